@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running VeldView need.
+# Only missing packages are installed; running it again does nothing.
+set -euo pipefail
+
+packages=(
+  # compiler and build
+  g++ cmake ninja-build pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev python3
+  # fuzz targets: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
+  # window, menus and dialogs
+  qt6-base-dev libqt6opengl6-dev libxkbcommon-dev
+  # OpenGL 1.1 + GLU, EGL for window-less GL tests, Mesa's software driver
+  libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  # virtual display for GL and window tests, synthetic input, the overlay font
+  xvfb xauth xdotool fonts-liberation2
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  echo "install-deps: all ${#packages[@]} packages are installed."
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  run=()
+elif command -v sudo >/dev/null 2>&1; then
+  run=(sudo env DEBIAN_FRONTEND=noninteractive)
+else
+  echo "install-deps: these packages are missing: ${missing[*]}" >&2
+  echo "install-deps: run this script as root or as a user who may use sudo, or install them with" >&2
+  echo "  apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if ! "${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+  # A fresh machine may not have the package lists yet.
+  "${run[@]}" apt-get update
+  "${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,41 @@
+// The seconds clock and the named statistics counters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Seconds since the first call (which returns 0), on a monotonic clock.
+double TimeNow();
+// Seconds since the previous call (the first call returns 0).
+double FrameDelta();
+// Forgets both first calls, so the next TimeNow and FrameDelta start again at 0 (tests).
+void ResetClock();
+
+class StatCounter {
+ public:
+  const char* name;
+  int value;
+
+  // Registers the counter in gStatCounters with value 0.
+  explicit StatCounter(const char* counterName);
+  StatCounter(const StatCounter&) = delete;
+  StatCounter& operator=(const StatCounter&) = delete;
+};
+
+// The registered counters in registration order.
+std::vector<StatCounter*>& StatCounters();
+
+extern StatCounter gVisibleVerts;
+extern StatCounter gVisibleTris;
+extern StatCounter gRawRGBTexMem;
+extern StatCounter gRawRGBATexMem;
+extern StatCounter gNeighbourTriTex;
+extern StatCounter gTex256;
+extern StatCounter gTexOther;
+extern StatCounter gVisibleDisplayLists;
+extern StatCounter gTotalTris;
+
+// One "\n%s: %d" line per registered counter, in registration order.
+std::string CounterSummary();
+// Sets every counter back to 0 (tests).
+void ResetCounters();

@@ -1,0 +1,83 @@
+// The log file, the silent trace and the two text windows (info and statistics).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// ---- Log file -------------------------------------------------------------------------------
+
+extern FILE* gLogFile;
+
+// Opens the log for writing, truncating an earlier one. Without it, logging is silently off.
+bool OpenLogFile(const char* path);
+void CloseLogFile();
+
+// Formats into a 1024-byte buffer (longer text is cut to 1023 characters), writes the text
+// unchanged and flushes. Returns 0 for a null format or no log file, else the flush result.
+int LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A trace point: writes nothing and never formats its arguments.
+template <typename... Args>
+inline void DebugTrace(const char*, const Args&...) {}
+
+// ---- Text windows ---------------------------------------------------------------------------
+
+// The edit control of a text window, as the platform implements it.
+class TextWindow {
+ public:
+  virtual ~TextWindow() = default;
+  virtual void SetText(const std::string& text) = 0;
+  // Replaces the current selection (the caret, unless the user selected text) with text.
+  virtual void ReplaceSelection(const std::string& text) = 0;
+  // Selects the range (1, 1) and scrolls the caret into view.
+  virtual void ScrollToTop() = 0;
+};
+
+// Creates and shows info windows (modeless, owned by the main window).
+class TextWindowHost {
+ public:
+  virtual ~TextWindowHost() = default;
+  virtual TextWindow* CreateInfoWindow() = 0;
+};
+
+// The host that InfoPrint and ShowInfoWindow open windows with; null opens none.
+void SetTextWindowHost(TextWindowHost* host);
+
+// Never opened in this program, so the statistics functions cost only the null test.
+extern TextWindow* gStatsWnd;
+// Created on first use, null again after the user pressed "Close".
+extern TextWindow* gInfoWnd;
+
+// The "Close" button of a text window: forgets the window, so the next print opens a new one.
+void TextWindowClosed(TextWindow* window);
+
+void ClearStatsWindow();
+void StatsPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ShowInfoWindow();
+void InfoPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void InfoScrollToTop();
+
+// Writes a carriage return before every line feed, as the edit control expects.
+std::string WithCarriageReturns(const std::string& text);
+
+// ---- Recording windows (tests, headless tools) ------------------------------------------
+
+// An edit control kept in memory, with its caret.
+class RecordingTextWindow : public TextWindow {
+ public:
+  std::string text;
+  size_t caret = 0;
+
+  void SetText(const std::string& newText) override;
+  void ReplaceSelection(const std::string& inserted) override;
+  void ScrollToTop() override;
+};
+
+class RecordingTextWindowHost : public TextWindowHost {
+ public:
+  std::vector<std::unique_ptr<RecordingTextWindow>> windows;  // every window opened, in order
+
+  TextWindow* CreateInfoWindow() override;
+};
