@@ -2,6 +2,9 @@
 
 #include "ui/ui.h"
 
+std::vector<SceneObject*> gSceneObjects;
+std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
+
 // Placeholder until the level load lands: only the banners.
 void InitModels() {
   LogMessage("\n\n    InitModels (load level)\n    ==========");
