@@ -62,6 +62,8 @@ bool RenderFrame();
 void MoveCameraByKeys();
 // The location, facing and fps read-outs and the help panel, in window pixels.
 void DrawOnScreenDisplay(double delta);
+// The help panel's automatic hiding, once more than 6 seconds passed since the first frame.
+void UpdateHelpTimeout(double secondsSinceFirstFrame);
 
 // ---- GL window ------------------------------------------------------------------------------
 

@@ -173,6 +173,12 @@ bool RenderFrame() {
   return true;
 }
 
+void UpdateHelpTimeout(double secondsSinceFirstFrame) {
+  if (!gHelpTimeout || secondsSinceFirstFrame <= kHelpHideSeconds) return;
+  gHelpTimeout = false;
+  gShowHelp = false;
+}
+
 void DrawOnScreenDisplay(double delta) {
   BlackThenWhiteAt(10, gWindowHeight - 24);
   PrintBoxed("Location: %.1f, %.1f, %.1f", gCameraPos.x, gCameraPos.y, gCameraPos.z);
@@ -185,10 +191,7 @@ void DrawOnScreenDisplay(double delta) {
   BlackThenWhiteAt(gWindowWidth - 50, gWindowHeight - 20);
   PrintBoxed("%.0ffps", 1 / gHudFrameTime);
 
-  if (gHelpTimeout && TimeNow() - gStartTime > kHelpHideSeconds) {
-    gHelpTimeout = false;
-    gShowHelp = false;
-  }
+  UpdateHelpTimeout(TimeNow() - gStartTime);
   if (!gShowHelp) return;
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

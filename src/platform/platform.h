@@ -90,6 +90,9 @@ inline long long MakeLParam(int low, int high) {
   return static_cast<long long>((static_cast<unsigned>(low) & 0xFFFF) |
                                 ((static_cast<unsigned>(high) & 0xFFFF) << 16));
 }
+inline unsigned long long MakeWParam(int low, int high) {
+  return static_cast<unsigned long long>(MakeLParam(low, high));
+}
 inline int LowWord(unsigned long long value) {
   return static_cast<int>(value & 0xFFFF);
 }

@@ -200,11 +200,11 @@ void MainWindow::changeEvent(QEvent* event) {
     bool wasMinimised =
         (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) != 0;
     if (minimised != wasMinimised)
-      impl_.Post(kWmActivate, MakeLParam(minimised ? kWaInactive : kWaActive, minimised ? 1 : 0),
+      impl_.Post(kWmActivate, MakeWParam(minimised ? kWaInactive : kWaActive, minimised ? 1 : 0),
                  0);
   } else if (event->type() == QEvent::ActivationChange) {
     impl_.Post(kWmActivate,
-               MakeLParam(isActiveWindow() ? kWaActive : kWaInactive, isMinimized() ? 1 : 0), 0);
+               MakeWParam(isActiveWindow() ? kWaActive : kWaInactive, isMinimized() ? 1 : 0), 0);
     impl_.ApplyCapture();
   }
 }
