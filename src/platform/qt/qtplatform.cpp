@@ -57,6 +57,8 @@ class MainWindow : public QMainWindow {
   QtPlatform::Impl& impl_;
 };
 
+// Events arrive in batches between frames, so a press and its release can both land before the
+// next query; such a key still counts as down at that query.
 class KeyState {
  public:
   bool down = false;
@@ -97,6 +99,9 @@ class QtPlatform::Impl {
     if (down && !state.down) state.pressedSinceQuery = true;
     state.down = down;
     Post(down ? kWmKeyDown : kWmKeyUp, static_cast<unsigned>(key), 0);
+    // Alt+F4 closes the window, as the default window procedure of Windows does; without a
+    // window manager nothing else would.
+    if (down && key == kVkF4 && (event->modifiers() & Qt::AltModifier)) Post(kWmClose, 0, 0);
   }
 
   long long MousePosition(QMouseEvent* event) const {
@@ -313,7 +318,8 @@ short QtPlatform::GetAsyncKeyState(int virtualKey) {
   auto found = impl_->keys.find(virtualKey);
   if (found == impl_->keys.end()) return 0;
   KeyState& state = found->second;
-  unsigned result = (state.down ? 0x8000u : 0u) | (state.pressedSinceQuery ? 1u : 0u);
+  const bool down = state.down || state.pressedSinceQuery;
+  unsigned result = (down ? 0x8000u : 0u) | (state.pressedSinceQuery ? 1u : 0u);
   state.pressedSinceQuery = false;
   return static_cast<short>(result);
 }
