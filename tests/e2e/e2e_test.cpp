@@ -125,6 +125,13 @@ TEST(EndToEnd, FileExitEndsTheProgramInOrder) {
   ExpectInOrder(run.log, {"InitGL", "KillGLWindow", "KillModels"});
 }
 
+TEST(EndToEnd, InfoWindowClosesOnlyWithItsCloseButtonAndOpensAgain) {
+  ProgramRun run("info", kScripts + "/drive_info.sh " + kVeldview);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  // After Escape, after "Close", after B again.
+  EXPECT_EQ(run.out, "info window open\ninfo window closed\ninfo window open\n");
+}
+
 TEST(EndToEnd, CameraOptionReplacesTheStart) {
   ProgramRun run("camera", kVeldview + " --frames 2 --camera 1.5,-2,30,45,100");
   ASSERT_EQ(run.exitCode, 0) << run.err;
