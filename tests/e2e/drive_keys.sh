@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Starts veldview, holds W for a second with synthetic key events, then ends the program with
-# Alt+F4 or, given "menu", with File > Exit through the keyboard. The program's standard output
-# goes to our standard output. Usage: drive_keys.sh VELDVIEW [alt-f4|menu]
+# Starts veldview, holds W for a second with synthetic key events (or, given "mouse", moves the
+# mouse 50 pixels right and 25 down), then ends the program with Alt+F4 or, given "menu", with
+# File > Exit through the keyboard. The program's standard output goes to our standard output.
+# Usage: drive_keys.sh VELDVIEW [hold-w|mouse] [alt-f4|menu]
 set -euo pipefail
 veldview=$1
-ending=${2:-alt-f4}
+action=${2:-hold-w}
+ending=${3:-alt-f4}
 
 "$veldview" --frames 100000000 &
 viewer=$!
@@ -13,9 +15,15 @@ trap 'kill "$viewer" 2>/dev/null || true' EXIT
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "Veldmoor Level Viewer" | head -n 1)
 [[ -n "$window" ]] || { echo "drive_keys: no window" >&2; exit 1; }
 sleep 1
-xdotool keydown w
-sleep 1
-xdotool keyup w
+if [[ "$action" == mouse ]]; then
+  xdotool mousemove_relative 50 0
+  sleep 0.5
+  xdotool mousemove_relative -- 0 25
+else
+  xdotool keydown w
+  sleep 1
+  xdotool keyup w
+fi
 sleep 0.3
 if [[ "$ending" == menu ]]; then
   xdotool key alt+f

@@ -107,7 +107,7 @@ TEST(EndToEnd, ScreenshotShowsTheEmptyViewWithHelpPanelAndReadOuts) {
 }
 
 TEST(EndToEnd, HeldWMovesTheCameraForwardAndAltF4Ends) {
-  ProgramRun run("keys", kScripts + "/drive_keys.sh " + kVeldview + " alt-f4");
+  ProgramRun run("keys", kScripts + "/drive_keys.sh " + kVeldview + " hold-w alt-f4");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   float camera[5];
   ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
@@ -119,8 +119,18 @@ TEST(EndToEnd, HeldWMovesTheCameraForwardAndAltF4Ends) {
   ExpectInOrder(run.log, {"InitGL", "KillGLWindow", "KillModels"});
 }
 
+TEST(EndToEnd, MouseLookTurnsOncePerMoveAndReCentresThePointer) {
+  ProgramRun run("mouse", kScripts + "/drive_keys.sh " + kVeldview + " mouse alt-f4");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  float camera[5];
+  ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
+  EXPECT_FLOAT_EQ(camera[3], 20);  // 50 pixels right at 0.4 degrees per pixel
+  EXPECT_FLOAT_EQ(camera[4], 10);  // 25 pixels down
+  EXPECT_FLOAT_EQ(camera[1], -3);
+}
+
 TEST(EndToEnd, FileExitEndsTheProgramInOrder) {
-  ProgramRun run("menu", kScripts + "/drive_keys.sh " + kVeldview + " menu");
+  ProgramRun run("menu", kScripts + "/drive_keys.sh " + kVeldview + " hold-w menu");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ExpectInOrder(run.log, {"InitGL", "KillGLWindow", "KillModels"});
 }
