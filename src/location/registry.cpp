@@ -33,6 +33,13 @@ std::string HomeDirectory() {
   return entry && entry->pw_dir ? entry->pw_dir : "";
 }
 
+// A leading ~ of a hand-written path stands for the home directory.
+std::string ExpandHome(const std::string& path) {
+  const std::string home = HomeDirectory();
+  if (home.empty() || (path != "~" && !path.starts_with("~/"))) return path;
+  return path == "~" ? home : JoinPath(home, path.substr(2));
+}
+
 // A whole regular file of at most maxBytes. Anything else (a directory, a pipe, a device, a
 // larger file) is refused without blocking.
 bool ReadBoundedFile(const std::string& path, size_t maxBytes, std::string& out) {
@@ -421,8 +428,7 @@ std::string ReadRegistryString(const std::string& keyPath, const std::string& va
   const std::string settings = SettingsFilePath();
   if (!settings.empty() && ReadBoundedFile(settings, kMaxSettingsFileSize, text) &&
       accept(FindSettingsValue(text, keyPath, valueName, value))) {
-    if (value == "~" || value.starts_with("~/")) value = HomeDirectory() + value.substr(1);
-    return value;
+    return ExpandHome(value);
   }
 
   const std::string prefix = WinePrefixPath();
