@@ -104,17 +104,33 @@ void CutAtNul(std::string& text) {
   if (nul != std::string::npos) text.erase(nul);
 }
 
+const char kKeySeparators[] = "\\/";
+
 std::vector<std::string_view> KeyComponents(std::string_view path) {
-  return SplitNonEmpty(path, "\\/");
+  return SplitNonEmpty(path, kKeySeparators);
 }
 
-bool SameKey(std::string_view a, std::string_view b) {
-  std::vector<std::string_view> partsA = KeyComponents(a), partsB = KeyComponents(b);
-  if (partsA.empty() || partsA.size() != partsB.size()) return false;
-  for (size_t i = 0; i < partsA.size(); ++i) {
-    if (!EqualsIgnoringCase(partsA[i], partsB[i])) return false;
-  }
+// The next non-empty component of a key path from pos; false after the last one.
+bool NextKeyComponent(std::string_view path, size_t& pos, std::string_view& component) {
+  size_t start = path.find_first_not_of(kKeySeparators, pos);
+  if (start == std::string_view::npos) return false;
+  size_t end = path.find_first_of(kKeySeparators, start);
+  if (end == std::string_view::npos) end = path.size();
+  component = path.substr(start, end - start);
+  pos = end;
   return true;
+}
+
+// Without allocating: it runs for every key of a registry that may hold a hundred thousand.
+bool SameKey(std::string_view a, std::string_view b) {
+  size_t posA = 0, posB = 0;
+  std::string_view partA, partB;
+  bool any = false;
+  while (NextKeyComponent(a, posA, partA)) {
+    if (!NextKeyComponent(b, posB, partB) || !EqualsIgnoringCase(partA, partB)) return false;
+    any = true;
+  }
+  return any && !NextKeyComponent(b, posB, partB);
 }
 
 // The same key as a 32-bit program on a 64-bit Windows sees it: SOFTWARE\Wow6432Node\...
@@ -191,7 +207,8 @@ bool IsOctalDigit(char c) {
   return c >= '0' && c <= '7';
 }
 
-char SimpleEscape(char c) {
+// The character of a letter escape; 0 for any other character.
+char LetterEscape(char c) {
   switch (c) {
     case 'a':
       return '\a';
@@ -210,7 +227,7 @@ char SimpleEscape(char c) {
     case 'v':
       return '\v';
     default:
-      return c;  // \\, \", \[, \] and anything else stand for themselves
+      return 0;
   }
 }
 
@@ -243,8 +260,10 @@ bool ParseWineString(std::string_view line, size_t& pos, char endChar, std::stri
         unit = static_cast<uint16_t>(unit * 8 + (line[pos++] - '0'));
       }
       writer.Unit(unit);
+    } else if (char letter = LetterEscape(escaped)) {
+      writer.Unit(static_cast<unsigned char>(letter));
     } else {
-      writer.Unit(static_cast<unsigned char>(SimpleEscape(escaped)));
+      writer.Byte(escaped);  // \\, \", \[, \] and any other character stand for themselves
     }
   }
   return false;
@@ -346,7 +365,7 @@ RegistryLookup FindWineRegistryValue(std::string_view text, std::string_view key
   }
   RegistryLookup result = RegistryLookup::kNoKey;
   bool inKey = false;
-  std::string name;
+  std::string name, data;
   while (lines.Next(line)) {
     if (line.empty()) continue;
     size_t pos = 1;
@@ -364,8 +383,9 @@ RegistryLookup FindWineRegistryValue(std::string_view text, std::string_view key
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     if (pos >= line.size() || line[pos] != '=') continue;
     if (!EqualsIgnoringCase(name, valueName)) continue;
-    if (DecodeWineData(Trim(line.substr(pos + 1)), lines, value)) {
-      CutAtNul(value);
+    if (DecodeWineData(Trim(line.substr(pos + 1)), lines, data)) {
+      CutAtNul(data);
+      value = data;
       return RegistryLookup::kFound;
     }
   }

@@ -27,9 +27,7 @@ TEST_P(WineRegistryTest, FindsAndDecodesStringValues) {
   const WineCase& c = GetParam();
   std::string value = "untouched";
   EXPECT_EQ(FindWineRegistryValue(c.text, kKey, c.valueName, value), c.lookup);
-  if (c.lookup == RegistryLookup::kFound) {
-    EXPECT_EQ(value, c.value);
-  }
+  EXPECT_EQ(value, c.lookup == RegistryLookup::kFound ? c.value : "untouched");
 }
 
 std::string InKey(const std::string& lines) {
