@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include "location_fixture.h"
 
 namespace {

@@ -55,10 +55,9 @@ class SelectTest : public LocationTest {
     data = disc + "data/";
   }
 
-  void InstallGame(bool withDataDrive = true) const {
-    std::string values = "\"Installed Directory\"=\"C:\\\\Games\\\\Veldmoor\\\\\"";
-    if (withDataDrive) values = "\"Data Drive\"=\"D:\\\\\"\n" + values;
-    WriteGameKey(values);
+  void InstallGame() const {
+    WriteGameKey(
+        "\"Data Drive\"=\"D:\\\\\"\n\"Installed Directory\"=\"C:\\\\Games\\\\Veldmoor\\\\\"");
   }
 };
 
@@ -83,7 +82,9 @@ TEST_F(SelectTest, EverythingOnTheDiscNeedsOnlyTheFirstDialog) {
 }
 
 TEST_F(SelectTest, WithoutDataDriveCancelAtThePromptFallsBackToTheInstallDirectory) {
-  InstallGame(false);
+  // Without a trailing separator, which the file names must not be glued to.
+  WriteGameKey("\"Installed Directory\"=\"C:\\\\Games\\\\Veldmoor\"");
+  const std::string installValue = install.substr(0, install.size() - 1);
   Write("wine/drive_c/Games/Veldmoor/alpha.grf");
   Write("wine/drive_c/Games/Veldmoor/alpha-130.pid");
   platform.fileAnswers = {Write("wine/drive_c/Games/Veldmoor/alpha-130.swp")};
@@ -100,13 +101,13 @@ TEST_F(SelectTest, WithoutDataDriveCancelAtThePromptFallsBackToTheInstallDirecto
   }
   const std::string notFound = "\nData path '' not found.\n Attempting manual selection";
   EXPECT_EQ(Log(), kBanner + std::string("\nWARNING: registry value not found.") +
-                       RegistryLines("", install) + notFound + notFound +
+                       RegistryLines("", installValue) + notFound + notFound +
                        "\n *** Retry insert CD cancelled ***" +
                        FoundLine("GRF", install + "alpha.grf") +
                        FoundLine("PID", install + "alpha-130.pid") +
                        FoundLine("SWP", install + "alpha-130.swp"));
   ASSERT_EQ(platform.fileRequests.size(), 1u);
-  EXPECT_EQ(platform.fileRequests[0].initialDirectory, install);
+  EXPECT_EQ(platform.fileRequests[0].initialDirectory, installValue);
   EXPECT_EQ(gGrfPath, install + "alpha.grf");
 }
 
