@@ -2,11 +2,12 @@
 # Starts veldview, opens the info window with B, presses Escape in it (which must not close it),
 # clicks its "Close" button, presses B again, reporting after each step "info window open" or
 # "info window closed"; then ends the program with Alt+F4.
-# Usage: drive_info.sh VELDVIEW
+# Usage: drive_info.sh VELDVIEW LEVEL.swp
 set -euo pipefail
 veldview=$1
+level=$2
 
-"$veldview" --frames 100000000 >/dev/null &
+"$veldview" --frames 100000000 "$level" >/dev/null &
 viewer=$!
 trap 'kill "$viewer" 2>/dev/null || true' EXIT
 

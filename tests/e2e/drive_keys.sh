@@ -2,13 +2,14 @@
 # Starts veldview, holds W for a second with synthetic key events (or, given "mouse", moves the
 # mouse 50 pixels right and 25 down), then ends the program with Alt+F4 or, given "menu", with
 # File > Exit through the keyboard. The program's standard output goes to our standard output.
-# Usage: drive_keys.sh VELDVIEW [hold-w|mouse] [alt-f4|menu]
+# Usage: drive_keys.sh VELDVIEW LEVEL.swp [hold-w|mouse] [alt-f4|menu]
 set -euo pipefail
 veldview=$1
-action=${2:-hold-w}
-ending=${3:-alt-f4}
+level=$2
+action=${3:-hold-w}
+ending=${4:-alt-f4}
 
-"$veldview" --frames 100000000 &
+"$veldview" --frames 100000000 "$level" &
 viewer=$!
 trap 'kill "$viewer" 2>/dev/null || true' EXIT
 

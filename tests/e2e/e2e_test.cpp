@@ -22,18 +22,35 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// A run of veldview in a folder of its own, on a private X server.
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A run of veldview in a folder of its own, on a private X server, with the game's registry
+// values in a settings file of its own pointing at the three files of level "e2e" in that
+// folder. LEVEL in the command stands for the level's SWP path.
 class ProgramRun {
  public:
   fs::path dir;
   int exitCode = -1;
   std::string out, err, log;
 
-  ProgramRun(const std::string& name, const std::string& command) {
+  ProgramRun(const std::string& name, std::string command) {
     dir = fs::current_path() / name;
     fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string shell = "cd '" + dir.string() + "' && timeout 120 " + kScripts +
+    WriteFile(dir / "config/Quellmark/Veldmoor.conf",
+              "[SOFTWARE\\Quellmark\\Veldmoor]\nData Drive=" + (dir / "disc/").string() +
+                  "\nInstalled Directory=" + (dir / "game/").string() + "\n");
+    WriteFile(dir / "disc/data/e2e.grf", "");
+    WriteFile(dir / "disc/data/e2e-130.pid", "");
+    WriteFile(dir / "game/e2e-130.swp", "");
+    const std::string level = (dir / "game/e2e-130.swp").string();
+    for (size_t at; (at = command.find("LEVEL")) != std::string::npos;)
+      command.replace(at, 5, level);
+    const std::string shell = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" +
+                              (dir / "config").string() + "' WINEPREFIX='" +
+                              (dir / "no-wine").string() + "' timeout 120 " + kScripts +
                               "/with_xvfb.sh " + command + " >out.txt 2>err.txt";
     int status = std::system(shell.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -79,7 +96,7 @@ int Grey(const QImage& image, int x, int y) {
 }
 
 TEST(EndToEnd, ScreenshotShowsTheEmptyViewWithHelpPanelAndReadOuts) {
-  ProgramRun run("screenshot", kVeldview + " --frames 20 --screenshot shot.png");
+  ProgramRun run("screenshot", kVeldview + " --frames 20 --screenshot shot.png LEVEL");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("camera 9.0000,-3.0000,5.0000,0.0000,0.0000"), std::string::npos)
       << run.out;
@@ -107,7 +124,7 @@ TEST(EndToEnd, ScreenshotShowsTheEmptyViewWithHelpPanelAndReadOuts) {
 }
 
 TEST(EndToEnd, HeldWMovesTheCameraForwardAndAltF4Ends) {
-  ProgramRun run("keys", kScripts + "/drive_keys.sh " + kVeldview + " hold-w alt-f4");
+  ProgramRun run("keys", kScripts + "/drive_keys.sh " + kVeldview + " LEVEL hold-w alt-f4");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   float camera[5];
   ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
@@ -120,7 +137,7 @@ TEST(EndToEnd, HeldWMovesTheCameraForwardAndAltF4Ends) {
 }
 
 TEST(EndToEnd, MouseLookTurnsOncePerMoveAndReCentresThePointer) {
-  ProgramRun run("mouse", kScripts + "/drive_keys.sh " + kVeldview + " mouse alt-f4");
+  ProgramRun run("mouse", kScripts + "/drive_keys.sh " + kVeldview + " LEVEL mouse alt-f4");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   float camera[5];
   ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
@@ -130,20 +147,20 @@ TEST(EndToEnd, MouseLookTurnsOncePerMoveAndReCentresThePointer) {
 }
 
 TEST(EndToEnd, FileExitEndsTheProgramInOrder) {
-  ProgramRun run("menu", kScripts + "/drive_keys.sh " + kVeldview + " hold-w menu");
+  ProgramRun run("menu", kScripts + "/drive_keys.sh " + kVeldview + " LEVEL hold-w menu");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ExpectInOrder(run.log, {"InitGL", "KillGLWindow", "KillModels"});
 }
 
 TEST(EndToEnd, InfoWindowClosesOnlyWithItsCloseButtonAndOpensAgain) {
-  ProgramRun run("info", kScripts + "/drive_info.sh " + kVeldview);
+  ProgramRun run("info", kScripts + "/drive_info.sh " + kVeldview + " LEVEL");
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   // After Escape, after "Close", after B again.
   EXPECT_EQ(run.out, "info window open\ninfo window closed\ninfo window open\n");
 }
 
 TEST(EndToEnd, CameraOptionReplacesTheStart) {
-  ProgramRun run("camera", kVeldview + " --frames 2 --camera 1.5,-2,30,45,100");
+  ProgramRun run("camera", kVeldview + " --frames 2 --camera 1.5,-2,30,45,100 LEVEL");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("camera 1.5000,-2.0000,30.0000,45.0000,89.9000"), std::string::npos)
       << run.out;

@@ -80,6 +80,7 @@ class QtPlatform::Impl {
   bool captureWanted = false;
   QFont font;
   bool fontCreated = false;
+  std::unique_ptr<HeadlessPlatform> script;  // answers for a non-interactive run
 
   void Post(unsigned message, unsigned long long wParam, long long lParam) {
     WindowMessage queued;
@@ -243,7 +244,13 @@ QtPlatform::~QtPlatform() {
   delete impl_->mainWindow;
 }
 
+void QtPlatform::SetNonInteractive(bool nonInteractive) {
+  impl_->script.reset(nonInteractive ? new HeadlessPlatform : nullptr);
+  if (impl_->script) impl_->script->echoBoxesToStderr = true;
+}
+
 int QtPlatform::MessageBox(const std::string& text, const std::string& title, unsigned style) {
+  if (impl_->script) return impl_->script->MessageBox(text, title, style);
   QWidget* owner = (style & kBoxOwnedByMainWindow) ? impl_->mainWindow : nullptr;
   QMessageBox box(IconOf(style), QString::fromStdString(title), QString::fromStdString(text),
                   QMessageBox::NoButton, owner);
@@ -281,6 +288,9 @@ std::string QtPlatform::ChooseFile(const std::string& initialDirectory,
                                    const std::string& initialFileName, const std::string& title,
                                    const std::string& filterDescription,
                                    const std::string& filterPattern) {
+  if (impl_->script)
+    return impl_->script->ChooseFile(initialDirectory, initialFileName, title, filterDescription,
+                                     filterPattern);
   QFileDialog dialog(impl_->mainWindow, QString::fromStdString(title),
                      QString::fromStdString(initialDirectory));
   dialog.setFileMode(QFileDialog::ExistingFile);
