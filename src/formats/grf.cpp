@@ -4,7 +4,7 @@
 #include <new>
 
 #include "formats/formats.h"
-#include "formats/grf_index.h"
+#include "formats/internal.h"
 
 GrfFile grf;
 
@@ -18,16 +18,6 @@ constexpr int32_t kSymbolCounterStep = 16;
 
 // Shared by every archive; handles read from files do not move it.
 int32_t gSymbolCounter = kSymbolCounterStart;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -46,6 +36,15 @@ bool DropUse(int32_t& useCount) {
 }
 
 }  // namespace
+
+std::string FormatText(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
 
 uint32_t TextHash(std::string_view text) {
   uint64_t hash = std::hash<std::string_view>{}(text);
@@ -156,7 +155,7 @@ bool GrfFile::Load(const char* fileName) {
   std::snprintf(path, sizeof path, "%s", name.c_str());
   LzFileReader reader;
   if (!reader.Open(name.c_str(), "rb") || !reader.Seek(0, 0)) {
-    return Fail(Format("cannot open the file: %s", std::strerror(errno)));
+    return Fail(FormatText("cannot open the file: %s", std::strerror(errno)));
   }
   uint64_t length = 0;
   if (!reader.Length(length)) return Fail("cannot read the file");
@@ -192,7 +191,7 @@ bool GrfFile::Parse(size_t fileSize) {
   }
   if (magic != kGrfMagic) return Fail("not a GRF archive (wrong magic)");
   if (blockCount > file.Remaining() / kDirectoryEntrySize) {
-    return Fail(Format("the directory of %u blocks runs past the end of the file", blockCount));
+    return Fail(FormatText("the directory of %u blocks runs past the end of the file", blockCount));
   }
 
   blocks.reserve(blockCount);
@@ -212,7 +211,7 @@ bool GrfFile::Parse(size_t fileSize) {
       // The blocks before it stay, without data; there are no symbols.
       fileBytes_.reset();
       Reindex();
-      loadError = Format("block handle %x does not match block number %x", block.handle, i);
+      loadError = FormatText("block handle %x does not match block number %x", block.handle, i);
       return false;
     }
     blocks.push_back(block);
@@ -222,18 +221,18 @@ bool GrfFile::Parse(size_t fileSize) {
     GrfBlock& block = blocks[i];
     if (block.size == 0) continue;
     if (block.fileOffset > fileSize || block.size > fileSize - block.fileOffset) {
-      return Fail(Format("block %zu: its %u bytes at offset %u lie outside the file", i, block.size,
-                         block.fileOffset));
+      return Fail(FormatText("block %zu: its %u bytes at offset %u lie outside the file", i,
+                             block.size, block.fileOffset));
     }
     block.data = fileBytes_.get() + block.fileOffset;
   }
 
   if (symbolCount > 0) {
     if (!file.Seek(tableOffset)) {
-      return Fail(Format("the symbol table offset %u lies outside the file", tableOffset));
+      return Fail(FormatText("the symbol table offset %u lies outside the file", tableOffset));
     }
     if (symbolCount > file.Remaining() / kSymbolHeaderSize) {
-      return Fail(Format("the table of %u symbols runs past the end of the file", symbolCount));
+      return Fail(FormatText("the table of %u symbols runs past the end of the file", symbolCount));
     }
   }
   symbols.resize(symbolCount);
@@ -243,7 +242,7 @@ bool GrfFile::Parse(size_t fileSize) {
     ByteReader text;
     if (!file.ReadI32(symbol.handle) || !file.ReadU32(length) || !file.ReadI32(symbol.useCount) ||
         !file.Sub(length, text)) {
-      return Fail(Format("symbol %u runs past the end of the file", i));
+      return Fail(FormatText("symbol %u runs past the end of the file", i));
     }
     // The text ends at its first zero byte, or at the record's end when the zero is missing.
     const char* chars = reinterpret_cast<const char*>(fileBytes_.get() + file.Position() - length);
