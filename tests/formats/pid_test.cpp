@@ -28,11 +28,13 @@ class PidTest : public ::testing::Test {
     std::vector<uint8_t> bytes = builder.PidBytes();
     return directory.LoadFromMemory(bytes.data(), bytes.size());
   }
-  // Loads through the files, with the SWP file open.
+  // Loads through the files, with the SWP file open. Tests run side by side in one folder, so
+  // the files are named after the test.
   void LoadFiles() {
-    ASSERT_TRUE(builder.Save("test-130.pid", "test-130.swp"));
-    ASSERT_TRUE(directory.Load("test-130.pid")) << directory.loadError;
-    ASSERT_TRUE(directory.OpenSwp("test-130.swp"));
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(builder.Save(name + "-130.pid", name + "-130.swp"));
+    ASSERT_TRUE(directory.Load((name + "-130.pid").c_str())) << directory.loadError;
+    ASSERT_TRUE(directory.OpenSwp((name + "-130.swp").c_str()));
   }
 };
 
