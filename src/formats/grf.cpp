@@ -220,11 +220,10 @@ bool GrfFile::Parse(size_t fileSize) {
   for (size_t i = 0; i < blocks.size(); ++i) {
     GrfBlock& block = blocks[i];
     if (block.size == 0) continue;
-    if (block.fileOffset > fileSize || block.size > fileSize - block.fileOffset) {
+    if (!file.ViewAt(block.fileOffset, block.size, block.data)) {
       return Fail(FormatText("block %zu: its %u bytes at offset %u lie outside the file", i,
                              block.size, block.fileOffset));
     }
-    block.data = fileBytes_.get() + block.fileOffset;
   }
 
   if (symbolCount > 0) {
@@ -239,13 +238,13 @@ bool GrfFile::Parse(size_t fileSize) {
   for (uint32_t i = 0; i < symbolCount; ++i) {
     GrfSymbol& symbol = symbols[i];
     uint32_t length = 0;
-    ByteReader text;
+    const uint8_t* text = nullptr;
     if (!file.ReadI32(symbol.handle) || !file.ReadU32(length) || !file.ReadI32(symbol.useCount) ||
-        !file.Sub(length, text)) {
+        !file.ViewAt(file.Position(), length, text) || !file.Skip(length)) {
       return Fail(FormatText("symbol %u runs past the end of the file", i));
     }
     // The text ends at its first zero byte, or at the record's end when the zero is missing.
-    const char* chars = reinterpret_cast<const char*>(fileBytes_.get() + file.Position() - length);
+    const char* chars = reinterpret_cast<const char*>(text);
     symbol.text.assign(chars, strnlen(chars, length));
   }
 
