@@ -35,6 +35,16 @@ bool DropUse(int32_t& useCount) {
   return before == 1;
 }
 
+uint32_t PositionOfText(const FirstPositionTable& table, const std::vector<GrfSymbol>& symbols,
+                        std::string_view text) {
+  return table.Find(TextHash(text), [&](uint32_t q) { return symbols[q].text == text; });
+}
+
+uint32_t PositionOfHandle(const FirstPositionTable& table, const std::vector<GrfSymbol>& symbols,
+                          int32_t handle) {
+  return table.Find(WordHash(handle), [&](uint32_t q) { return symbols[q].handle == handle; });
+}
+
 }  // namespace
 
 std::string FormatText(const char* format, ...) {
@@ -338,23 +348,18 @@ GrfBlock* GrfFile::GetBlock(uint32_t handle) {
 
 int32_t GrfFile::FindSymbol(const char* name) const {
   if (!name) return -1;
-  std::string_view wanted = name;
-  uint32_t p = index_->symbolByText.Find(TextHash(wanted),
-                                         [&](uint32_t q) { return symbols[q].text == wanted; });
+  uint32_t p = PositionOfText(index_->symbolByText, symbols, name);
   return p == FirstPositionTable::kNone ? -1 : symbols[p].handle;
 }
 
 const char* GrfFile::SymbolText(int32_t handle) const {
-  uint32_t p = index_->symbolByHandle.Find(WordHash(handle),
-                                           [&](uint32_t q) { return symbols[q].handle == handle; });
+  uint32_t p = PositionOfHandle(index_->symbolByHandle, symbols, handle);
   return p == FirstPositionTable::kNone ? nullptr : symbols[p].text.c_str();
 }
 
 int32_t GrfFile::FindBlockHandle(const char* name) const {
   if (!name) return -1;
-  std::string_view wanted = name;
-  uint32_t s = index_->symbolByText.Find(TextHash(wanted),
-                                         [&](uint32_t q) { return symbols[q].text == wanted; });
+  uint32_t s = PositionOfText(index_->symbolByText, symbols, name);
   if (s == FirstPositionTable::kNone) return -1;
   uint32_t symbol = static_cast<uint32_t>(symbols[s].handle);
   uint32_t b = index_->blockByNameSymbol.Find(
@@ -402,16 +407,13 @@ int32_t GrfFile::AddSymbol(const char* name) {
 
 void GrfFile::ReleaseSymbol(const char* name) {
   if (!name) return;
-  std::string_view wanted = name;
-  uint32_t p = index_->symbolByText.Find(TextHash(wanted),
-                                         [&](uint32_t q) { return symbols[q].text == wanted; });
+  uint32_t p = PositionOfText(index_->symbolByText, symbols, name);
   if (p == FirstPositionTable::kNone) return;
   if (DropUse(symbols[p].useCount)) EraseSymbol(p);
 }
 
 void GrfFile::ReleaseSymbolHandle(int32_t handle) {
-  uint32_t p = index_->symbolByHandle.Find(WordHash(handle),
-                                           [&](uint32_t q) { return symbols[q].handle == handle; });
+  uint32_t p = PositionOfHandle(index_->symbolByHandle, symbols, handle);
   if (p == FirstPositionTable::kNone) return;
   if (DropUse(symbols[p].useCount)) EraseSymbol(p);
 }
@@ -424,10 +426,10 @@ void GrfFile::EraseSymbol(size_t position) {
   uint32_t handleHash = WordHash(handle);
   auto hasText = [&](uint32_t q) { return symbols[q].text == text; };
   auto hasHandle = [&](uint32_t q) { return symbols[q].handle == handle; };
-  if (index_->symbolByText.Find(textHash, hasText) == at) {
+  if (PositionOfText(index_->symbolByText, symbols, text) == at) {
     index_->symbolByText.Remove(textHash, hasText);
   }
-  if (index_->symbolByHandle.Find(handleHash, hasHandle) == at) {
+  if (PositionOfHandle(index_->symbolByHandle, symbols, handle) == at) {
     index_->symbolByHandle.Remove(handleHash, hasHandle);
   }
   symbols.erase(symbols.begin() + position);
