@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <functional>
