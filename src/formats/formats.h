@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // ---- Byte reader ------------------------------------------------------------------------------
@@ -70,9 +70,11 @@ class GrfBlock {
  public:
   uint32_t type = 0;
   uint32_t size = 0;
-  const uint8_t* data = nullptr;  // size bytes owned by the archive, null without data
+  // size bytes, null for a block without data. Loaded blocks point into the one buffer that
+  // holds the whole file; SetData gives a block bytes of its own.
+  const uint8_t* data = nullptr;
   uint32_t handle = 0;
-  uint32_t nameSymbol = 0;
+  uint32_t nameSymbol = 0;  // change it through Rename, which keeps the name index right
   GrfFile* owner = nullptr;
   uint32_t fileOffset = 0;
 
@@ -84,7 +86,7 @@ class GrfBlock {
 
  private:
   friend class GrfFile;
-  std::vector<uint8_t> ownData_;  // bytes given with SetData; loaded bytes live in the archive
+  std::shared_ptr<const std::vector<uint8_t>> ownData_;  // bytes given with SetData
 };
 
 class GrfSymbol {
@@ -94,18 +96,34 @@ class GrfSymbol {
   std::string text;
 };
 
+class GrfIndex;
+
 // Lookups keep the first match of a linear scan but answer from indexes, so a level load with
-// tens of thousands of names stays linear.
+// tens of thousands of names stays linear. The editing operations keep the indexes right; code
+// that changes blocks or symbols directly calls Reindex afterwards.
 class GrfFile {
  public:
   char path[256] = {};
   std::vector<GrfBlock> blocks;  // AddBlock may move them: hold handles, not pointers, across it
+  // AddSymbol and the releases move symbols: a text pointer stays valid until the next of them.
   std::vector<GrfSymbol> symbols;
+  std::string loadError;  // why the last Load failed (one line), empty after a good one
+
+  GrfFile();
+  ~GrfFile();
+  GrfFile(const GrfFile&) = delete;
+  GrfFile& operator=(const GrfFile&) = delete;
 
   bool Load(const char* fileName);
+  // Load from bytes in memory (fuzzing, tests); name goes into path.
+  bool LoadFromMemory(const uint8_t* bytes, size_t size, const char* name);
   bool Save(const char* fileName);
+  // The bytes Save would write (fileOffset is updated the same way).
+  bool SaveToMemory(std::vector<uint8_t>& out);
   GrfBlock* GetBlock(uint32_t handle);
-  int32_t FindBlockHandle(const char* name) const;  // -1 when absent
+  // -1 when absent. Blocks made by AddBlock carry 0x80000000 and so read as negative: compare
+  // with -1, not with 0.
+  int32_t FindBlockHandle(const char* name) const;
   GrfBlock* FindBlock(const char* name);
   int32_t FindSymbol(const char* name) const;    // -1 when absent
   const char* SymbolText(int32_t handle) const;  // null when absent
@@ -115,19 +133,25 @@ class GrfFile {
   GrfBlock& AddBlock(const char* name);
   void FreeBlock(uint32_t handle);
   void Clear();
+  void Reindex();
 
  private:
   friend class GrfBlock;
-  std::vector<uint8_t> fileBytes_;
-  std::unordered_map<std::string, size_t> symbolByText_;
-  std::unordered_map<int32_t, size_t> symbolByHandle_;
-  std::unordered_map<uint32_t, size_t> blockByNameSymbol_;
-  void RebuildIndexes();
+  std::unique_ptr<uint8_t[]> fileBytes_;
+  std::unique_ptr<GrfIndex> index_;
+  bool Parse(size_t fileSize);
+  bool Fail(std::string reason);
+  void EraseSymbol(size_t position);
+  void SetBlockName(size_t position, uint32_t nameSymbol);
 };
 
 extern GrfFile grf;
 
-// The reader that GrfFile::Load reads through: a plain file behind the four operations.
+// AddSymbol's process-wide handle counter back to its start (tests).
+void ResetSymbolHandleCounter();
+
+// The reader that GrfFile::Load reads through: a plain file behind the four operations. Read
+// succeeds only when it got every byte asked for.
 class LzFileReader {
  public:
   virtual ~LzFileReader();
@@ -135,6 +159,7 @@ class LzFileReader {
   virtual bool Read(void* buffer, uint32_t count);
   virtual bool Seek(int32_t offset, int origin);
   virtual bool Close();
+  virtual bool Length(uint64_t& out);
 
   FILE* file = nullptr;
 };
@@ -161,24 +186,46 @@ class PaletteEntry {
 };
 
 constexpr uint32_t kPidVersion = 304;
+constexpr int kBuiltInPaletteSize = 256;
+// Largest width or height ReadTexelIndices accepts; far beyond any texture the viewer draws.
+constexpr int kMaxTextureSide = 4096;
+
+// The palette index of a 16-bit texel: its top six bits.
+inline uint8_t TexelIndex16(uint16_t texel) {
+  return static_cast<uint8_t>((texel >> 10) & 0xFF);
+}
 
 class PidFile {
  public:
   std::vector<TextureRecord> records;
-  std::vector<std::vector<PaletteEntry>> palettes;  // the file's, then the built-in one
+  // The file's palettes, then the built-in one; each vector's size is that palette's entry count.
+  std::vector<std::vector<PaletteEntry>> palettes;
   FILE* swp = nullptr;
   std::map<uint32_t, int> keyIndex;  // key of each full-size record (the later wins)
   int maxTextureSize = 64;
+  std::string loadError;  // why the last Load failed (one line), empty after a good one
 
+  PidFile() = default;
   ~PidFile();
+  PidFile(const PidFile&) = delete;
+  PidFile& operator=(const PidFile&) = delete;
+
   void Clear();
   bool Load(const char* fileName);
+  bool LoadFromMemory(const uint8_t* bytes, size_t size);
   int FindTexture(uint32_t key) const;  // record index, or -1
   bool OpenSwp(const char* fileName);
   // The palette a record is coloured from (-1: the built-in one); null for a bad index.
   const std::vector<PaletteEntry>* PaletteOf(const TextureRecord& record) const;
   // Reads up to count bytes at offset of the SWP file; returns how many were read.
   size_t ReadSwp(uint64_t offset, uint8_t* out, size_t count) const;
+  // The palette index of every texel of a record, row 0 first (width x height bytes). Rows or
+  // parts of rows past the end of the SWP file, and depths other than 8 and 16, give index 0.
+  // False for a bad record index, a side below 0 or above kMaxTextureSide, or no SWP file.
+  bool ReadTexelIndices(int recordIndex, std::vector<uint8_t>& indices) const;
+
+ private:
+  bool Fail(std::string reason);
 };
 
 extern PidFile pid;
