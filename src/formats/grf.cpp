@@ -1,0 +1,482 @@
+#include <cstdarg>
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "formats/formats.h"
+#include "formats/grf_index.h"
+
+GrfFile grf;
+
+namespace {
+
+constexpr size_t kHeaderSize = 48;
+constexpr size_t kDirectoryEntrySize = 32;
+constexpr size_t kSymbolHeaderSize = 12;
+constexpr int32_t kSymbolCounterStart = 0xAF0000;
+constexpr int32_t kSymbolCounterStep = 16;
+
+// Shared by every archive; handles read from files do not move it.
+int32_t gSymbolCounter = kSymbolCounterStart;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+uint32_t TextHash(std::string_view text) {
+  uint64_t hash = std::hash<std::string_view>{}(text);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+uint32_t WordHash(uint32_t word) {
+  return static_cast<uint32_t>((word * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+void ResetSymbolHandleCounter() { gSymbolCounter = kSymbolCounterStart; }
+
+// ---- LzFileReader -----------------------------------------------------------------------------
+
+LzFileReader::~LzFileReader() { Close(); }
+
+bool LzFileReader::Open(const char* fileName, const char* mode) {
+  Close();
+  if (!fileName || !mode || !std::strchr(mode, 'r')) return false;
+  // A failed open shows at the first Seek or Read.
+  file = std::fopen(fileName, "rb");
+  return true;
+}
+
+bool LzFileReader::Read(void* buffer, uint32_t count) {
+  if (!file) return false;
+  return std::fread(buffer, 1, count, file) == count;
+}
+
+bool LzFileReader::Seek(int32_t offset, int origin) {
+  if (!file) return false;
+  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  return fseeko(file, offset, whence) == 0;
+}
+
+bool LzFileReader::Close() {
+  if (file) std::fclose(file);
+  file = nullptr;
+  return true;
+}
+
+bool LzFileReader::Length(uint64_t& out) {
+  if (!file) return false;
+  off_t here = ftello(file);
+  if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return false;
+  off_t end = ftello(file);
+  if (end < 0 || fseeko(file, here, SEEK_SET) != 0) return false;
+  out = static_cast<uint64_t>(end);
+  return true;
+}
+
+// ---- GrfBlock ---------------------------------------------------------------------------------
+
+const char* GrfBlock::Name() const { return owner ? owner->SymbolText(nameSymbol) : nullptr; }
+
+void GrfBlock::Rename(const char* newName) {
+  if (!owner || !newName) return;
+  const char* current = Name();
+  if (current && std::strcmp(current, newName) == 0) return;
+  // Both texts may live in the symbol array, which the release below rearranges.
+  std::string wanted = newName;
+  if (current) owner->ReleaseSymbol(std::string(current).c_str());
+  uint32_t symbol = static_cast<uint32_t>(owner->AddSymbol(wanted.c_str()));
+  size_t position = handle & kGrfHandleMask;
+  bool inArchive = position < owner->blocks.size() && &owner->blocks[position] == this;
+  if (inArchive) {
+    owner->SetBlockName(position, symbol);
+  } else {
+    nameSymbol = symbol;
+  }
+}
+
+void GrfBlock::SetData(const uint8_t* bytes, uint32_t count) {
+  auto copy = std::make_shared<std::vector<uint8_t>>();
+  if (count) copy->assign(bytes, bytes + count);
+  ownData_ = std::move(copy);
+  data = count ? ownData_->data() : nullptr;
+  size = count;
+}
+
+// ---- GrfFile: loading and saving ----------------------------------------------------------------
+
+GrfFile::GrfFile() : index_(std::make_unique<GrfIndex>()) {}
+GrfFile::~GrfFile() = default;
+
+void GrfFile::Clear() {
+  blocks.clear();
+  symbols.clear();
+  fileBytes_.reset();
+  Reindex();
+}
+
+bool GrfFile::Fail(std::string reason) {
+  Clear();
+  loadError = std::move(reason);
+  return false;
+}
+
+bool GrfFile::Load(const char* fileName) {
+  Clear();
+  std::string name = fileName ? fileName : "";
+  std::snprintf(path, sizeof path, "%s", name.c_str());
+  LzFileReader reader;
+  if (!reader.Open(name.c_str(), "rb") || !reader.Seek(0, 0)) {
+    return Fail(Format("cannot open the file: %s", std::strerror(errno)));
+  }
+  uint64_t length = 0;
+  if (!reader.Length(length)) return Fail("cannot read the file");
+  // Every offset in the archive is 32 bits wide.
+  if (length > UINT32_MAX) return Fail("the file is larger than 4 GiB");
+  fileBytes_.reset(new (std::nothrow) uint8_t[length ? length : 1]);
+  if (!fileBytes_) return Fail("not enough memory for the file");
+  if (!reader.Read(fileBytes_.get(), static_cast<uint32_t>(length))) {
+    return Fail("cannot read the file");
+  }
+  reader.Close();
+  return Parse(length);
+}
+
+bool GrfFile::LoadFromMemory(const uint8_t* bytes, size_t size, const char* name) {
+  Clear();
+  std::string copiedName = name ? name : "";
+  std::snprintf(path, sizeof path, "%s", copiedName.c_str());
+  if (size > UINT32_MAX) return Fail("the file is larger than 4 GiB");
+  fileBytes_.reset(new (std::nothrow) uint8_t[size ? size : 1]);
+  if (!fileBytes_) return Fail("not enough memory for the file");
+  if (size) std::memcpy(fileBytes_.get(), bytes, size);
+  return Parse(size);
+}
+
+bool GrfFile::Parse(size_t fileSize) {
+  ByteReader file(fileBytes_.get(), fileSize);
+  uint32_t magic = 0, fileLength, blockCount = 0, symbolCount = 0, tableSize, tableOffset = 0;
+  if (!file.ReadU32(magic) || !file.ReadU32(fileLength) || !file.ReadU32(blockCount) ||
+      !file.ReadU32(symbolCount) || !file.ReadU32(tableSize) || !file.ReadU32(tableOffset) ||
+      !file.Seek(kHeaderSize)) {
+    return Fail("the file is shorter than the 48-byte header");
+  }
+  if (magic != kGrfMagic) return Fail("not a GRF archive (wrong magic)");
+  if (blockCount > file.Remaining() / kDirectoryEntrySize) {
+    return Fail(Format("the directory of %u blocks runs past the end of the file", blockCount));
+  }
+
+  blocks.reserve(blockCount);
+  for (uint32_t i = 0; i < blockCount; ++i) {
+    uint32_t entry[8];
+    for (uint32_t& word : entry) file.ReadU32(word);  // fits: checked against the count above
+    GrfBlock block;
+    block.nameSymbol = entry[0];
+    block.fileOffset = entry[2];
+    block.size = entry[3];
+    block.type = entry[6];
+    block.handle = entry[7];
+    block.owner = this;
+    if ((block.handle & kGrfHandleMask) != i) {
+      std::printf("ERROR: block handle %x does not match in block number %x\n", block.handle, i);
+      std::fflush(stdout);
+      // The blocks before it stay, without data; there are no symbols.
+      fileBytes_.reset();
+      Reindex();
+      loadError = Format("block handle %x does not match block number %x", block.handle, i);
+      return false;
+    }
+    blocks.push_back(block);
+  }
+
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    GrfBlock& block = blocks[i];
+    if (block.size == 0) continue;
+    if (block.fileOffset > fileSize || block.size > fileSize - block.fileOffset) {
+      return Fail(Format("block %zu: its %u bytes at offset %u lie outside the file", i, block.size,
+                         block.fileOffset));
+    }
+    block.data = fileBytes_.get() + block.fileOffset;
+  }
+
+  if (symbolCount > 0) {
+    if (!file.Seek(tableOffset)) {
+      return Fail(Format("the symbol table offset %u lies outside the file", tableOffset));
+    }
+    if (symbolCount > file.Remaining() / kSymbolHeaderSize) {
+      return Fail(Format("the table of %u symbols runs past the end of the file", symbolCount));
+    }
+  }
+  symbols.resize(symbolCount);
+  for (uint32_t i = 0; i < symbolCount; ++i) {
+    GrfSymbol& symbol = symbols[i];
+    uint32_t length = 0;
+    ByteReader text;
+    if (!file.ReadI32(symbol.handle) || !file.ReadU32(length) || !file.ReadI32(symbol.useCount) ||
+        !file.Sub(length, text)) {
+      return Fail(Format("symbol %u runs past the end of the file", i));
+    }
+    // The text ends at its first zero byte, or at the record's end when the zero is missing.
+    const char* chars = reinterpret_cast<const char*>(fileBytes_.get() + file.Position() - length);
+    symbol.text.assign(chars, strnlen(chars, length));
+  }
+
+  loadError.clear();
+  Reindex();
+  return true;
+}
+
+bool GrfFile::SaveToMemory(std::vector<uint8_t>& out) {
+  uint64_t total = kHeaderSize + kDirectoryEntrySize * uint64_t{blocks.size()};
+  for (const GrfBlock& block : blocks) total += block.size;
+  uint64_t tableOffset = total;
+  for (const GrfSymbol& symbol : symbols) total += kSymbolHeaderSize + symbol.text.size() + 1;
+  if (total > UINT32_MAX) return false;
+
+  out.assign(total, 0);
+  size_t at = kHeaderSize + kDirectoryEntrySize * blocks.size();
+  for (GrfBlock& block : blocks) {
+    block.fileOffset = static_cast<uint32_t>(at);
+    if (block.size) std::memcpy(out.data() + at, block.data, block.size);
+    at += block.size;
+  }
+  for (const GrfSymbol& symbol : symbols) {
+    uint32_t length = static_cast<uint32_t>(symbol.text.size() + 1);
+    PutU32(out, at, symbol.handle);
+    PutU32(out, at + 4, length);
+    PutU32(out, at + 8, symbol.useCount);
+    std::memcpy(out.data() + at + kSymbolHeaderSize, symbol.text.c_str(), length);
+    at += kSymbolHeaderSize + length;
+  }
+
+  at = kHeaderSize;
+  for (const GrfBlock& block : blocks) {
+    const uint32_t entry[8] = {block.nameSymbol, 0, block.fileOffset, block.size,
+                               0,                0, block.type,       block.handle};
+    for (int i = 0; i < 8; ++i) PutU32(out, at + 4 * i, entry[i]);
+    at += kDirectoryEntrySize;
+  }
+  const uint32_t header[12] = {kGrfMagic,
+                               static_cast<uint32_t>(total),
+                               static_cast<uint32_t>(blocks.size()),
+                               static_cast<uint32_t>(symbols.size()),
+                               static_cast<uint32_t>(total - tableOffset),
+                               static_cast<uint32_t>(tableOffset),
+                               0,
+                               12,
+                               10,
+                               0,
+                               0,
+                               0};
+  for (int i = 0; i < 12; ++i) PutU32(out, 4 * i, header[i]);
+  return true;
+}
+
+bool GrfFile::Save(const char* fileName) {
+  std::string name = fileName ? fileName : "";
+  std::snprintf(path, sizeof path, "%s", name.c_str());
+  FILE* file = std::fopen(name.c_str(), "wb");
+  if (!file) return false;
+  std::vector<uint8_t> bytes;
+  bool ok = SaveToMemory(bytes) && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  ok = std::fclose(file) == 0 && ok;
+  return ok;
+}
+
+// ---- GrfFile: lookups -------------------------------------------------------------------------
+
+void GrfFile::Reindex() {
+  index_->symbolByText.Reset(symbols.size());
+  index_->symbolByHandle.Reset(symbols.size());
+  index_->blockByNameSymbol.Reset(blocks.size());
+  for (uint32_t i = 0; i < symbols.size(); ++i) {
+    const std::string& text = symbols[i].text;
+    index_->symbolByText.Offer(TextHash(text), i,
+                               [&](uint32_t p) { return symbols[p].text == text; });
+    int32_t handle = symbols[i].handle;
+    index_->symbolByHandle.Offer(WordHash(handle), i,
+                                 [&](uint32_t p) { return symbols[p].handle == handle; });
+  }
+  for (uint32_t i = 0; i < blocks.size(); ++i) {
+    uint32_t name = blocks[i].nameSymbol;
+    index_->blockByNameSymbol.Offer(WordHash(name), i,
+                                    [&](uint32_t p) { return blocks[p].nameSymbol == name; });
+  }
+}
+
+GrfBlock* GrfFile::GetBlock(uint32_t handle) {
+  size_t position = handle & kGrfHandleMask;
+  return position < blocks.size() ? &blocks[position] : nullptr;
+}
+
+int32_t GrfFile::FindSymbol(const char* name) const {
+  if (!name) return -1;
+  std::string_view wanted = name;
+  uint32_t p = index_->symbolByText.Find(TextHash(wanted),
+                                         [&](uint32_t q) { return symbols[q].text == wanted; });
+  return p == FirstPositionTable::kNone ? -1 : symbols[p].handle;
+}
+
+const char* GrfFile::SymbolText(int32_t handle) const {
+  uint32_t p = index_->symbolByHandle.Find(
+      WordHash(handle), [&](uint32_t q) { return symbols[q].handle == handle; });
+  return p == FirstPositionTable::kNone ? nullptr : symbols[p].text.c_str();
+}
+
+int32_t GrfFile::FindBlockHandle(const char* name) const {
+  if (!name) return -1;
+  std::string_view wanted = name;
+  uint32_t s = index_->symbolByText.Find(TextHash(wanted),
+                                         [&](uint32_t q) { return symbols[q].text == wanted; });
+  if (s == FirstPositionTable::kNone) return -1;
+  uint32_t symbol = static_cast<uint32_t>(symbols[s].handle);
+  uint32_t b = index_->blockByNameSymbol.Find(
+      WordHash(symbol), [&](uint32_t q) { return blocks[q].nameSymbol == symbol; });
+  return b == FirstPositionTable::kNone ? -1 : static_cast<int32_t>(blocks[b].handle);
+}
+
+GrfBlock* GrfFile::FindBlock(const char* name) {
+  int32_t handle = FindBlockHandle(name);
+  return handle == -1 ? nullptr : GetBlock(static_cast<uint32_t>(handle));
+}
+
+// ---- GrfFile: editing -------------------------------------------------------------------------
+
+int32_t GrfFile::AddSymbol(const char* name) {
+  // name may point into a symbol's text, which the insert below can move.
+  std::string text = name ? name : "";
+  uint32_t hash = TextHash(text);
+  auto hasText = [&](uint32_t q) { return symbols[q].text == text; };
+  uint32_t found = index_->symbolByText.Find(hash, hasText);
+  if (found != FirstPositionTable::kNone) {
+    ++symbols[found].useCount;
+    return symbols[found].handle;
+  }
+
+  gSymbolCounter += kSymbolCounterStep;
+  int32_t handle = gSymbolCounter;
+  // Merge the one new symbol into the existing order: before the first greater text.
+  size_t at = 0;
+  while (at < symbols.size() && !(text < symbols[at].text)) ++at;
+  GrfSymbol symbol;
+  symbol.handle = handle;
+  symbol.useCount = 1;
+  symbol.text = text;
+  symbols.insert(symbols.begin() + at, std::move(symbol));
+
+  uint32_t position = static_cast<uint32_t>(at);
+  index_->symbolByText.Shift(position, 1);
+  index_->symbolByHandle.Shift(position, 1);
+  index_->symbolByText.Offer(hash, position, hasText);
+  index_->symbolByHandle.Offer(WordHash(handle), position,
+                               [&](uint32_t q) { return symbols[q].handle == handle; });
+  return handle;
+}
+
+void GrfFile::ReleaseSymbol(const char* name) {
+  if (!name) return;
+  std::string_view wanted = name;
+  uint32_t p = index_->symbolByText.Find(TextHash(wanted),
+                                         [&](uint32_t q) { return symbols[q].text == wanted; });
+  if (p == FirstPositionTable::kNone) return;
+  if (symbols[p].useCount-- == 1) EraseSymbol(p);
+}
+
+void GrfFile::ReleaseSymbolHandle(int32_t handle) {
+  uint32_t p = index_->symbolByHandle.Find(
+      WordHash(handle), [&](uint32_t q) { return symbols[q].handle == handle; });
+  if (p == FirstPositionTable::kNone) return;
+  if (symbols[p].useCount-- == 1) EraseSymbol(p);
+}
+
+void GrfFile::EraseSymbol(size_t position) {
+  uint32_t at = static_cast<uint32_t>(position);
+  const std::string text = symbols[position].text;
+  const int32_t handle = symbols[position].handle;
+  uint32_t textHash = TextHash(text);
+  uint32_t handleHash = WordHash(handle);
+  auto hasText = [&](uint32_t q) { return symbols[q].text == text; };
+  auto hasHandle = [&](uint32_t q) { return symbols[q].handle == handle; };
+  if (index_->symbolByText.Find(textHash, hasText) == at) {
+    index_->symbolByText.Remove(textHash, hasText);
+  }
+  if (index_->symbolByHandle.Find(handleHash, hasHandle) == at) {
+    index_->symbolByHandle.Remove(handleHash, hasHandle);
+  }
+  symbols.erase(symbols.begin() + position);
+  index_->symbolByText.Shift(at + 1, -1);
+  index_->symbolByHandle.Shift(at + 1, -1);
+  // A later symbol with the same text or handle may now be the first one.
+  for (uint32_t q = at; q < symbols.size(); ++q) {
+    if (hasText(q)) {
+      index_->symbolByText.Offer(textHash, q, hasText);
+      break;
+    }
+  }
+  for (uint32_t q = at; q < symbols.size(); ++q) {
+    if (hasHandle(q)) {
+      index_->symbolByHandle.Offer(handleHash, q, hasHandle);
+      break;
+    }
+  }
+}
+
+void GrfFile::SetBlockName(size_t position, uint32_t nameSymbol) {
+  uint32_t at = static_cast<uint32_t>(position);
+  uint32_t old = blocks[position].nameSymbol;
+  if (old != nameSymbol) {
+    auto hasOld = [&](uint32_t q) { return blocks[q].nameSymbol == old; };
+    if (index_->blockByNameSymbol.Find(WordHash(old), hasOld) == at) {
+      index_->blockByNameSymbol.Remove(WordHash(old), hasOld);
+      for (uint32_t q = at + 1; q < blocks.size(); ++q) {
+        if (hasOld(q)) {
+          index_->blockByNameSymbol.Offer(WordHash(old), q, hasOld);
+          break;
+        }
+      }
+    }
+  }
+  blocks[position].nameSymbol = nameSymbol;
+  index_->blockByNameSymbol.Offer(WordHash(nameSymbol), at,
+                                  [&](uint32_t q) { return blocks[q].nameSymbol == nameSymbol; });
+}
+
+GrfBlock& GrfFile::AddBlock(const char* name) {
+  std::string text = name ? name : "";
+  size_t position = 0;
+  while (position < blocks.size() && blocks[position].type != kGrfFreeBlock) ++position;
+  if (position < blocks.size()) {
+    ReleaseSymbolHandle(static_cast<int32_t>(blocks[position].nameSymbol));
+  } else {
+    GrfBlock block;
+    block.handle = static_cast<uint32_t>(position) | kGrfNewBlockFlag;
+    blocks.push_back(block);
+  }
+  GrfBlock& block = blocks[position];
+  block.size = 0;
+  block.data = nullptr;
+  block.ownData_.reset();
+  block.owner = this;
+  SetBlockName(position, static_cast<uint32_t>(AddSymbol(text.c_str())));
+  return block;
+}
+
+void GrfFile::FreeBlock(uint32_t handle) {
+  GrfBlock* block = GetBlock(handle);
+  if (!block) return;
+  block->ownData_.reset();
+  block->data = nullptr;
+  block->size = 0;
+  block->type = kGrfFreeBlock;
+}

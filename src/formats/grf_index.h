@@ -1,0 +1,112 @@
+// The archive's lookup indexes (private to the formats folder).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// An open-addressing table of positions into one array. For every distinct key it holds the
+// lowest position that carries the key: the answer of a first-match linear scan. Keys are not
+// stored; callers pass a predicate that tells whether the element at a position has the key.
+class FirstPositionTable {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  void Reset(size_t expected) {
+    size_t capacity = 16;
+    while (capacity < expected * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    used_ = 0;
+  }
+
+  template <class Matches>
+  uint32_t Find(uint32_t hash, Matches matches) const {
+    if (slots_.empty()) return kNone;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.position == kNone) return kNone;
+      if (slot.hash == hash && matches(slot.position)) return slot.position;
+    }
+  }
+
+  // Records that position carries the key, unless a lower position already does.
+  template <class Matches>
+  void Offer(uint32_t hash, uint32_t position, Matches matches) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.position == kNone) {
+        slot = Slot{hash, position};
+        ++used_;
+        return;
+      }
+      if (slot.hash == hash && matches(slot.position)) {
+        if (position < slot.position) slot.position = position;
+        return;
+      }
+    }
+  }
+
+  template <class Matches>
+  void Remove(uint32_t hash, Matches matches) {
+    if (slots_.empty()) return;
+    size_t mask = slots_.size() - 1;
+    size_t hole = hash & mask;
+    for (;; hole = (hole + 1) & mask) {
+      if (slots_[hole].position == kNone) return;
+      if (slots_[hole].hash == hash && matches(slots_[hole].position)) break;
+    }
+    // Backward-shift deletion: pull later members of the probe run into the hole.
+    slots_[hole] = Slot{};
+    --used_;
+    for (size_t j = (hole + 1) & mask; slots_[j].position != kNone; j = (j + 1) & mask) {
+      size_t home = slots_[j].hash & mask;
+      bool staysPut = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+      if (staysPut) continue;
+      slots_[hole] = slots_[j];
+      slots_[j] = Slot{};
+      hole = j;
+    }
+  }
+
+  // Every position at or above from moves by delta (an insert or erase in the array).
+  void Shift(uint32_t from, int delta) {
+    for (Slot& slot : slots_) {
+      if (slot.position != kNone && slot.position >= from) slot.position += delta;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t position = kNone;
+  };
+
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.position == kNone) continue;
+      size_t i = slot.hash & mask;
+      while (slots_[i].position != kNone) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+class GrfIndex {
+ public:
+  FirstPositionTable symbolByText;
+  FirstPositionTable symbolByHandle;
+  FirstPositionTable blockByNameSymbol;
+};
+
+uint32_t TextHash(std::string_view text);
+uint32_t WordHash(uint32_t word);

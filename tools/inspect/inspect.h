@@ -1,0 +1,45 @@
+// veldview-inspect: the subcommand registry and the option handling the subcommands share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A subcommand. Each *_command.cpp defines one as a static object, which registers it.
+class InspectCommand {
+ public:
+  using Run = int (*)(const std::vector<std::string>& args);
+
+  InspectCommand(const char* name, const char* usage, const char* summary, Run run);
+
+  const char* name;
+  const char* usage;    // the arguments, e.g. "FILE.grf"
+  const char* summary;  // one line for the help text
+  Run run;
+};
+
+// Every registered subcommand, by name.
+std::vector<const InspectCommand*> InspectCommands();
+const InspectCommand* FindInspectCommand(const std::string& name);
+
+// Prints "veldview-inspect: <message>" on the standard error stream; returns exit code 1.
+int InspectFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The three files of a level: LEVEL.swp, with --grf G and --pid P defaulting to L.grf and
+// L-130.pid beside the SWP file (L: the SWP file name up to its last '-', or else its last '.').
+class LevelOptions {
+ public:
+  std::string swpPath;
+  std::string grfPath;
+  std::string pidPath;
+  // The arguments left for the subcommand, in order, with their values.
+  std::vector<std::string> rest;
+};
+
+// valueOptions names the subcommand's own options that take a value (e.g. "--record"), so
+// their values are not taken for LEVEL.swp. Both "--opt value" and "--opt=value" are accepted.
+bool ParseLevelOptions(const std::vector<std::string>& args,
+                       const std::vector<std::string>& valueOptions, LevelOptions& out,
+                       std::string& error);
+
+// L.grf and L-130.pid beside swpPath.
+void LevelFilesBeside(const std::string& swpPath, std::string& grfPath, std::string& pidPath);

@@ -1,0 +1,39 @@
+// veldview-inspect: answers questions about a level's files without a display.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "inspect.h"
+
+namespace {
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out, "usage: veldview-inspect COMMAND ARGUMENTS...\n\ncommands:\n");
+  for (const InspectCommand* command : InspectCommands()) {
+    std::fprintf(out, "  %s %s\n      %s\n", command->name, command->usage, command->summary);
+  }
+  std::fprintf(out,
+               "\nCommands that take LEVEL.swp also take --grf G and --pid P, which default to\n"
+               "L.grf and L-130.pid beside the SWP file.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return 2;
+  }
+  std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintUsage(stdout);
+    return 0;
+  }
+  const InspectCommand* command = FindInspectCommand(name);
+  if (!command) {
+    InspectFailure("unknown command '%s' (try --help)", name.c_str());
+    return 2;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  return command->run(args);
+}
