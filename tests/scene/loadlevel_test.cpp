@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -7,9 +8,16 @@
 
 namespace {
 
+// Tests of one binary run in parallel in one folder: each writes into a folder of its own.
+std::string TestFolder() {
+  std::string folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::filesystem::create_directories(folder);
+  return folder + "/";
+}
+
 std::string ReadLog() {
   CloseLogFile();
-  std::ifstream in("debuglog.txt", std::ios::binary);
+  std::ifstream in(TestFolder() + "debuglog.txt", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -22,16 +30,17 @@ const char* kBanner = "\n\n    InitModels (load level)\n    ==========";
 // The level files in the test's own folder; the log in debuglog.txt.
 class LoadLevelTest : public LevelTest {
  protected:
+  std::string folder;
+
   void SetUp() override {
     LevelTest::SetUp();
-    ASSERT_TRUE(OpenLogFile("debuglog.txt"));
+    folder = TestFolder();
+    ASSERT_TRUE(OpenLogFile((folder + "debuglog.txt").c_str()));
     gLevelName = "alpha";
-    gGrfPath = "alpha.grf";
-    gPidPath = "alpha-130.pid";
-    gSwpPath = "alpha-130.swp";
-    std::remove("alpha.grf");
-    std::remove("alpha-130.pid");
-    std::remove("alpha-130.swp");
+    gGrfPath = folder + "alpha.grf";
+    gPidPath = folder + "alpha-130.pid";
+    gSwpPath = folder + "alpha-130.swp";
+    for (const std::string* path : {&gGrfPath, &gPidPath, &gSwpPath}) std::remove(path->c_str());
   }
   void TearDown() override {
     CloseLogFile();
@@ -54,7 +63,8 @@ class LoadLevelTest : public LevelTest {
   }
 
   std::string Prefix() const {
-    return std::string(kBanner) + "\n\nLoading Level 'alpha'\nLoading GRF file: 'alpha.grf'...";
+    return std::string(kBanner) + "\n\nLoading Level 'alpha'\nLoading GRF file: '" + gGrfPath +
+           "'...";
   }
 
   void ExpectErrorBox(const char* text) {
@@ -80,7 +90,7 @@ TEST_F(LoadLevelTest, PidOfVersion303StopsBeforeTheSwp) {
   PatchU32(directory, 0, 303);
   ASSERT_TRUE(WriteFileBytes(gPidPath, directory));
   InitModels();
-  EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: 'alpha-130.pid'..." +
+  EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: '" + gPidPath + "'..." +
                            "\n *** pid.Load failed ***");
   ExpectErrorBox("Could not load PID file");
   EXPECT_EQ(pid.swp, nullptr);
@@ -91,8 +101,9 @@ TEST_F(LoadLevelTest, PidOfVersion303StopsBeforeTheSwp) {
 TEST_F(LoadLevelTest, MissingSwpStopsBeforeTheScene) {
   WriteLevel(true, true, false);
   InitModels();
-  EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: 'alpha-130.pid'... done." +
-                           "\nLoading SWP file: 'alpha-130.swp'..." + "\n *** swp.Load failed ***");
+  EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: '" + gPidPath + "'... done." +
+                           "\nLoading SWP file: '" + gSwpPath + "'..." +
+                           "\n *** swp.Load failed ***");
   ExpectErrorBox("Could not load SWP file");
   EXPECT_TRUE(gSceneObjects.empty());
 }
@@ -103,8 +114,8 @@ TEST_F(LoadLevelTest, CompleteLoadLogsTheThreeFilesAndBuildsTheScene) {
   gNeighbourTriTex.value = 99;
   gTotalTris.value = 5;
   InitModels();
-  EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: 'alpha-130.pid'... done." +
-                           "\nLoading SWP file: 'alpha-130.swp'... done.");
+  EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: '" + gPidPath + "'... done." +
+                           "\nLoading SWP file: '" + gSwpPath + "'... done.");
   EXPECT_TRUE(platform.boxes.empty());
   ASSERT_EQ(gSceneObjects.size(), 1u);
   EXPECT_NE(pid.swp, nullptr);
