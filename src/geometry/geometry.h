@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/formats.h"
@@ -78,7 +79,7 @@ class ObjectModel {
 // Every model built, in build order; owns them.
 extern std::vector<std::unique_ptr<ObjectModel>> gModelList;
 // Main block handle → model; a null entry remembers a main block that could not be built.
-extern std::map<uint32_t, ObjectModel*> gModelCache;
+extern std::unordered_map<uint32_t, ObjectModel*> gModelCache;
 
 // The cached model of a main block, else built, cached and returned; null when the handle is not
 // a main block or its geometry cannot be read. diffuse only matters for the first build.
