@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,7 +91,8 @@ int GeometryKind(GrfFile& archive, uint32_t handle);
 // Called for every model just before model release deletes it. Model drawing installs the
 // function that deletes the model's display list and GL textures; null (headless) skips that.
 extern void (*gModelReleaseHook)(ObjectModel& model);
-// Releases every model: the hook, texel buffers, then the list and the cache are emptied.
+// Releases every model: the hook for each, then the models (texel buffers with them) are
+// deleted and the list and the cache emptied.
 void ReleaseModels();
 // Empties the models and restarts the colour generator (tests).
 void ResetGeometry();
