@@ -1,21 +1,151 @@
-// The level: its loading sequence, value table, scene objects and dumps.
+// The level: its loading sequence, the value table and region records, the scene objects built
+// from them, and the text dumps of one object.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
-// A placed object of the level (the scene set-up gives it its model, placement and bounds).
-class SceneObject {
+#include "formats/formats.h"
+#include "geometry/geometry.h"
+#include "math/mathlib.h"
+
+// The culling sphere, the camera globals and the light direction belong to the camera. Until
+// that subsystem is in the tree, minimal stand-ins with the same names and fields take their
+// place.
+#if __has_include("camera/camera.h")
+#include "camera/camera.h"
+#else
+class BoundingSphere {
  public:
-  int id = 0;  // unique in the run; picking names objects by it
+  Vector3 centre{1e20f, 1e20f, 1e20f};
+  float radius = 0;
+};
+extern Vector3 gCameraPos;  // (9, -3, 5) until the level's player start sets it
+extern float gCameraYaw;    // degrees
+extern Vector3 gLightDir;   // (-0.7, 0.5, -0.5) until the level's light sets it
+#endif
+
+// ---- Value table ------------------------------------------------------------------------------
+
+enum class ValueType : int32_t {
+  Bool = 257,
+  Empty = 258,
+  Int = 259,
+  Float = 260,
+  String = 261,
+  List = 262,
 };
 
-// The drawn and picked objects in region order, and the terrain-surface objects by layer key.
-extern std::vector<SceneObject*> gSceneObjects;
-extern std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
+class Value {
+ public:
+  int32_t type = 0;  // a ValueType code, or any other code read like Empty
+  std::string name;
+  bool boolValue = false;
+  int32_t intValue = 0;
+  float floatValue = 0;
+  std::string stringValue;
+  std::vector<int32_t> members;  // value indices of a List
+};
 
-// Loads the level named by the location globals. Failures are reported; the caller goes on.
-void InitModels();
+class ValueTable {
+ public:
+  std::map<uint32_t, std::string> names;
+  std::vector<Value> values;
+
+  void Clear();
+  // Parses a ".valuetable" block. A count or text that runs past the end stops the parse;
+  // the values read so far stay and the result is false.
+  bool LoadBlock(const uint8_t* data, size_t size);
+  // The value at index, null outside the table.
+  const Value* At(int32_t index) const;
+  // The first member of list value listIndex named exactly name; null when none.
+  const Value* FindMember(int32_t listIndex, std::string_view name) const;
+  bool GetBool(int32_t listIndex, std::string_view name) const;
+  int32_t GetInt(int32_t listIndex, std::string_view name) const;
+  float GetFloat(int32_t listIndex, std::string_view name) const;
+  std::string GetString(int32_t listIndex, std::string_view name) const;
+};
+
+extern ValueTable gValueTable;
+
+// ---- Region records ---------------------------------------------------------------------------
+
+constexpr size_t kRegionEntrySize = 44;
+
+class RegionEntry {
+ public:
+  uint32_t objectHandle = 0;
+  uint32_t nameSymbol = 0;
+  Vector3 position;
+  Vector3 rotation;  // radians about x, y, z
+  float scale = 1;
+  int32_t propertiesIndex = -1;
+  uint32_t hasProperties = 0;
+};
+
+// The entries of a ".region" block: its count, limited to the whole entries the block holds.
+uint32_t RegionEntryCount(const GrfBlock& region);
+bool ReadRegionEntry(const GrfBlock& region, uint32_t index, RegionEntry& entry);
+
+// ---- Scene objects ----------------------------------------------------------------------------
+
+class SceneObject {
+ public:
+  uint32_t objectHandle = 0;
+  std::string name;
+  int32_t propertiesIndex = -1;
+  int32_t id;                    // 1, 2, 3, … in construction order over the whole run
+  ObjectModel* model = nullptr;  // shared, owned by gModelList
+  Vector3 position;
+  Vector3 rotation;  // radians about x, y, z
+  float scale = 1;
+  bool alwaysFace = false;
+  bool castsShadow = true;
+  bool unlit = false;
+  Vector3 boundsMin{1e20f, 1e20f, 1e20f};
+  Vector3 boundsMax{-1e20f, -1e20f, -1e20f};
+  BoundingSphere bounds;
+
+  SceneObject();  // takes the next id
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  void ComputeBounds();
+  uint32_t VertexCount() const;
+  // Model vertex i scaled, turned by the orientation and moved to position.
+  Vector3 WorldVertex(uint32_t i) const;
+  // The same with the orientation computed once by the caller (loops over all vertices).
+  Vector3 WorldVertex(uint32_t i, const Matrix3& orientation) const;
+  Matrix3 Orientation() const;
+
+  // Dumps into the info window (keys V and B) and the silent trace of a selection.
+  void DumpValues() const;
+  void DumpGeometry() const;
+  void TraceInstance() const;
+};
+
+// Placed mesh objects in region order; owns them (deleted by KillModels).
+extern std::vector<SceneObject*> gSceneObjects;
+// Terrain-surface objects by layer key; owns them (deleted by KillTerrain).
+extern std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
+// The sky's texture, or null.
+extern std::unique_ptr<TextureEntry> gSkyTexture;
+
+// Builds gSceneObjects, gTerrainLayers, the sky, the light and the camera start from grf.
+void BuildScene();
+
+// ---- Loading sequence -------------------------------------------------------------------------
+
+// Loads the level named by the location globals. Failures are reported; the caller goes on
+// either way. True when the sequence ran to the end (the three files loaded, scene built).
+bool InitModels();
 // Releases the models, the scene objects and the terrain objects.
 void KillModels();
+
+// Back to the state before any load: models, objects, value table, sky, light, camera start and
+// the id counter (tests; the program loads one level per run).
+void ResetScene();

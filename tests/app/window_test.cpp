@@ -17,7 +17,9 @@ TEST_F(WindowTest, StartUpAndShutDownLogTheirBannersInOrder) {
   EXPECT_NE(gTerrainFrustum, nullptr);
   KillGLWindow();
   EXPECT_EQ(gModelFrustum, nullptr);
-  EXPECT_TRUE(platform.boxes.empty());
+  // No level is located in this test, so the level load reports the missing archive.
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].text, "Could not load GRF file");
   const std::string log = ReadLog();
   const char* expected[] = {"\n\n    CreateGLWindow\n    ==============\n",
                             "\n\n    InitGL\n    =====\n",
@@ -98,6 +100,7 @@ TEST_F(WindowTest, FullscreenRefusedAndAcceptedOpensWindowed) {
 
 TEST_F(WindowTest, ShutdownFailuresAreReportedAndSkipped) {
   ASSERT_TRUE(CreateGLWindow("t", 800, 600, 16, false));
+  platform.boxes.clear();  // the level load's, as no level is located here
   platform.failingCalls = {"DeleteGLContext", "DestroyMainWindow"};
   KillGLWindow();
   ASSERT_EQ(platform.boxes.size(), 2u);
