@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 // A little-endian cursor over bytes it does not own. Every read is checked against the end;
 // a read that does not fit fails, leaves the output untouched and marks the reader failed.
+// The fixed-width reads are defined here so that parsing loops inline them.
 class ByteReader {
  public:
   ByteReader() = default;
@@ -24,13 +26,21 @@ class ByteReader {
   bool Has(size_t count) const { return count <= Remaining(); }
   bool Failed() const { return failed_; }
 
-  bool Seek(size_t offset);
-  bool Skip(size_t count);
-  bool ReadU8(uint8_t& out);
-  bool ReadU16(uint16_t& out);
-  bool ReadU32(uint32_t& out);
-  bool ReadI32(int32_t& out);
-  bool ReadF32(float& out);
+  bool Seek(size_t offset) {
+    if (offset > size_) return Fail();
+    position_ = offset;
+    return true;
+  }
+  bool Skip(size_t count) {
+    if (!Has(count)) return Fail();
+    position_ += count;
+    return true;
+  }
+  bool ReadU8(uint8_t& out) { return Advance(U8At(position_, out), 1); }
+  bool ReadU16(uint16_t& out) { return Advance(U16At(position_, out), 2); }
+  bool ReadU32(uint32_t& out) { return Advance(U32At(position_, out), 4); }
+  bool ReadI32(int32_t& out) { return Advance(I32At(position_, out), 4); }
+  bool ReadF32(float& out) { return Advance(F32At(position_, out), 4); }
   bool ReadBytes(void* out, size_t count);
   // Text up to and including a zero byte, which must lie within the bytes.
   bool ReadCString(std::string& out);
@@ -41,16 +51,50 @@ class ByteReader {
   bool ViewAt(size_t offset, size_t count, const uint8_t*& out) const;
 
   // Reads at an absolute offset without moving the cursor.
-  bool U8At(size_t offset, uint8_t& out) const;
-  bool U16At(size_t offset, uint16_t& out) const;
-  bool U32At(size_t offset, uint32_t& out) const;
-  bool I32At(size_t offset, int32_t& out) const;
-  bool F32At(size_t offset, float& out) const;
+  bool U8At(size_t offset, uint8_t& out) const {
+    if (offset >= size_) return false;
+    out = data_[offset];
+    return true;
+  }
+  bool U16At(size_t offset, uint16_t& out) const {
+    if (!Fits(offset, 2)) return false;
+    out = static_cast<uint16_t>(data_[offset] | data_[offset + 1] << 8);
+    return true;
+  }
+  bool U32At(size_t offset, uint32_t& out) const {
+    if (!Fits(offset, 4)) return false;
+    out = LoadU32(data_ + offset);
+    return true;
+  }
+  bool I32At(size_t offset, int32_t& out) const {
+    if (!Fits(offset, 4)) return false;
+    out = static_cast<int32_t>(LoadU32(data_ + offset));
+    return true;
+  }
+  bool F32At(size_t offset, float& out) const {
+    if (!Fits(offset, 4)) return false;
+    uint32_t bits = LoadU32(data_ + offset);
+    std::memcpy(&out, &bits, sizeof out);
+    return true;
+  }
 
  private:
   bool Fail() {
     failed_ = true;
     return false;
+  }
+  bool Advance(bool read, size_t count) {
+    if (!read) return Fail();
+    position_ += count;
+    return true;
+  }
+  // count bytes at offset lie within the bytes; no sum that could wrap around.
+  bool Fits(size_t offset, size_t count) const {
+    return offset <= size_ && size_ - offset >= count;
+  }
+  static uint32_t LoadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
   }
 
   const uint8_t* data_ = nullptr;
