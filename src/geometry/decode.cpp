@@ -152,7 +152,7 @@ bool ReadVertexEntries(GeometryScratch& scratch, ByteReader& reader,
                        const Geometry2Layout& layout) {
   reader.Seek(layout.vertexOffset);
   for (uint32_t i = 0; i < layout.vertexCount; ++i) {
-    uint32_t positionIndex, reserved1, reserved2;
+    uint32_t positionIndex = 0, reserved1 = 0, reserved2 = 0;
     reader.ReadU32(positionIndex);
     if (positionIndex >= layout.positionCount) return RefuseObject(kIndexOver);
     ByteReader position = reader;
@@ -169,21 +169,27 @@ bool ReadVertexEntries(GeometryScratch& scratch, ByteReader& reader,
 }
 
 // One pass per material, faces in order within it: a stable order by material, without the
-// faces whose material no pass takes. Without materials one pass takes every face.
-std::vector<uint32_t> FacesInPassOrder(const std::vector<Face2>& faces, uint32_t materialCount) {
-  std::vector<uint32_t> order;
-  order.reserve(faces.size());
+// faces whose material no pass takes. Without materials one pass takes every face. A counting
+// sort: one count per material, then every face to its place.
+void FacesInPassOrder(const std::vector<Face2>& faces, uint32_t materialCount,
+                      std::vector<uint32_t>& firstOfMaterial, std::vector<uint32_t>& order) {
+  order.clear();
+  if (materialCount == 0) {
+    for (uint32_t f = 0; f < faces.size(); ++f) order.push_back(f);
+    return;
+  }
+  auto taken = [&](int32_t material) {
+    return material >= 0 && static_cast<uint32_t>(material) < materialCount;
+  };
+  firstOfMaterial.assign(size_t{materialCount} + 1, 0);
+  for (const Face2& face : faces) {
+    if (taken(face.material)) ++firstOfMaterial[face.material + 1];
+  }
+  for (uint32_t m = 0; m < materialCount; ++m) firstOfMaterial[m + 1] += firstOfMaterial[m];
+  order.resize(firstOfMaterial[materialCount]);
   for (uint32_t f = 0; f < faces.size(); ++f) {
-    int32_t material = faces[f].material;
-    if (materialCount == 0 || (material >= 0 && static_cast<uint32_t>(material) < materialCount)) {
-      order.push_back(f);
-    }
+    if (taken(faces[f].material)) order[firstOfMaterial[faces[f].material]++] = f;
   }
-  if (materialCount > 0) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return faces[a].material < faces[b].material; });
-  }
-  return order;
 }
 
 // The checks of one face, then its triangles; polygon is working space for its corners.
@@ -214,6 +220,18 @@ bool EmitFace(GeometryScratch& scratch, const ByteReader& reader, const Geometry
   return true;
 }
 
+// Working space of the kind-2 decoder, kept from one object to the next (the loader runs on one
+// thread) so that a level load does not allocate it per object.
+class Geometry2Work {
+ public:
+  std::vector<Face2> faces;
+  std::vector<uint32_t> firstOfMaterial;
+  std::vector<uint32_t> order;
+  std::vector<int32_t> polygon;
+};
+
+Geometry2Work gGeometry2Work;
+
 }  // namespace
 
 bool RefuseObject(const char* text) {
@@ -233,6 +251,21 @@ void GeometryScratch::AllocateTriangles(uint32_t count) {
   corners.assign(count, TriangleCorners());
   materialIndices.assign(count, 0);
   flags.assign(count, 0);
+}
+
+void GeometryScratch::Reset() {
+  const GeometryScratch fresh;  // its arrays are empty: nothing is allocated
+  std::copy(std::begin(fresh.name), std::end(fresh.name), name);
+  kind = fresh.kind;
+  std::copy(std::begin(fresh.extents), std::end(fresh.extents), extents);
+  AllocateVertices(0);
+  inlineMapping = fresh.inlineMapping;
+  AllocateTriangles(0);
+  hasMapping = fresh.hasMapping;
+  materialCount = fresh.materialCount;
+  mappings.clear();
+  std::copy(std::begin(fresh.materialParams), std::end(fresh.materialParams), materialParams);
+  texI3 = fresh.texI3;
 }
 
 bool DecodeMapping(GeometryScratch& scratch, GrfFile& archive, uint32_t mappingHandle) {
@@ -277,7 +310,7 @@ bool DecodeGeometry1(GeometryScratch& scratch, GrfFile& archive, uint32_t geomet
 
   for (uint32_t t = 0; t < scratch.triangleCount; ++t) {
     for (int k = 0; k < 3; ++k) {
-      uint32_t positionIndex;
+      uint32_t positionIndex = 0;
       reader.U32At(facesOffset + 12 * uint64_t{t} + 4 * k, positionIndex);
       int32_t& corner = scratch.corners[t].index[k];
       if (!scratch.hasMapping) corner = static_cast<int32_t>(positionIndex);
@@ -297,7 +330,8 @@ bool DecodeGeometry2(GeometryScratch& scratch, GrfFile& archive, uint32_t geomet
   Geometry2Layout layout;
   if (!ReadLayout(reader, scratch, layout)) return RefuseObject(kIndexOver);
 
-  std::vector<Face2> faces(layout.faceCount);
+  std::vector<Face2>& faces = gGeometry2Work.faces;
+  faces.resize(layout.faceCount);
   for (uint32_t f = 0; f < layout.faceCount; ++f) {
     faces[f] = ReadFace(reader, layout.faceOffset + kFaceSize * size_t{f});
   }
@@ -316,9 +350,10 @@ bool DecodeGeometry2(GeometryScratch& scratch, GrfFile& archive, uint32_t geomet
   scratch.corners.reserve(static_cast<size_t>(triangleBound));
   scratch.materialIndices.reserve(static_cast<size_t>(triangleBound));
   scratch.flags.reserve(static_cast<size_t>(triangleBound));
-  std::vector<int32_t> polygon;
-  for (uint32_t f : FacesInPassOrder(faces, scratch.materialCount)) {
-    if (!EmitFace(scratch, reader, layout, faces[f], polygon)) return false;
+  FacesInPassOrder(faces, scratch.materialCount, gGeometry2Work.firstOfMaterial,
+                   gGeometry2Work.order);
+  for (uint32_t f : gGeometry2Work.order) {
+    if (!EmitFace(scratch, reader, layout, faces[f], gGeometry2Work.polygon)) return false;
   }
   scratch.triangleCount = static_cast<uint32_t>(scratch.corners.size());
   if (int64_t{scratch.triangleCount} != triangleTotal) {

@@ -148,6 +148,8 @@ class GeometryScratch {
 
   void AllocateVertices(uint32_t count);
   void AllocateTriangles(uint32_t count);
+  // Back to the state of a new scratch, keeping the arrays' storage for the next object.
+  void Reset();
 };
 
 // Each returns false after its "Unexpected Veldmoor Event" box; the object cannot be built then.

@@ -14,6 +14,34 @@ namespace {
 constexpr size_t kMainBlockSize = 12;
 const Vector4 kDefaultMaterialColour(1, 0, 0.5f, 1);
 
+// The scratch of the object being decoded, reused from one object to the next so that a level
+// load does not allocate its arrays per object; model release frees it.
+GeometryScratch gScratch;
+
+GeometryScratch& FreshScratch() {
+  gScratch.Reset();
+  return gScratch;
+}
+
+// The model cache by block position: the lookup of every placed object, without hashing. A slot
+// answers only for the exact handle it was filled for; gModelCache answers for every handle.
+class CacheSlot {
+ public:
+  bool filled = false;
+  uint32_t handle = 0;
+  ObjectModel* model = nullptr;
+};
+
+std::vector<CacheSlot> gCacheByPosition;
+
+void CacheModel(uint32_t handle, ObjectModel* model) {
+  gModelCache[handle] = model;
+  size_t position = handle & kGrfHandleMask;
+  if (position >= gCacheByPosition.size()) gCacheByPosition.resize(position + 1);
+  CacheSlot& slot = gCacheByPosition[position];
+  if (!slot.filled) slot = CacheSlot{true, handle, model};
+}
+
 // The process-wide generator of the material colours: same sequence on every run.
 uint32_t gRandomState = 1;
 
@@ -63,20 +91,20 @@ void CopyVertices(ObjectModel& model, const GeometryScratch& scratch) {
 
 void CopyTriangles(ObjectModel& model, const GeometryScratch& scratch) {
   model.triangles.resize(scratch.triangleCount);
+  int neighbours = 0;
   for (uint32_t i = 0; i < scratch.triangleCount; ++i) {
     ObjectTriangle& triangle = model.triangles[i];
     std::memcpy(triangle.corners, scratch.corners[i].index, sizeof triangle.corners);
     triangle.material = scratch.materialIndices[i];
-    gVisibleTris.value += 1;
-    if (i > 0 && triangle.material == model.triangles[i - 1].material) {
-      gNeighbourTriTex.value += 1;
-    }
+    if (i > 0 && triangle.material == model.triangles[i - 1].material) ++neighbours;
     if (scratch.materialCount > 0 &&
         (triangle.material < 0 ||
          static_cast<uint32_t>(triangle.material) >= scratch.materialCount)) {
       triangle.material = 0;
     }
   }
+  gVisibleTris.value += static_cast<int>(scratch.triangleCount);
+  gNeighbourTriTex.value += neighbours;
   gTotalTris.value += static_cast<int>(scratch.triangleCount);
 }
 
@@ -164,7 +192,7 @@ bool DecodeObject(GeometryScratch& scratch, GrfFile& archive, uint32_t handle) {
 }
 
 bool BuildObject(ObjectModel& model, uint32_t handle, float diffuse) {
-  GeometryScratch scratch;
+  GeometryScratch& scratch = FreshScratch();
   if (!DecodeObject(scratch, grf, handle)) return false;
   model.kind = scratch.kind;
   model.name = scratch.name;
@@ -182,6 +210,11 @@ bool BuildObject(ObjectModel& model, uint32_t handle, float diffuse) {
 }
 
 ObjectModel* LoadObject(uint32_t handle, float diffuse) {
+  size_t position = handle & kGrfHandleMask;
+  if (position < gCacheByPosition.size()) {
+    const CacheSlot& slot = gCacheByPosition[position];
+    if (slot.filled && slot.handle == handle) return slot.model;
+  }
   auto cached = gModelCache.find(handle);
   if (cached != gModelCache.end()) return cached->second;
   const GrfBlock* block = grf.GetBlock(handle);
@@ -191,19 +224,19 @@ ObjectModel* LoadObject(uint32_t handle, float diffuse) {
   model->handle = handle;
   // A refused object is remembered, so its box shows once however many instances use it.
   if (!BuildObject(*model, handle, diffuse)) {
-    gModelCache[handle] = nullptr;
+    CacheModel(handle, nullptr);
     return nullptr;
   }
   ObjectModel* built = model.get();
   gModelList.push_back(std::move(model));
-  gModelCache[handle] = built;
+  CacheModel(handle, built);
   return built;
 }
 
 std::unique_ptr<TextureEntry> LoadSkyTexture(uint32_t handle, float diffuse) {
   const GrfBlock* block = grf.GetBlock(handle);
   if (!block || block->type != kGrfMainBlock) return nullptr;
-  GeometryScratch scratch;
+  GeometryScratch& scratch = FreshScratch();
   if (!DecodeObject(scratch, grf, handle) || scratch.mappings.empty()) return nullptr;
   TextureMatch match = MatchTexture(scratch.mappings[0], diffuse);
   if (match.recordIndex < 0) return nullptr;
@@ -219,6 +252,8 @@ void ReleaseModels() {
   }
   gModelList.clear();
   gModelCache.clear();
+  gCacheByPosition.clear();
+  gScratch = GeometryScratch();
 }
 
 void ResetGeometry() {

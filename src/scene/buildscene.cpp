@@ -1,4 +1,8 @@
 // The ".region" entries turned into scene objects by their class.
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "location/location.h"
 #include "scene/scene.h"
 #include "ui/ui.h"
@@ -29,7 +33,7 @@ bool KnownClass(const std::string& className) {
   return false;
 }
 
-EntrySetup ReadSetup(const RegionEntry& entry, const std::string& name) {
+EntrySetup ReadSetup(const RegionEntry& entry, std::string_view name) {
   EntrySetup setup;
   if (entry.hasProperties == 0) {
     setup.skip = !name.empty() && name[0] == 'F';
@@ -55,13 +59,56 @@ EntrySetup ReadSetup(const RegionEntry& entry, const std::string& name) {
   return setup;
 }
 
+// Mesh objects get their bounds after the walk, model by model: a model's vertices are then
+// read from memory once for all the objects that place it rather than once per object. Each
+// object's bounds depend only on its own fields and its model, so the order changes nothing.
+// The objects of one model are chained by the block position of the model's handle.
+class PendingBounds {
+ public:
+  explicit PendingBounds(size_t blockCount) : lastOfBlock_(blockCount, kNone) {}
+
+  void Add(SceneObject* object, uint32_t modelHandle) {
+    size_t position = modelHandle & kGrfHandleMask;
+    if (position >= lastOfBlock_.size()) {
+      object->ComputeBounds();
+      return;
+    }
+    uint32_t& last = lastOfBlock_[position];
+    if (last == kNone) positions_.push_back(static_cast<uint32_t>(position));
+    objects_.push_back(Waiting{object, last});
+    last = static_cast<uint32_t>(objects_.size() - 1);
+  }
+
+  void ComputeAll() {
+    for (uint32_t position : positions_) {
+      for (uint32_t i = lastOfBlock_[position]; i != kNone; i = objects_[i].previous) {
+        objects_[i].object->ComputeBounds();
+      }
+      lastOfBlock_[position] = kNone;
+    }
+    positions_.clear();
+    objects_.clear();
+  }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  class Waiting {
+   public:
+    SceneObject* object;
+    uint32_t previous;  // the model's object added before this one, or kNone
+  };
+  std::vector<uint32_t> lastOfBlock_;
+  std::vector<uint32_t> positions_;  // the block positions with objects waiting, first seen first
+  std::vector<Waiting> objects_;
+};
+
 const char* BlockName(uint32_t handle) {
   const GrfBlock* block = grf.GetBlock(handle);
   const char* name = block ? block->Name() : nullptr;
   return name ? name : "";
 }
 
-SceneObject* PlaceObject(const RegionEntry& entry, ObjectModel* model, const std::string& name) {
+SceneObject* PlaceObject(const RegionEntry& entry, ObjectModel* model, std::string_view name) {
   SceneObject* object = new SceneObject();
   object->model = model;
   object->position = entry.position;
@@ -72,7 +119,8 @@ SceneObject* PlaceObject(const RegionEntry& entry, ObjectModel* model, const std
   return object;
 }
 
-void AddMeshObject(const RegionEntry& entry, const EntrySetup& setup, const std::string& name) {
+void AddMeshObject(const RegionEntry& entry, const EntrySetup& setup, std::string_view name,
+                   PendingBounds& pending) {
   uint32_t handle =
       setup.meshHandle != -1 ? static_cast<uint32_t>(setup.meshHandle) : entry.objectHandle;
   ObjectModel* model = LoadObject(handle, setup.diffuse);
@@ -86,11 +134,12 @@ void AddMeshObject(const RegionEntry& entry, const EntrySetup& setup, const std:
   object->unlit = setup.unlit;
   object->castsShadow = setup.castsShadow;
   object->propertiesIndex = entry.hasProperties ? entry.propertiesIndex : -1;
-  object->ComputeBounds();
+  pending.Add(object, handle);
   gSceneObjects.push_back(object);
 }
 
-void AddTerrainObject(const RegionEntry& entry, const EntrySetup& setup, const std::string& name) {
+void AddTerrainObject(const RegionEntry& entry, const EntrySetup& setup, std::string_view name,
+                      PendingBounds& pending) {
   int32_t height = gValueTable.GetInt(entry.propertiesIndex, "Height");
   int savedTextureSize = pid.maxTextureSize;
   pid.maxTextureSize = kTerrainTextureSize;
@@ -106,6 +155,7 @@ void AddTerrainObject(const RegionEntry& entry, const EntrySetup& setup, const s
   }
   SceneObject* object = PlaceObject(entry, model, name);
   object->position.z = 0;
+  pending.ComputeAll();  // before the shared model changes under the objects that wait
   for (ObjectVertex& vertex : model->vertices) vertex.z = 0;
   if (gLevelName == "it") {
     object->position.z = 43.9f;
@@ -142,11 +192,12 @@ void BuildScene() {
   }
 
   uint32_t count = RegionEntryCount(*region);
+  PendingBounds pending(grf.blocks.size());
   for (uint32_t i = 0; i < count; ++i) {
     RegionEntry entry;
     ReadRegionEntry(*region, i, entry);
     const char* symbol = grf.SymbolText(static_cast<int32_t>(entry.nameSymbol));
-    std::string name = symbol ? symbol : "";
+    std::string_view name = symbol ? symbol : "";
     EntrySetup setup = ReadSetup(entry, name);
     if (setup.skip) continue;
     const std::string& className = setup.className;
@@ -170,9 +221,10 @@ void BuildScene() {
       continue;
     }
     if (className == "CTerrainObj") {
-      AddTerrainObject(entry, setup, name);
+      AddTerrainObject(entry, setup, name, pending);
     } else {
-      AddMeshObject(entry, setup, name);
+      AddMeshObject(entry, setup, name, pending);
     }
   }
+  pending.ComputeAll();
 }

@@ -60,6 +60,10 @@ class ValueTable {
   // Parses a ".valuetable" block. A count or text that runs past the end stops the parse;
   // the values read so far stay and the result is false.
   bool LoadBlock(const uint8_t* data, size_t size);
+  // Rebuilds the name index that member lookups answer from. LoadBlock builds it; code that
+  // changes values in place afterwards calls this (a table whose value count changed without it
+  // is looked up by comparing the texts).
+  void Reindex();
   // The value at index, null outside the table.
   const Value* At(int32_t index) const;
   // The first member of list value listIndex named exactly name; null when none.
@@ -68,6 +72,21 @@ class ValueTable {
   int32_t GetInt(int32_t listIndex, std::string_view name) const;
   float GetFloat(int32_t listIndex, std::string_view name) const;
   std::string GetString(int32_t listIndex, std::string_view name) const;
+
+ private:
+  // The property names that the scene build asks every region entry for have a slot each
+  // (valuetable.cpp). Per value the slot of its name, kNoNameSlot for none: lookups of those
+  // names compare a byte per member.
+  static constexpr size_t kNameSlots = 9;
+  static constexpr uint8_t kNoNameSlot = 0xFF;
+  std::vector<uint8_t> nameSlots_;
+  uint32_t slotsInUse_ = 0;  // bit s: some value carries the name of slot s
+  // The list looked up last and its first member per slot: the getters of one region entry
+  // all read the same list, which is then walked once.
+  mutable int32_t walkedList_ = -1;
+  mutable const Value* firstInSlot_[kNameSlots] = {};
+
+  const Value* FindNamed(int32_t listIndex, std::string_view name, uint8_t slot) const;
 };
 
 extern ValueTable gValueTable;

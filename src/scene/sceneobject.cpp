@@ -1,6 +1,11 @@
 // Placed objects: ids, bounds and world-space vertices; the scene collections.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "scene/scene.h"
 
@@ -13,6 +18,39 @@ namespace {
 const Vector3 kDefaultLightDir(-0.7f, 0.5f, -0.5f);
 int32_t gNextObjectId = 1;
 
+// Orientations remembered by the exact bits of their three angles. A level repeats few
+// rotations over thousands of objects (most have none), and a turn costs six table lookups and
+// three matrix products; the same bits give the same matrix, so a remembered one is exact.
+class OrientationCache {
+ public:
+  Matrix3 Of(const Vector3& angles) {
+    uint32_t bits[3];
+    std::memcpy(bits, &angles.x, sizeof bits[0]);
+    std::memcpy(bits + 1, &angles.y, sizeof bits[1]);
+    std::memcpy(bits + 2, &angles.z, sizeof bits[2]);
+    uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
+    Entry& entry = entries_[(hash ^ (hash >> 15)) % kEntries];
+    if (!entry.filled || std::memcmp(entry.bits, bits, sizeof bits) != 0) {
+      entry.filled = true;
+      std::memcpy(entry.bits, bits, sizeof bits);
+      entry.orientation = OrientationFromRadians(angles);
+    }
+    return entry.orientation;
+  }
+
+ private:
+  static constexpr size_t kEntries = 1024;
+  class Entry {
+   public:
+    bool filled = false;
+    uint32_t bits[3] = {};
+    Matrix3 orientation;
+  };
+  Entry entries_[kEntries];
+};
+
+OrientationCache gOrientations;
+
 }  // namespace
 
 #if !__has_include("camera/camera.h")
@@ -24,7 +62,7 @@ Vector3 gLightDir = kDefaultLightDir;
 SceneObject::SceneObject() : id(gNextObjectId++) {}
 
 Matrix3 SceneObject::Orientation() const {
-  return OrientationFromRadians(rotation);
+  return gOrientations.Of(rotation);
 }
 
 uint32_t SceneObject::VertexCount() const {
@@ -45,6 +83,108 @@ Vector3 Turned(const Matrix3& orientation, float scale, const ObjectVertex& vert
                  m[6] * x + m[7] * y + m[8] * z);
 }
 
+// What ComputeBounds gathers over the vertices: the box and the largest squared length (the
+// largest squared length gives the largest length, sqrt being monotonic).
+class Extent {
+ public:
+  Vector3 low, high;
+  float radiusSquared = 0;
+};
+
+void AddInOrder(const SceneObject& object, const Matrix3& orientation, Extent& extent) {
+  Vector3 low = extent.low, high = extent.high;
+  float radiusSquared = extent.radiusSquared;
+  for (const ObjectVertex& vertex : object.model->vertices) {
+    Vector3 w = Turned(orientation, object.scale, vertex);
+    radiusSquared = std::max(radiusSquared, Dot(w, w));
+    w += object.position;
+    low = Vector3(std::min(low.x, w.x), std::min(low.y, w.y), std::min(low.z, w.z));
+    high = Vector3(std::max(high.x, w.x), std::max(high.y, w.y), std::max(high.z, w.z));
+  }
+  extent = Extent{low, high, radiusSquared};
+}
+
+#if defined(__SSE__)
+
+// nz, x, y, z of a vertex: its last four floats.
+__m128 LastFour(const ObjectVertex& vertex) {
+  return _mm_loadu_ps(reinterpret_cast<const float*>(&vertex) + 4);
+}
+
+float LowestOf(__m128 v) {
+  float f[4];
+  _mm_storeu_ps(f, v);
+  return std::min(std::min(f[0], f[1]), std::min(f[2], f[3]));
+}
+
+float HighestOf(__m128 v) {
+  float f[4];
+  _mm_storeu_ps(f, v);
+  return std::max(std::max(f[0], f[1]), std::max(f[2], f[3]));
+}
+
+// AddInOrder four vertices at a time: per vertex the same products and sums in the same order,
+// so the same floats. A minimum or maximum picks one of its inputs, so the order in which the
+// vertices are taken shows only where two candidates compare equal with different bits, +0 and
+// -0. A sum is -0 only when both its terms are: without a -0 in the position and the starting
+// box, every candidate that equals zero is +0, and any order gives the same extent.
+void AddByFour(const SceneObject& object, const Matrix3& orientation, Extent& extent) {
+  const std::vector<ObjectVertex>& vertices = object.model->vertices;
+  const float* m = orientation.m;
+  const __m128 scale = _mm_set1_ps(object.scale);
+  __m128 row[9];
+  for (int k = 0; k < 9; ++k) row[k] = _mm_set1_ps(m[k]);
+  const __m128 px = _mm_set1_ps(object.position.x), py = _mm_set1_ps(object.position.y),
+               pz = _mm_set1_ps(object.position.z);
+  __m128 lowX = _mm_set1_ps(extent.low.x), lowY = _mm_set1_ps(extent.low.y),
+         lowZ = _mm_set1_ps(extent.low.z);
+  __m128 highX = _mm_set1_ps(extent.high.x), highY = _mm_set1_ps(extent.high.y),
+         highZ = _mm_set1_ps(extent.high.z);
+  __m128 radiusSquared = _mm_set1_ps(extent.radiusSquared);
+  size_t n = vertices.size();
+  for (size_t i = 0; i < n; i += 4) {
+    // Past the end the last vertex again, which changes no minimum or maximum.
+    __m128 a = LastFour(vertices[i]);
+    __m128 b = LastFour(vertices[std::min(i + 1, n - 1)]);
+    __m128 c = LastFour(vertices[std::min(i + 2, n - 1)]);
+    __m128 d = LastFour(vertices[std::min(i + 3, n - 1)]);
+    _MM_TRANSPOSE4_PS(a, b, c, d);  // a: the normals' z, b: x, c: y, d: z
+    __m128 x = _mm_mul_ps(b, scale), y = _mm_mul_ps(c, scale), z = _mm_mul_ps(d, scale);
+    __m128 wx =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(row[0], x), _mm_mul_ps(row[1], y)), _mm_mul_ps(row[2], z));
+    __m128 wy =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(row[3], x), _mm_mul_ps(row[4], y)), _mm_mul_ps(row[5], z));
+    __m128 wz =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(row[6], x), _mm_mul_ps(row[7], y)), _mm_mul_ps(row[8], z));
+    __m128 lengthSquared =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
+    // As std::max(r, l) and std::min(low, w): a NaN candidate leaves the running value.
+    radiusSquared = _mm_max_ps(lengthSquared, radiusSquared);
+    wx = _mm_add_ps(wx, px);
+    wy = _mm_add_ps(wy, py);
+    wz = _mm_add_ps(wz, pz);
+    lowX = _mm_min_ps(wx, lowX);
+    lowY = _mm_min_ps(wy, lowY);
+    lowZ = _mm_min_ps(wz, lowZ);
+    highX = _mm_max_ps(wx, highX);
+    highY = _mm_max_ps(wy, highY);
+    highZ = _mm_max_ps(wz, highZ);
+  }
+  extent.low = Vector3(LowestOf(lowX), LowestOf(lowY), LowestOf(lowZ));
+  extent.high = Vector3(HighestOf(highX), HighestOf(highY), HighestOf(highZ));
+  extent.radiusSquared = HighestOf(radiusSquared);
+}
+
+bool IsNegativeZero(float f) {
+  return f == 0 && std::signbit(f);
+}
+
+bool HasNegativeZero(const Vector3& v) {
+  return IsNegativeZero(v.x) || IsNegativeZero(v.y) || IsNegativeZero(v.z);
+}
+
+#endif
+
 }  // namespace
 
 Vector3 SceneObject::WorldVertex(uint32_t i, const Matrix3& orientation) const {
@@ -52,21 +192,23 @@ Vector3 SceneObject::WorldVertex(uint32_t i, const Matrix3& orientation) const {
 }
 
 void SceneObject::ComputeBounds() {
-  Matrix3 orientation = Orientation();
   bounds.centre = position;
-  // The largest squared length gives the largest length: sqrt is monotonic.
-  float radiusSquared = 0;
-  Vector3 low = boundsMin, high = boundsMax;
-  for (uint32_t i = 0; i < VertexCount(); ++i) {
-    Vector3 w = Turned(orientation, scale, model->vertices[i]);
-    radiusSquared = std::max(radiusSquared, Dot(w, w));
-    w += position;
-    low = Vector3(std::min(low.x, w.x), std::min(low.y, w.y), std::min(low.z, w.z));
-    high = Vector3(std::max(high.x, w.x), std::max(high.y, w.y), std::max(high.z, w.z));
+  Extent extent{boundsMin, boundsMax, 0};
+  if (VertexCount() > 0) {
+    Matrix3 orientation = Orientation();
+#if defined(__SSE__)
+    if (!HasNegativeZero(position) && !HasNegativeZero(boundsMin) && !HasNegativeZero(boundsMax)) {
+      AddByFour(*this, orientation, extent);
+    } else {
+      AddInOrder(*this, orientation, extent);
+    }
+#else
+    AddInOrder(*this, orientation, extent);
+#endif
   }
-  boundsMin = low;
-  boundsMax = high;
-  bounds.radius = std::sqrt(radiusSquared);
+  boundsMin = extent.low;
+  boundsMax = extent.high;
+  bounds.radius = std::sqrt(extent.radiusSquared);
 }
 
 void ResetScene() {

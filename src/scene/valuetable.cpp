@@ -1,5 +1,6 @@
 // The ".valuetable" block, the property lookups with their defaults, and the ".region" records.
 #include <algorithm>
+#include <iterator>
 
 #include "platform/platform.h"
 #include "scene/scene.h"
@@ -13,6 +14,63 @@ constexpr size_t kNamesOffset = 20;
 constexpr size_t kValueEntryHeader = 27;
 constexpr size_t kValueEntryTrailer = 8;
 constexpr size_t kListMemberSize = 8;
+
+// The property names that the scene build looks up for every region entry, by slot.
+enum NameSlot : uint8_t {
+  kClass,
+  kDiffuse,
+  kMesh,
+  kVisible,
+  kAlwaysFace,
+  kShadow,
+  kUnlit,
+  kTangible,
+  kHeight,
+  kSlotCount,
+  kNoSlot = 0xFF,
+};
+
+// By length first: the getters run several times for every region entry.
+NameSlot SlotOf(std::string_view name) {
+  auto is = [&](std::string_view known) { return name == known; };
+  switch (name.size()) {
+    case 4:
+      return is("Mesh") ? kMesh : kNoSlot;
+    case 5:
+      return is("Class") ? kClass : is("Unlit") ? kUnlit : kNoSlot;
+    case 6:
+      return is("Shadow") ? kShadow : is("Height") ? kHeight : kNoSlot;
+    case 7:
+      return is("Diffuse") ? kDiffuse : is("Visible") ? kVisible : kNoSlot;
+    case 8:
+      return is("Tangible") ? kTangible : kNoSlot;
+    case 10:
+      return is("AlwaysFace") ? kAlwaysFace : kNoSlot;
+    default:
+      return kNoSlot;
+  }
+}
+
+// A name entry as the value parse looks it up: key order, text and slot worked out once.
+class NamedKey {
+ public:
+  uint32_t key;
+  const std::string* text;
+  NameSlot slot;
+};
+
+std::vector<NamedKey> NamedKeys(const std::map<uint32_t, std::string>& names) {
+  std::vector<NamedKey> keys;
+  keys.reserve(names.size());
+  for (const auto& [key, text] : names) keys.push_back(NamedKey{key, &text, SlotOf(text)});
+  return keys;
+}
+
+const NamedKey* FindKey(const std::vector<NamedKey>& keys, uint32_t key) {
+  auto found = std::lower_bound(keys.begin(), keys.end(), key,
+                                [](const NamedKey& entry, uint32_t k) { return entry.key < k; });
+  return found != keys.end() && found->key == key ? &*found : nullptr;
+}
 
 void ValueTableWarning(const char* text) {
   ThePlatform().MessageBox(text, "", kBoxOk | kBoxOwnedByMainWindow);
@@ -54,6 +112,9 @@ bool ReadPayload(ByteReader& reader, Value& value) {
 void ValueTable::Clear() {
   names.clear();
   values.clear();
+  nameSlots_.clear();
+  slotsInUse_ = 0;
+  walkedList_ = -1;
 }
 
 bool ValueTable::LoadBlock(const uint8_t* data, size_t size) {
@@ -63,11 +124,11 @@ bool ValueTable::LoadBlock(const uint8_t* data, size_t size) {
   if (!reader.Seek(kNameCountOffset) || !reader.ReadU32(nameCount) || !reader.Seek(kNamesOffset)) {
     return false;
   }
+  std::string text;
   for (uint32_t i = 0; i < nameCount; ++i) {
-    std::string text;
     uint32_t key;
     if (!reader.ReadCString(text) || !reader.ReadU32(key) || !reader.Skip(4)) return false;
-    names[key] = std::move(text);
+    names[key] = text;
   }
 
   int32_t valueCount;
@@ -75,7 +136,10 @@ bool ValueTable::LoadBlock(const uint8_t* data, size_t size) {
   if (valueCount <= 0) return true;
   // Entries take at least header and trailer; a count beyond that cannot be in the block.
   size_t possible = reader.Remaining() / (kValueEntryHeader + kValueEntryTrailer);
-  values.reserve(std::min<size_t>(static_cast<size_t>(valueCount), possible));
+  size_t expected = std::min<size_t>(static_cast<size_t>(valueCount), possible);
+  values.reserve(expected);
+  nameSlots_.reserve(expected);
+  const std::vector<NamedKey> keys = NamedKeys(names);
   for (int32_t i = 0; i < valueCount; ++i) {
     size_t start = reader.Position();
     uint16_t type;
@@ -84,14 +148,31 @@ bool ValueTable::LoadBlock(const uint8_t* data, size_t size) {
         !reader.Seek(start + kValueEntryHeader)) {
       return false;
     }
-    Value value;
+    Value& value = values.emplace_back();
     value.type = static_cast<int16_t>(type);
-    auto name = names.find(nameKey);
-    if (name != names.end()) value.name = name->second;
-    if (!ReadPayload(reader, value) || !reader.Skip(kValueEntryTrailer)) return false;
-    values.push_back(std::move(value));
+    const NamedKey* named = FindKey(keys, nameKey);
+    if (named) value.name = *named->text;
+    if (!ReadPayload(reader, value) || !reader.Skip(kValueEntryTrailer)) {
+      values.pop_back();
+      return false;
+    }
+    NameSlot slot = named ? named->slot : kNoSlot;
+    nameSlots_.push_back(slot);
+    if (slot != kNoSlot) slotsInUse_ |= 1u << slot;
   }
   return true;
+}
+
+void ValueTable::Reindex() {
+  static_assert(kSlotCount == kNameSlots && kSlotCount <= 32 && kNoSlot == kNoNameSlot);
+  nameSlots_.clear();
+  slotsInUse_ = 0;
+  walkedList_ = -1;
+  for (const Value& value : values) {
+    uint8_t slot = SlotOf(value.name);
+    nameSlots_.push_back(slot);
+    if (slot != kNoSlot) slotsInUse_ |= 1u << slot;
+  }
 }
 
 const Value* ValueTable::At(int32_t index) const {
@@ -100,23 +181,39 @@ const Value* ValueTable::At(int32_t index) const {
 }
 
 const Value* ValueTable::FindMember(int32_t listIndex, std::string_view name) const {
+  return FindNamed(listIndex, name, SlotOf(name));
+}
+
+const Value* ValueTable::FindNamed(int32_t listIndex, std::string_view name, uint8_t slot) const {
   const Value* list = At(listIndex);
   if (!list) return nullptr;
-  for (int32_t member : list->members) {
-    const Value* value = At(member);
-    if (value && value->name == name) return value;
+  if (slot == kNoSlot || nameSlots_.size() != values.size()) {
+    for (int32_t member : list->members) {
+      const Value* value = At(member);
+      if (value && value->name == name) return value;
+    }
+    return nullptr;
   }
-  return nullptr;
+  if (!(slotsInUse_ & (1u << slot))) return nullptr;
+  if (listIndex != walkedList_) {
+    std::fill(std::begin(firstInSlot_), std::end(firstInSlot_), nullptr);
+    for (int32_t member : list->members) {
+      if (member < 0 || static_cast<size_t>(member) >= values.size()) continue;
+      uint8_t s = nameSlots_[member];
+      if (s != kNoSlot && !firstInSlot_[s]) firstInSlot_[s] = &values[member];
+    }
+    walkedList_ = listIndex;
+  }
+  return firstInSlot_[slot];
 }
 
 bool ValueTable::GetBool(int32_t listIndex, std::string_view name) const {
-  bool fallback = false;
-  if (name == "Visible" || name == "Shadow") {
-    fallback = true;
-  } else if (name != "Tangible" && name != "AlwaysFace" && name != "Unlit") {
+  uint8_t slot = SlotOf(name);
+  bool fallback = slot == kVisible || slot == kShadow;
+  if (!fallback && slot != kTangible && slot != kAlwaysFace && slot != kUnlit) {
     ValueTableWarning("Warning: Valuetable name not known");
   }
-  const Value* value = FindMember(listIndex, name);
+  const Value* value = FindNamed(listIndex, name, slot);
   return value ? value->boolValue : fallback;
 }
 
@@ -128,25 +225,19 @@ int32_t ValueTable::GetInt(int32_t listIndex, std::string_view name) const {
 }
 
 float ValueTable::GetFloat(int32_t listIndex, std::string_view name) const {
-  float fallback = 0;
-  if (name == "Diffuse") {
-    fallback = 1.0f;
-  } else {
-    ValueTableWarning("Warning: Valuetable name not known");
-  }
-  const Value* value = FindMember(listIndex, name);
-  return value ? value->floatValue : fallback;
+  uint8_t slot = SlotOf(name);
+  if (slot != kDiffuse) ValueTableWarning("Warning: Valuetable name not known");
+  const Value* value = FindNamed(listIndex, name, slot);
+  if (value) return value->floatValue;
+  return slot == kDiffuse ? 1.0f : 0.0f;
 }
 
 std::string ValueTable::GetString(int32_t listIndex, std::string_view name) const {
-  std::string fallback;
-  if (name == "Class") {
-    fallback = "CInstance";
-  } else if (name != "Mesh") {
-    ValueTableWarning("Warning: Valuetable name not known");
-  }
-  const Value* value = FindMember(listIndex, name);
-  return value ? value->stringValue : fallback;
+  uint8_t slot = SlotOf(name);
+  if (slot != kClass && slot != kMesh) ValueTableWarning("Warning: Valuetable name not known");
+  const Value* value = FindNamed(listIndex, name, slot);
+  if (value) return value->stringValue;
+  return slot == kClass ? "CInstance" : "";
 }
 
 uint32_t RegionEntryCount(const GrfBlock& region) {
