@@ -142,14 +142,20 @@ bool OutsideClampRange(float coordinate) {
   return coordinate > 1.01 || coordinate < -0.01;
 }
 
+// Per vertex whether its texture coordinates leave the clamp range, worked out once for all the
+// corners that use it; kept from one model to the next like the scratch.
+std::vector<uint8_t> gOutsideClampRange;
+
 void SetClampableFlags(ObjectModel& model) {
   for (ObjectMaterial& material : model.materials) material.texture.clampable = 1;
+  gOutsideClampRange.resize(model.vertices.size());
+  for (size_t j = 0; j < model.vertices.size(); ++j) {
+    const ObjectVertex& vertex = model.vertices[j];
+    gOutsideClampRange[j] = OutsideClampRange(vertex.u) || OutsideClampRange(vertex.v);
+  }
   for (const ObjectTriangle& triangle : model.triangles) {
     for (int32_t corner : triangle.corners) {
-      const ObjectVertex& vertex = model.vertices[corner];
-      if (OutsideClampRange(vertex.u) || OutsideClampRange(vertex.v)) {
-        model.materials[triangle.material].texture.clampable = 0;
-      }
+      if (gOutsideClampRange[corner]) model.materials[triangle.material].texture.clampable = 0;
     }
   }
 }
@@ -254,6 +260,7 @@ void ReleaseModels() {
   gModelCache.clear();
   gCacheByPosition.clear();
   gScratch = GeometryScratch();
+  gOutsideClampRange = std::vector<uint8_t>();
 }
 
 void ResetGeometry() {

@@ -59,47 +59,83 @@ EntrySetup ReadSetup(const RegionEntry& entry, std::string_view name) {
   return setup;
 }
 
-// Mesh objects get their bounds after the walk, model by model: a model's vertices are then
-// read from memory once for all the objects that place it rather than once per object. Each
-// object's bounds depend only on its own fields and its model, so the order changes nothing.
-// The objects of one model are chained by the block position of the model's handle.
-class PendingBounds {
+// The models of the mesh objects during the walk, by the block position of their handle: what
+// LoadObject gave for the handle and whether objects of the model are made at all, so that the
+// objects of a model met before touch neither the model cache nor the model. LoadObject gives
+// the same model for a handle every time, whatever the diffuse value.
+//
+// Mesh objects also get their bounds here, after the walk, model by model: a model's vertices
+// are then read from memory once for all the objects that place it rather than once per
+// object. Each object's bounds depend only on its own fields and its model, so the order
+// changes nothing. The objects of one model are chained in its slot.
+class MeshModels {
  public:
-  explicit PendingBounds(size_t blockCount) : lastOfBlock_(blockCount, kNone) {}
+  explicit MeshModels(size_t blockCount) : slots_(blockCount) {}
 
-  void Add(SceneObject* object, uint32_t modelHandle) {
-    size_t position = modelHandle & kGrfHandleMask;
-    if (position >= lastOfBlock_.size()) {
+  // The model of handle, and whether objects of it are made: not for one of one special material.
+  ObjectModel* Load(uint32_t handle, float diffuse, bool& placeable) {
+    Slot* slot = SlotOf(handle);
+    if (slot && slot->known && slot->handle == handle) {
+      placeable = slot->placeable;
+      return slot->model;
+    }
+    ObjectModel* model = LoadObject(handle, diffuse);
+    placeable = model && !(model->materials.size() == 1 && model->materials[0].specialFlag);
+    if (slot && !slot->known) {
+      slot->known = true;
+      slot->handle = handle;
+      slot->model = model;
+      slot->placeable = placeable;
+    }
+    return model;
+  }
+
+  void WaitForBounds(SceneObject* object, uint32_t handle) {
+    Slot* slot = SlotOf(handle);
+    if (!slot) {
       object->ComputeBounds();
       return;
     }
-    uint32_t& last = lastOfBlock_[position];
-    if (last == kNone) positions_.push_back(static_cast<uint32_t>(position));
-    objects_.push_back(Waiting{object, last});
-    last = static_cast<uint32_t>(objects_.size() - 1);
+    if (slot->lastWaiting == kNone) waitingSlots_.push_back(slot);
+    waiting_.push_back(Waiting{object, slot->lastWaiting});
+    slot->lastWaiting = static_cast<uint32_t>(waiting_.size() - 1);
   }
 
-  void ComputeAll() {
-    for (uint32_t position : positions_) {
-      for (uint32_t i = lastOfBlock_[position]; i != kNone; i = objects_[i].previous) {
-        objects_[i].object->ComputeBounds();
+  void ComputeBounds() {
+    for (Slot* slot : waitingSlots_) {
+      for (uint32_t i = slot->lastWaiting; i != kNone; i = waiting_[i].previous) {
+        waiting_[i].object->ComputeBounds();
       }
-      lastOfBlock_[position] = kNone;
+      slot->lastWaiting = kNone;
     }
-    positions_.clear();
-    objects_.clear();
+    waitingSlots_.clear();
+    waiting_.clear();
   }
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
+  class Slot {
+   public:
+    bool known = false;
+    bool placeable = false;
+    uint32_t handle = 0;
+    ObjectModel* model = nullptr;
+    uint32_t lastWaiting = kNone;  // the last object of the slot waiting for its bounds
+  };
   class Waiting {
    public:
     SceneObject* object;
-    uint32_t previous;  // the model's object added before this one, or kNone
+    uint32_t previous;  // the slot's object that waited before this one, or kNone
   };
-  std::vector<uint32_t> lastOfBlock_;
-  std::vector<uint32_t> positions_;  // the block positions with objects waiting, first seen first
-  std::vector<Waiting> objects_;
+
+  Slot* SlotOf(uint32_t handle) {
+    size_t position = handle & kGrfHandleMask;
+    return position < slots_.size() ? &slots_[position] : nullptr;
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<Slot*> waitingSlots_;  // first seen first
+  std::vector<Waiting> waiting_;
 };
 
 const char* BlockName(uint32_t handle) {
@@ -120,26 +156,27 @@ SceneObject* PlaceObject(const RegionEntry& entry, ObjectModel* model, std::stri
 }
 
 void AddMeshObject(const RegionEntry& entry, const EntrySetup& setup, std::string_view name,
-                   PendingBounds& pending) {
+                   MeshModels& models) {
   uint32_t handle =
       setup.meshHandle != -1 ? static_cast<uint32_t>(setup.meshHandle) : entry.objectHandle;
-  ObjectModel* model = LoadObject(handle, setup.diffuse);
+  bool placeable;
+  ObjectModel* model = models.Load(handle, setup.diffuse, placeable);
   if (!model) {
     DebugTrace("\nskipped unloadable geometry %s", BlockName(entry.objectHandle));
     return;
   }
-  if (model->materials.size() == 1 && model->materials[0].specialFlag) return;
+  if (!placeable) return;
   SceneObject* object = PlaceObject(entry, model, name);
   object->alwaysFace = setup.alwaysFace;
   object->unlit = setup.unlit;
   object->castsShadow = setup.castsShadow;
   object->propertiesIndex = entry.hasProperties ? entry.propertiesIndex : -1;
-  pending.Add(object, handle);
+  models.WaitForBounds(object, handle);
   gSceneObjects.push_back(object);
 }
 
 void AddTerrainObject(const RegionEntry& entry, const EntrySetup& setup, std::string_view name,
-                      PendingBounds& pending) {
+                      MeshModels& meshModels) {
   int32_t height = gValueTable.GetInt(entry.propertiesIndex, "Height");
   int savedTextureSize = pid.maxTextureSize;
   pid.maxTextureSize = kTerrainTextureSize;
@@ -155,7 +192,7 @@ void AddTerrainObject(const RegionEntry& entry, const EntrySetup& setup, std::st
   }
   SceneObject* object = PlaceObject(entry, model, name);
   object->position.z = 0;
-  pending.ComputeAll();  // before the shared model changes under the objects that wait
+  meshModels.ComputeBounds();  // before the shared model changes under the objects that wait
   for (ObjectVertex& vertex : model->vertices) vertex.z = 0;
   if (gLevelName == "it") {
     object->position.z = 43.9f;
@@ -192,7 +229,7 @@ void BuildScene() {
   }
 
   uint32_t count = RegionEntryCount(*region);
-  PendingBounds pending(grf.blocks.size());
+  MeshModels meshModels(grf.blocks.size());
   for (uint32_t i = 0; i < count; ++i) {
     RegionEntry entry;
     ReadRegionEntry(*region, i, entry);
@@ -221,10 +258,10 @@ void BuildScene() {
       continue;
     }
     if (className == "CTerrainObj") {
-      AddTerrainObject(entry, setup, name, pending);
+      AddTerrainObject(entry, setup, name, meshModels);
     } else {
-      AddMeshObject(entry, setup, name, pending);
+      AddMeshObject(entry, setup, name, meshModels);
     }
   }
-  pending.ComputeAll();
+  meshModels.ComputeBounds();
 }

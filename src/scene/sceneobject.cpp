@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -28,8 +29,11 @@ class OrientationCache {
     std::memcpy(bits, &angles.x, sizeof bits[0]);
     std::memcpy(bits + 1, &angles.y, sizeof bits[1]);
     std::memcpy(bits + 2, &angles.z, sizeof bits[2]);
-    uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
-    Entry& entry = entries_[(hash ^ (hash >> 15)) % kEntries];
+    uint32_t hash = bits[0] ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
+    hash ^= hash >> 16;
+    hash *= 0x7FEB352Du;
+    hash ^= hash >> 15;
+    Entry& entry = entries_[hash % kEntries];
     if (!entry.filled || std::memcmp(entry.bits, bits, sizeof bits) != 0) {
       entry.filled = true;
       std::memcpy(entry.bits, bits, sizeof bits);
@@ -39,7 +43,7 @@ class OrientationCache {
   }
 
  private:
-  static constexpr size_t kEntries = 1024;
+  static constexpr size_t kEntries = 4096;
   class Entry {
    public:
     bool filled = false;
@@ -123,55 +127,59 @@ float HighestOf(__m128 v) {
   return std::max(std::max(f[0], f[1]), std::max(f[2], f[3]));
 }
 
-// AddInOrder four vertices at a time: per vertex the same products and sums in the same order,
-// so the same floats. A minimum or maximum picks one of its inputs, so the order in which the
-// vertices are taken shows only where two candidates compare equal with different bits, +0 and
-// -0. A sum is -0 only when both its terms are: without a -0 in the position and the starting
-// box, every candidate that equals zero is +0, and any order gives the same extent.
+// The box and the squared radius of the turned vertices four at a time, per vertex with the
+// same products and sums in the same order as AddInOrder, so the same floats. Where AddInOrder
+// moves each vertex to the position before comparing, this takes the lowest and highest turned
+// vertex and moves only those: adding a finite position is monotonic, so it moves the lowest to
+// the lowest. The order of the vertices could only show where two candidates compare equal
+// with different bits, +0 and -0; a sum is -0 only when both its terms are, so without a -0 in
+// the position and the starting box no candidate is -0. For such objects only (SuitsByFour).
 void AddByFour(const SceneObject& object, const Matrix3& orientation, Extent& extent) {
   const std::vector<ObjectVertex>& vertices = object.model->vertices;
-  const float* m = orientation.m;
   const __m128 scale = _mm_set1_ps(object.scale);
-  __m128 row[9];
-  for (int k = 0; k < 9; ++k) row[k] = _mm_set1_ps(m[k]);
-  const __m128 px = _mm_set1_ps(object.position.x), py = _mm_set1_ps(object.position.y),
-               pz = _mm_set1_ps(object.position.z);
-  __m128 lowX = _mm_set1_ps(extent.low.x), lowY = _mm_set1_ps(extent.low.y),
-         lowZ = _mm_set1_ps(extent.low.z);
-  __m128 highX = _mm_set1_ps(extent.high.x), highY = _mm_set1_ps(extent.high.y),
-         highZ = _mm_set1_ps(extent.high.z);
+  __m128 m[9];
+  for (int k = 0; k < 9; ++k) m[k] = _mm_set1_ps(orientation.m[k]);
+  const float infinity = std::numeric_limits<float>::infinity();
+  __m128 lowX = _mm_set1_ps(infinity), lowY = lowX, lowZ = lowX;
+  __m128 highX = _mm_set1_ps(-infinity), highY = highX, highZ = highX;
   __m128 radiusSquared = _mm_set1_ps(extent.radiusSquared);
-  size_t n = vertices.size();
-  for (size_t i = 0; i < n; i += 4) {
-    // Past the end the last vertex again, which changes no minimum or maximum.
-    __m128 a = LastFour(vertices[i]);
-    __m128 b = LastFour(vertices[std::min(i + 1, n - 1)]);
-    __m128 c = LastFour(vertices[std::min(i + 2, n - 1)]);
-    __m128 d = LastFour(vertices[std::min(i + 3, n - 1)]);
+  auto add = [&](__m128 a, __m128 b, __m128 c, __m128 d) {
     _MM_TRANSPOSE4_PS(a, b, c, d);  // a: the normals' z, b: x, c: y, d: z
     __m128 x = _mm_mul_ps(b, scale), y = _mm_mul_ps(c, scale), z = _mm_mul_ps(d, scale);
     __m128 wx =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(row[0], x), _mm_mul_ps(row[1], y)), _mm_mul_ps(row[2], z));
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], x), _mm_mul_ps(m[1], y)), _mm_mul_ps(m[2], z));
     __m128 wy =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(row[3], x), _mm_mul_ps(row[4], y)), _mm_mul_ps(row[5], z));
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[3], x), _mm_mul_ps(m[4], y)), _mm_mul_ps(m[5], z));
     __m128 wz =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(row[6], x), _mm_mul_ps(row[7], y)), _mm_mul_ps(row[8], z));
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[6], x), _mm_mul_ps(m[7], y)), _mm_mul_ps(m[8], z));
     __m128 lengthSquared =
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
-    // As std::max(r, l) and std::min(low, w): a NaN candidate leaves the running value.
+    // As std::min(low, w) and std::max(high, w): a NaN candidate leaves the running value.
     radiusSquared = _mm_max_ps(lengthSquared, radiusSquared);
-    wx = _mm_add_ps(wx, px);
-    wy = _mm_add_ps(wy, py);
-    wz = _mm_add_ps(wz, pz);
     lowX = _mm_min_ps(wx, lowX);
     lowY = _mm_min_ps(wy, lowY);
     lowZ = _mm_min_ps(wz, lowZ);
     highX = _mm_max_ps(wx, highX);
     highY = _mm_max_ps(wy, highY);
     highZ = _mm_max_ps(wz, highZ);
+  };
+  size_t n = vertices.size(), i = 0;
+  for (; i + 4 <= n; i += 4) {
+    add(LastFour(vertices[i]), LastFour(vertices[i + 1]), LastFour(vertices[i + 2]),
+        LastFour(vertices[i + 3]));
   }
-  extent.low = Vector3(LowestOf(lowX), LowestOf(lowY), LowestOf(lowZ));
-  extent.high = Vector3(HighestOf(highX), HighestOf(highY), HighestOf(highZ));
+  if (i < n) {
+    // The last vertex again fills the group: it changes no minimum or maximum.
+    add(LastFour(vertices[i]), LastFour(vertices[std::min(i + 1, n - 1)]),
+        LastFour(vertices[std::min(i + 2, n - 1)]), LastFour(vertices[n - 1]));
+  }
+  const Vector3& p = object.position;
+  Vector3 low(LowestOf(lowX) + p.x, LowestOf(lowY) + p.y, LowestOf(lowZ) + p.z);
+  Vector3 high(HighestOf(highX) + p.x, HighestOf(highY) + p.y, HighestOf(highZ) + p.z);
+  extent.low = Vector3(std::min(extent.low.x, low.x), std::min(extent.low.y, low.y),
+                       std::min(extent.low.z, low.z));
+  extent.high = Vector3(std::max(extent.high.x, high.x), std::max(extent.high.y, high.y),
+                        std::max(extent.high.z, high.z));
   extent.radiusSquared = HighestOf(radiusSquared);
 }
 
@@ -181,6 +189,12 @@ bool IsNegativeZero(float f) {
 
 bool HasNegativeZero(const Vector3& v) {
   return IsNegativeZero(v.x) || IsNegativeZero(v.y) || IsNegativeZero(v.z);
+}
+
+bool SuitsByFour(const SceneObject& object) {
+  const Vector3& p = object.position;
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && !HasNegativeZero(p) &&
+         !HasNegativeZero(object.boundsMin) && !HasNegativeZero(object.boundsMax);
 }
 
 #endif
@@ -197,7 +211,7 @@ void SceneObject::ComputeBounds() {
   if (VertexCount() > 0) {
     Matrix3 orientation = Orientation();
 #if defined(__SSE__)
-    if (!HasNegativeZero(position) && !HasNegativeZero(boundsMin) && !HasNegativeZero(boundsMax)) {
+    if (SuitsByFour(*this)) {
       AddByFour(*this, orientation, extent);
     } else {
       AddInOrder(*this, orientation, extent);
