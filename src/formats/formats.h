@@ -77,6 +77,12 @@ class ByteReader {
     std::memcpy(&out, &bits, sizeof out);
     return true;
   }
+  // count 32-bit words at offset, checked once for the whole run (records of a table).
+  bool U32sAt(size_t offset, uint32_t* out, size_t count) const {
+    if (offset > size_ || count > (size_ - offset) / 4) return false;
+    for (size_t i = 0; i < count; ++i) out[i] = LoadU32(data_ + offset + 4 * i);
+    return true;
+  }
 
  private:
   bool Fail() {

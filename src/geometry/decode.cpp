@@ -1,6 +1,7 @@
 // The mapping, material and geometry blocks of an object, decoded into its GeometryScratch.
 // Every table is checked against its block before it is read or allocated for.
 #include <algorithm>
+#include <cstring>
 
 #include "geometry/geometry.h"
 #include "platform/platform.h"
@@ -24,12 +25,17 @@ bool TableFits(const ByteReader& reader, uint64_t offset, uint64_t count, uint64
   return offset <= reader.Size() && count <= (reader.Size() - offset) / recordSize;
 }
 
-Vector3 ReadVector(ByteReader& reader) {
-  Vector3 v;
-  reader.ReadF32(v.x);
-  reader.ReadF32(v.y);
-  reader.ReadF32(v.z);
-  return v;
+float FloatOf(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Three floats at offset, which the caller has checked to lie in the block.
+Vector3 VectorAt(const ByteReader& reader, size_t offset) {
+  uint32_t w[3] = {};
+  reader.U32sAt(offset, w, 3);
+  return Vector3(FloatOf(w[0]), FloatOf(w[1]), FloatOf(w[2]));
 }
 
 bool ReadMaterials(GeometryScratch& scratch, const GrfBlock& block) {
@@ -66,20 +72,29 @@ bool ReadKind1Mapping(GeometryScratch& scratch, ByteReader& reader) {
 
   scratch.AllocateVertices(vertexCount);
   scratch.AllocateTriangles(triangleCount);
+  size_t at = reader.Position();
   for (TexCoord& tex : scratch.texCoords) {
-    reader.ReadF32(tex.u);
-    reader.ReadF32(tex.v);
+    uint32_t w[2] = {};
+    reader.U32sAt(at, w, 2);
+    tex = TexCoord{FloatOf(w[0]), FloatOf(w[1])};
+    at += 8;
   }
   for (TriangleCorners& triangle : scratch.corners) {
-    for (int32_t& corner : triangle.index) reader.ReadI32(corner);
+    uint32_t w[3] = {};
+    reader.U32sAt(at, w, 3);
+    for (int k = 0; k < 3; ++k) triangle.index[k] = static_cast<int32_t>(w[k]);
+    at += 12;
   }
-  for (int32_t& material : scratch.materialIndices) reader.ReadI32(material);
+  for (int32_t& material : scratch.materialIndices) {
+    reader.I32At(at, material);
+    at += 4;
+  }
   return true;
 }
 
 // The zig-zag strip over a polygon's corners c0 … c(n−1).
 template <typename Emit>
-void Triangulate(const std::vector<int32_t>& c, Emit emit) {
+void Triangulate(const std::vector<uint32_t>& c, Emit emit) {
   int n = static_cast<int>(c.size());
   int half = (n - 1) / 2;
   for (int m = 0; m < half; ++m) {
@@ -99,13 +114,15 @@ class Face2 {
 };
 
 Face2 ReadFace(const ByteReader& block, size_t offset) {
+  uint32_t w[kFaceSize / 4] = {};
+  block.U32sAt(offset, w, kFaceSize / 4);
   Face2 face;
-  block.U32At(offset, face.cornerCount);
-  block.U32At(offset + 4, face.firstIndex);
-  block.I32At(offset + 24, face.material);
-  block.U32At(offset + 28, face.texFlags);
-  block.U32At(offset + 32, face.texI2);
-  block.U32At(offset + 36, face.texI3);
+  face.cornerCount = w[0];
+  face.firstIndex = w[1];
+  face.material = static_cast<int32_t>(w[6]);
+  face.texFlags = w[7];
+  face.texI2 = w[8];
+  face.texI3 = w[9];
   return face;
 }
 
@@ -148,22 +165,17 @@ bool CountTriangles(const std::vector<Face2>& faces, uint32_t indexCount, int64_
   return bound <= int64_t{indexCount};
 }
 
-bool ReadVertexEntries(GeometryScratch& scratch, ByteReader& reader,
+bool ReadVertexEntries(GeometryScratch& scratch, const ByteReader& reader,
                        const Geometry2Layout& layout) {
-  reader.Seek(layout.vertexOffset);
   for (uint32_t i = 0; i < layout.vertexCount; ++i) {
-    uint32_t positionIndex = 0, reserved1 = 0, reserved2 = 0;
-    reader.ReadU32(positionIndex);
+    uint32_t entry[kVertexEntrySize / 4] = {};
+    reader.U32sAt(layout.vertexOffset + kVertexEntrySize * size_t{i}, entry, kVertexEntrySize / 4);
+    uint32_t positionIndex = entry[0];
     if (positionIndex >= layout.positionCount) return RefuseObject(kIndexOver);
-    ByteReader position = reader;
-    position.Seek(kGeometry2Header + 12 * size_t{positionIndex});
-    scratch.positions[i] = ReadVector(position);
-    scratch.normals[i] = ReadVector(reader);
-    reader.ReadF32(scratch.texCoords[i].u);
-    reader.ReadF32(scratch.texCoords[i].v);
-    reader.ReadU32(reserved1);
-    reader.ReadU32(reserved2);
-    if (reserved1 != 1 || reserved2 != 0) return RefuseObject("New values in geom2 normal list");
+    scratch.positions[i] = VectorAt(reader, kGeometry2Header + 12 * size_t{positionIndex});
+    scratch.normals[i] = Vector3(FloatOf(entry[1]), FloatOf(entry[2]), FloatOf(entry[3]));
+    scratch.texCoords[i] = TexCoord{FloatOf(entry[4]), FloatOf(entry[5])};
+    if (entry[6] != 1 || entry[7] != 0) return RefuseObject("New values in geom2 normal list");
   }
   return true;
 }
@@ -194,25 +206,26 @@ void FacesInPassOrder(const std::vector<Face2>& faces, uint32_t materialCount,
 
 // The checks of one face, then its triangles; polygon is working space for its corners.
 bool EmitFace(GeometryScratch& scratch, const ByteReader& reader, const Geometry2Layout& layout,
-              const Face2& face, std::vector<int32_t>& polygon) {
+              const Face2& face, std::vector<uint32_t>& polygon) {
   if (face.texFlags != 0 && face.texFlags != 4)
     return RefuseObject("New value for geom2 tex.flags");
   if (face.texI2 != 0) return RefuseObject("New value for geom2 tex.i2");
   if (face.texI3 != scratch.texI3) return RefuseObject("Varying values for geom2 tex.i3");
 
   polygon.resize(face.cornerCount);
-  for (uint32_t k = 0; k < face.cornerCount; ++k) {
-    reader.I32At(layout.indexOffset + 4 * (uint64_t{face.firstIndex} + k), polygon[k]);
-    if (polygon[k] < 0 || static_cast<uint32_t>(polygon[k]) >= layout.vertexCount) {
+  reader.U32sAt(layout.indexOffset + 4 * uint64_t{face.firstIndex}, polygon.data(),
+                face.cornerCount);
+  for (uint32_t corner : polygon) {
+    if (static_cast<int32_t>(corner) < 0 || corner >= layout.vertexCount) {
       return RefuseObject(kIndexOver);
     }
   }
   uint8_t flag = face.texFlags == 4 ? 1 : 0;
-  Triangulate(polygon, [&](int32_t a, int32_t b, int32_t c) {
+  Triangulate(polygon, [&](uint32_t a, uint32_t b, uint32_t c) {
     TriangleCorners triangle;
-    triangle.index[0] = a;
-    triangle.index[1] = b;
-    triangle.index[2] = c;
+    triangle.index[0] = static_cast<int32_t>(a);
+    triangle.index[1] = static_cast<int32_t>(b);
+    triangle.index[2] = static_cast<int32_t>(c);
     scratch.corners.push_back(triangle);
     scratch.materialIndices.push_back(face.material);
     scratch.flags.push_back(flag);
@@ -227,7 +240,7 @@ class Geometry2Work {
   std::vector<Face2> faces;
   std::vector<uint32_t> firstOfMaterial;
   std::vector<uint32_t> order;
-  std::vector<int32_t> polygon;
+  std::vector<uint32_t> polygon;
 };
 
 Geometry2Work gGeometry2Work;
@@ -309,16 +322,16 @@ bool DecodeGeometry1(GeometryScratch& scratch, GrfFile& archive, uint32_t geomet
   std::fill(scratch.positions.begin(), scratch.positions.end(), Vector3());
 
   for (uint32_t t = 0; t < scratch.triangleCount; ++t) {
+    uint32_t positionIndices[3] = {};
+    reader.U32sAt(facesOffset + 12 * uint64_t{t}, positionIndices, 3);
     for (int k = 0; k < 3; ++k) {
-      uint32_t positionIndex = 0;
-      reader.U32At(facesOffset + 12 * uint64_t{t} + 4 * k, positionIndex);
+      uint32_t positionIndex = positionIndices[k];
       int32_t& corner = scratch.corners[t].index[k];
       if (!scratch.hasMapping) corner = static_cast<int32_t>(positionIndex);
       if (static_cast<uint32_t>(corner) >= scratch.vertexCount || positionIndex >= positionCount) {
         return RefuseObject(kFaceOverrun);
       }
-      reader.Seek(kGeometry1Header + 12 * size_t{positionIndex});
-      scratch.positions[corner] = ReadVector(reader);
+      scratch.positions[corner] = VectorAt(reader, kGeometry1Header + 12 * size_t{positionIndex});
     }
   }
   return true;

@@ -1,6 +1,7 @@
 // The ".region" entries turned into scene objects by their class.
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "location/location.h"
@@ -12,10 +13,28 @@ namespace {
 constexpr int kTerrainTextureSize = 128;
 constexpr uint32_t kTestsceneShiftedBlock = 1734;
 
+// The classes that make something of an entry; any other class skips it.
+enum class EntryClass { kOther, kLightDirectional, kPlayer, kSky, kAnimal, kInstance, kTerrainObj };
+
+EntryClass ClassOf(const std::string& className) {
+  static const std::pair<const char*, EntryClass> kClasses[] = {
+      {"CLightDirectional", EntryClass::kLightDirectional},
+      {"Player", EntryClass::kPlayer},
+      {"CSky", EntryClass::kSky},
+      {"CAnimal", EntryClass::kAnimal},
+      {"CInstance", EntryClass::kInstance},
+      {"CTerrainObj", EntryClass::kTerrainObj}};
+  for (const auto& [text, entryClass] : kClasses) {
+    if (className == text) return entryClass;
+  }
+  return EntryClass::kOther;
+}
+
 // What the class and the properties of one region entry decide.
 class EntrySetup {
  public:
   std::string className = "CInstance";
+  EntryClass entryClass = EntryClass::kInstance;
   bool skip = true;
   int32_t meshHandle = -1;
   float diffuse = 1.0f;
@@ -25,14 +44,6 @@ class EntrySetup {
   bool visible = true;
 };
 
-bool KnownClass(const std::string& className) {
-  for (const char* known :
-       {"CLightDirectional", "Player", "CSky", "CAnimal", "CInstance", "CTerrainObj"}) {
-    if (className == known) return true;
-  }
-  return false;
-}
-
 EntrySetup ReadSetup(const RegionEntry& entry, std::string_view name) {
   EntrySetup setup;
   if (entry.hasProperties == 0) {
@@ -40,13 +51,14 @@ EntrySetup ReadSetup(const RegionEntry& entry, std::string_view name) {
   } else {
     int32_t p = entry.propertiesIndex;
     setup.className = gValueTable.GetString(p, "Class");
+    setup.entryClass = ClassOf(setup.className);
     setup.diffuse = gValueTable.GetFloat(p, "Diffuse");
-    setup.skip = !KnownClass(setup.className);
-    if (setup.className == "CAnimal") {
+    setup.skip = setup.entryClass == EntryClass::kOther;
+    if (setup.entryClass == EntryClass::kAnimal) {
       std::string mesh = gValueTable.GetString(p, "Mesh");
       if (!mesh.empty()) setup.meshHandle = grf.FindBlockHandle(mesh.c_str());
     }
-    if (setup.className == "CInstance") {
+    if (setup.entryClass == EntryClass::kInstance) {
       setup.visible = gValueTable.GetBool(p, "Visible");
       setup.alwaysFace = gValueTable.GetBool(p, "AlwaysFace");
       setup.castsShadow = gValueTable.GetBool(p, "Shadow");
@@ -239,17 +251,17 @@ void BuildScene() {
     if (setup.skip) continue;
     const std::string& className = setup.className;
 
-    if (className == "CSky") {
+    if (setup.entryClass == EntryClass::kSky) {
       TraceEntry(i, count, className, entry);
       gSkyTexture = LoadSkyTexture(entry.objectHandle, setup.diffuse);
     }
-    if (className == "Player") {
+    if (setup.entryClass == EntryClass::kPlayer) {
       TraceEntry(i, count, className, entry);
       gCameraPos = entry.position;
       gCameraYaw = static_cast<float>(-entry.rotation.z * kRadToDeg);
       continue;
     }
-    if (className == "CLightDirectional") {
+    if (setup.entryClass == EntryClass::kLightDirectional) {
       TraceEntry(i, count, className, entry);
       Vector3 direction(0, 0, 1);
       Transform(OrientationFromRadians(entry.rotation), direction);
@@ -257,7 +269,7 @@ void BuildScene() {
       DebugTrace("\n  direction(%.2f %.2f %.2f)", direction.x, direction.y, direction.z);
       continue;
     }
-    if (className == "CTerrainObj") {
+    if (setup.entryClass == EntryClass::kTerrainObj) {
       AddTerrainObject(entry, setup, name, meshModels);
     } else {
       AddMeshObject(entry, setup, name, meshModels);

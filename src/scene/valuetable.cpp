@@ -1,5 +1,6 @@
 // The ".valuetable" block, the property lookups with their defaults, and the ".region" records.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "platform/platform.h"
@@ -30,9 +31,10 @@ enum NameSlot : uint8_t {
   kNoSlot = 0xFF,
 };
 
-// By length first: the getters run several times for every region entry.
+// By length first, then the bytes of a name of that length (a fixed-size compare): the getters
+// run several times for every region entry.
 NameSlot SlotOf(std::string_view name) {
-  auto is = [&](std::string_view known) { return name == known; };
+  auto is = [&](const char* known) { return std::memcmp(name.data(), known, name.size()) == 0; };
   switch (name.size()) {
     case 4:
       return is("Mesh") ? kMesh : kNoSlot;
@@ -51,26 +53,45 @@ NameSlot SlotOf(std::string_view name) {
   }
 }
 
-// A name entry as the value parse looks it up: key order, text and slot worked out once.
-class NamedKey {
+// The name entries by key, each with its text's slot worked out once: an open-addressed
+// table, as every value entry looks its key up.
+class NameKeys {
  public:
-  uint32_t key;
-  const std::string* text;
-  NameSlot slot;
+  class Entry {
+   public:
+    uint32_t key = 0;
+    const std::string* text = nullptr;  // null: an empty place
+    NameSlot slot = kNoSlot;
+  };
+
+  explicit NameKeys(const std::map<uint32_t, std::string>& names) {
+    size_t capacity = 16;
+    while (capacity < 2 * names.size()) capacity *= 2;
+    entries_.resize(capacity);
+    mask_ = capacity - 1;
+    for (const auto& [key, text] : names) {
+      size_t i = Home(key);
+      while (entries_[i].text) i = (i + 1) & mask_;
+      entries_[i] = Entry{key, &text, SlotOf(text)};
+    }
+  }
+
+  const Entry* Find(uint32_t key) const {
+    for (size_t i = Home(key);; i = (i + 1) & mask_) {
+      const Entry& entry = entries_[i];
+      if (!entry.text) return nullptr;
+      if (entry.key == key) return &entry;
+    }
+  }
+
+ private:
+  size_t Home(uint32_t key) const {
+    return static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+
+  std::vector<Entry> entries_;
+  size_t mask_ = 0;
 };
-
-std::vector<NamedKey> NamedKeys(const std::map<uint32_t, std::string>& names) {
-  std::vector<NamedKey> keys;
-  keys.reserve(names.size());
-  for (const auto& [key, text] : names) keys.push_back(NamedKey{key, &text, SlotOf(text)});
-  return keys;
-}
-
-const NamedKey* FindKey(const std::vector<NamedKey>& keys, uint32_t key) {
-  auto found = std::lower_bound(keys.begin(), keys.end(), key,
-                                [](const NamedKey& entry, uint32_t k) { return entry.key < k; });
-  return found != keys.end() && found->key == key ? &*found : nullptr;
-}
 
 void ValueTableWarning(const char* text) {
   ThePlatform().MessageBox(text, "", kBoxOk | kBoxOwnedByMainWindow);
@@ -139,7 +160,7 @@ bool ValueTable::LoadBlock(const uint8_t* data, size_t size) {
   size_t expected = std::min<size_t>(static_cast<size_t>(valueCount), possible);
   values.reserve(expected);
   nameSlots_.reserve(expected);
-  const std::vector<NamedKey> keys = NamedKeys(names);
+  const NameKeys keys(names);
   for (int32_t i = 0; i < valueCount; ++i) {
     size_t start = reader.Position();
     uint16_t type;
@@ -150,7 +171,7 @@ bool ValueTable::LoadBlock(const uint8_t* data, size_t size) {
     }
     Value& value = values.emplace_back();
     value.type = static_cast<int16_t>(type);
-    const NamedKey* named = FindKey(keys, nameKey);
+    const NameKeys::Entry* named = keys.Find(nameKey);
     if (named) value.name = *named->text;
     if (!ReadPayload(reader, value) || !reader.Skip(kValueEntryTrailer)) {
       values.pop_back();
