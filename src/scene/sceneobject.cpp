@@ -133,7 +133,8 @@ float HighestOf(__m128 v) {
 // vertex and moves only those: adding a finite position is monotonic, so it moves the lowest to
 // the lowest. The order of the vertices could only show where two candidates compare equal
 // with different bits, +0 and -0; a sum is -0 only when both its terms are, so without a -0 in
-// the position and the starting box no candidate is -0. For such objects only (SuitsByFour).
+// the position no candidate is -0. The starting box comes last and wins ties, as it does when
+// it comes first in AddInOrder. For such objects only (SuitsByFour).
 void AddByFour(const SceneObject& object, const Matrix3& orientation, Extent& extent) {
   const std::vector<ObjectVertex>& vertices = object.model->vertices;
   const __m128 scale = _mm_set1_ps(object.scale);
@@ -193,8 +194,7 @@ bool HasNegativeZero(const Vector3& v) {
 
 bool SuitsByFour(const SceneObject& object) {
   const Vector3& p = object.position;
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && !HasNegativeZero(p) &&
-         !HasNegativeZero(object.boundsMin) && !HasNegativeZero(object.boundsMax);
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && !HasNegativeZero(p);
 }
 
 #endif

@@ -47,6 +47,22 @@ TEST(ByteReader, HugeOffsetsDoNotWrapAround) {
   EXPECT_FALSE(r.Sub(SIZE_MAX, sub));
 }
 
+TEST(ByteReader, WordRunsAreCheckedAsAWhole) {
+  ByteReader r(kBytes, sizeof kBytes);
+  uint32_t words[3] = {7, 7, 7};
+  EXPECT_TRUE(r.U32sAt(4, words, 2));
+  EXPECT_EQ(words[0], 0x3F800000u);
+  EXPECT_EQ(words[1], 0x63006261u);
+  EXPECT_EQ(words[2], 7u);
+  EXPECT_TRUE(r.U32sAt(sizeof kBytes, words, 0));
+  uint32_t kept[3] = {7, 7, 7};
+  EXPECT_FALSE(r.U32sAt(1, kept, 3));  // the last word would run one byte past the end
+  EXPECT_FALSE(r.U32sAt(0, kept, SIZE_MAX / 2));
+  EXPECT_FALSE(r.U32sAt(SIZE_MAX, kept, 1));
+  EXPECT_EQ(kept[0], 7u);
+  EXPECT_EQ(r.Position(), 0u);
+}
+
 TEST(ByteReader, TextWithoutItsZeroFails) {
   ByteReader r(kBytes, sizeof kBytes);
   ASSERT_TRUE(r.Seek(11));

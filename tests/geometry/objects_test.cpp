@@ -122,6 +122,23 @@ TEST_F(ObjectTest, SharedModelKeepsTheTexturesOfItsFirstDiffuse) {
   EXPECT_EQ(gModelList.size(), 1u);
 }
 
+TEST_F(ObjectTest, TheCacheIsKeptPerHandleEvenWhereTwoHandlesNameOneBlock) {
+  uint32_t main = level->AddObject1("obj", Square1(), {}, nullptr);
+  InstallArchive();
+  uint32_t flagged = main | kGrfNewBlockFlag;  // the same block position
+  ObjectModel* plain = LoadObject(main, 1.0f);
+  ObjectModel* other = LoadObject(flagged, 1.0f);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(plain, other);
+  EXPECT_EQ(LoadObject(flagged, 1.0f), other);
+  EXPECT_EQ(LoadObject(main, 1.0f), plain);
+  EXPECT_EQ(gModelList.size(), 2u);
+  ReleaseModels();
+  EXPECT_NE(LoadObject(main, 1.0f), nullptr);
+  EXPECT_EQ(gModelList.size(), 1u);
+}
+
 TEST_F(ObjectTest, MaterialIndicesOutsideTheMaterialsBecomeZero) {
   uint32_t main = AddSquare("obj", std::vector<MaterialSpec>(3), {7, -1, 2});
   InstallArchive();

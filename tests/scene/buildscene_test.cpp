@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 
 #include "scene/level_fixture.h"
 
@@ -311,4 +316,126 @@ TEST(SceneObjectGeometry, WorldVertexTurnsLikeTheDrawingsRotations) {
   EXPECT_EQ(object.WorldVertex(0, object.Orientation()), w);
   object.ComputeBounds();
   EXPECT_NEAR(object.boundsMax.y, 2, 1e-3);
+}
+
+namespace {
+
+uint32_t Bits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+std::array<uint32_t, 7> BitsOfBounds(const Vector3& low, const Vector3& high, float radius) {
+  return {Bits(low.x),  Bits(low.y),  Bits(low.z), Bits(high.x),
+          Bits(high.y), Bits(high.z), Bits(radius)};
+}
+
+// ComputeBounds as its definition reads: the vertices one after the other, each turned by
+// Transform and its length taken, the box kept from where it stands.
+std::array<uint32_t, 7> BoundsByDefinition(const SceneObject& object) {
+  Matrix3 m = OrientationFromRadians(object.rotation);
+  Vector3 low = object.boundsMin, high = object.boundsMax;
+  float radius = 0;
+  for (const ObjectVertex& vertex : object.model->vertices) {
+    Vector3 w = vertex.Position() * object.scale;
+    Transform(m, w);
+    radius = std::max(radius, Length(w));
+    w += object.position;
+    low = Vector3(std::min(low.x, w.x), std::min(low.y, w.y), std::min(low.z, w.z));
+    high = Vector3(std::max(high.x, w.x), std::max(high.y, w.y), std::max(high.z, w.z));
+  }
+  return BitsOfBounds(low, high, radius);
+}
+
+}  // namespace
+
+TEST(SceneObjectGeometry, BoundsAreThoseOfTheVertexByVertexDefinition) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Coordinates that make ties at zero of both signs, cancellations, overflow and NaN.
+  const float coordinates[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, -3.5f, 1e30f, -1e-30f, inf, nan};
+  const Vector3 positions[] = {{0, 0, 0},     {-0.0f, 5, -0.0f}, {-1, 0.5f, 3.25f},
+                               {1e30f, 0, 0}, {inf, 0, 0},       {0, nan, 0}};
+  const Vector3 rotations[] = {
+      {0, 0, 0}, {-0.0f, 0, -0.0f}, {0, 0, 1.5707963f}, {0.3f, -1.2f, 2.9f}};
+  const float scales[] = {1, 2.5f, -1, -0.0f};
+  uint32_t seed = 7;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (uint32_t count : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 51u}) {
+    for (int variant = 0; variant < 4; ++variant) {
+      ObjectModel model;
+      model.vertices.resize(count);
+      for (ObjectVertex& v : model.vertices) {
+        // Some models of finite ordinary values only, the others with every kind of value.
+        size_t kinds = variant < 2 ? 6 : std::size(coordinates);
+        v.x = coordinates[next() % kinds];
+        v.y = coordinates[next() % kinds];
+        v.z = coordinates[next() % kinds];
+        v.nz = static_cast<float>(next());
+      }
+      for (const Vector3& position : positions) {
+        for (const Vector3& rotation : rotations) {
+          for (float scale : scales) {
+            SceneObject object;
+            object.model = &model;
+            object.position = position;
+            object.rotation = rotation;
+            object.scale = scale;
+            SCOPED_TRACE(testing::Message() << count << " vertices, variant " << variant);
+            std::array<uint32_t, 7> expected = BoundsByDefinition(object);
+            object.ComputeBounds();
+            EXPECT_EQ(BitsOfBounds(object.boundsMin, object.boundsMax, object.bounds.radius),
+                      expected);
+            // Again from the box it left, then from one of zeros of both signs.
+            for (int start = 0; start < 2; ++start) {
+              if (start == 1) {
+                object.boundsMin = Vector3(-0.0f, 0.0f, -0.0f);
+                object.boundsMax = Vector3(0.0f, -0.0f, -0.0f);
+              }
+              expected = BoundsByDefinition(object);
+              object.ComputeBounds();
+              EXPECT_EQ(BitsOfBounds(object.boundsMin, object.boundsMax, object.bounds.radius),
+                        expected);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SceneObjectGeometry, OrientationsAreThoseOfTheAngles) {
+  // More angles than are remembered, asked for twice in different orders.
+  std::vector<Vector3> angles = {{0, 0, 0}, {-0.0f, 0, 0}, {0, -0.0f, -0.0f}};
+  for (int i = 0; i < 6000; ++i) {
+    angles.push_back(Vector3(i % 3 ? 0.0f : 0.001f * i, 0, static_cast<float>(i % 2000) / 300));
+  }
+  auto expectAll = [&](auto begin, auto end) {
+    for (auto it = begin; it != end; ++it) {
+      SceneObject object;
+      object.rotation = *it;
+      Matrix3 remembered = object.Orientation();
+      Matrix3 computed = OrientationFromRadians(*it);
+      ASSERT_EQ(std::memcmp(remembered.m, computed.m, sizeof computed.m), 0)
+          << it->x << " " << it->y << " " << it->z;
+    }
+  };
+  expectAll(angles.begin(), angles.end());
+  expectAll(angles.rbegin(), angles.rend());
+}
+
+TEST_F(BuildSceneTest, AMeshObjectKeepsTheBoundsOfTheModelBeforeATerrainFlattensIt) {
+  uint32_t hill = level->AddObject2("hill", QuadGeometry(1, 6), {});
+  level->Place(hill, "hill", {0, 0, 1});
+  level->Place(hill, "ground", {}, OfClass("CTerrainObj", {Property::Of("Height", 1)}));
+  level->Place(hill, "later", {0, 0, 1});
+  BuildLevel();
+  ASSERT_EQ(gSceneObjects.size(), 2u);
+  EXPECT_EQ(gSceneObjects[0]->boundsMax.z, 7);  // its vertices at z = 6, before the flattening
+  EXPECT_EQ(gSceneObjects[1]->boundsMax.z, 1);  // placed after it
+  EXPECT_EQ(gTerrainLayers[1][0]->boundsMax.z, 0);
 }

@@ -87,6 +87,70 @@ TEST_F(ValueTableTest, MembersAnswerWhateverTheirType) {
   EXPECT_TRUE(platform.boxes.empty());
 }
 
+// FindMember as the lookup reads: the members in order, compared by their names' texts.
+const Value* FirstMemberByText(int32_t listIndex, std::string_view name) {
+  const Value* list = gValueTable.At(listIndex);
+  if (!list) return nullptr;
+  for (int32_t member : list->members) {
+    const Value* value = gValueTable.At(member);
+    if (value && value->name == name) return value;
+  }
+  return nullptr;
+}
+
+// Every list against every name, lists alternating so that no lookup follows one of its list.
+void ExpectFirstMatchesEverywhere(size_t lists) {
+  const char* names[] = {"Class",  "Diffuse", "Mesh",     "Visible", "AlwaysFace",
+                         "Shadow", "Unlit",   "Tangible", "Height",  "visible",
+                         "Visibl", "Shadows", "",         "Other",   "Property"};
+  for (const char* name : names) {
+    for (int32_t list = -1; list <= static_cast<int32_t>(lists); ++list) {
+      SCOPED_TRACE(std::string(name) + " in list " + std::to_string(list));
+      EXPECT_EQ(gValueTable.FindMember(list, name), FirstMemberByText(list, name));
+    }
+  }
+}
+
+TEST_F(ValueTableTest, IndexedNamesGiveTheFirstMatchOfTheTexts) {
+  writer.AddNameEntry("Visible", 300);  // a second key for one text
+  writer.AddNameEntry("Shadow", 301);
+  writer.AddNameEntry("Unlit", 301);  // the later text wins for a key
+  int32_t a = writer.Bool("Visible", false);
+  int32_t b = writer.Raw(257, 300, Bytes{1});
+  int32_t c = writer.Raw(257, 301, Bytes{1});
+  int32_t d = writer.Raw(257, 999, Bytes{1});  // a key without a name: the empty name
+  int32_t e = writer.Bool("visible", true);
+  int32_t f = writer.String("Class", "CSky");
+  int32_t g = writer.Float("Diffuse", 0.5f);
+  int32_t h = writer.Int("Height", 4);
+  int32_t first = writer.List("Property", {e, b, a, c, 9999, -1, d, f});
+  writer.List("Property", {h, g, f, f, a});
+  writer.List("Property", {});
+  int32_t pastTheTable = writer.valueCount + 1;
+  int32_t last = writer.List("Property", {pastTheTable, c, a, g});
+  ASSERT_TRUE(Load());
+  ExpectFirstMatchesEverywhere(gValueTable.values.size());
+  EXPECT_EQ(gValueTable.FindMember(first, "Visible"), &gValueTable.values[b]);
+  EXPECT_EQ(gValueTable.FindMember(first, "Unlit"), &gValueTable.values[c]);
+
+  // Renamed in place: the index follows once rebuilt, also for the list looked up last.
+  EXPECT_EQ(gValueTable.FindMember(first, "Visible"), &gValueTable.values[b]);
+  gValueTable.values[b].name = "Mesh";
+  gValueTable.Reindex();
+  EXPECT_EQ(gValueTable.FindMember(first, "Visible"), &gValueTable.values[a]);
+  EXPECT_EQ(gValueTable.FindMember(first, "Mesh"), &gValueTable.values[b]);
+  ExpectFirstMatchesEverywhere(gValueTable.values.size());
+
+  // Values added directly, without Reindex: the texts are compared.
+  Value extra;
+  extra.name = "Height";
+  gValueTable.values.push_back(extra);
+  gValueTable.values[last].members.push_back(static_cast<int32_t>(gValueTable.values.size() - 1));
+  ExpectFirstMatchesEverywhere(gValueTable.values.size());
+  EXPECT_EQ(gValueTable.GetInt(last, "Height"), 0);
+  EXPECT_TRUE(platform.boxes.empty());
+}
+
 TEST_F(ValueTableTest, NameComparisonIsCaseSensitive) {
   int32_t list = writer.List("list", {writer.Bool("visible", false)});
   ASSERT_TRUE(Load());
