@@ -182,3 +182,6 @@ class TextureMatch {
 
 // The four matching steps against pid, with the mapping's symbol texts from grf.
 TextureMatch MatchTexture(const MaterialMapping& mapping, float diffuse);
+// The same with the texts looked up already (a missing symbol is the empty text).
+TextureMatch MatchTexture(std::string_view name, std::string_view suffixA, std::string_view suffixB,
+                          float diffuse);

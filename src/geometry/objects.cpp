@@ -108,8 +108,7 @@ void CopyTriangles(ObjectModel& model, const GeometryScratch& scratch) {
   gTotalTris.value += static_cast<int>(scratch.triangleCount);
 }
 
-void BindTexture(ObjectMaterial& material, const MaterialMapping& mapping, float diffuse) {
-  TextureMatch match = MatchTexture(mapping, diffuse);
+void BindTexture(ObjectMaterial& material, const TextureMatch& match) {
   if (match.recordIndex < 0) return;
   const TextureRecord& record = pid.records[match.recordIndex];
   material.textured = 1;
@@ -118,6 +117,11 @@ void BindTexture(ObjectMaterial& material, const MaterialMapping& mapping, float
   material.specialFlag = record.flags == kSpecialTextureFlags ? 1 : 0;
   StatCounter& memory = match.transparent ? gRawRGBATexMem : gRawRGBTexMem;
   memory.value += record.width * record.height;
+}
+
+std::string_view SymbolOrEmpty(uint32_t handle) {
+  const char* text = grf.SymbolText(static_cast<int32_t>(handle));
+  return text ? text : "";
 }
 
 void BuildMaterials(ObjectModel& model, const GeometryScratch& scratch, float diffuse) {
@@ -131,10 +135,11 @@ void BuildMaterials(ObjectModel& model, const GeometryScratch& scratch, float di
   for (uint32_t m = 0; m < scratch.materialCount; ++m) {
     ObjectMaterial& material = model.materials[m];
     const MaterialMapping& mapping = scratch.mappings[m];
-    const char* name = grf.SymbolText(static_cast<int32_t>(mapping.nameSymbol));
-    material.name = name ? name : "";
+    std::string_view name = SymbolOrEmpty(mapping.nameSymbol);
+    material.name = name;
     material.colour = RandomMaterialColour();
-    BindTexture(material, mapping, diffuse);
+    BindTexture(material, MatchTexture(name, SymbolOrEmpty(mapping.suffixASymbol),
+                                       SymbolOrEmpty(mapping.suffixBSymbol), diffuse));
   }
 }
 

@@ -79,11 +79,14 @@ uint32_t FindTextureKey(std::string_view name, std::string_view suffix) {
 }
 
 TextureMatch MatchTexture(const MaterialMapping& mapping, float diffuse) {
-  std::string_view name = TextOrEmpty(grf.SymbolText(static_cast<int32_t>(mapping.nameSymbol)));
-  std::string_view suffixA =
-      TextOrEmpty(grf.SymbolText(static_cast<int32_t>(mapping.suffixASymbol)));
-  std::string_view suffixB =
-      TextOrEmpty(grf.SymbolText(static_cast<int32_t>(mapping.suffixBSymbol)));
+  return MatchTexture(TextOrEmpty(grf.SymbolText(static_cast<int32_t>(mapping.nameSymbol))),
+                      TextOrEmpty(grf.SymbolText(static_cast<int32_t>(mapping.suffixASymbol))),
+                      TextOrEmpty(grf.SymbolText(static_cast<int32_t>(mapping.suffixBSymbol))),
+                      diffuse);
+}
+
+TextureMatch MatchTexture(std::string_view name, std::string_view suffixA, std::string_view suffixB,
+                          float diffuse) {
   uint32_t bits = FloatBits(diffuse);
 
   TextureMatch match = FindWithRecordFlag(TextureKey(bits, name, suffixA));
