@@ -58,3 +58,100 @@ short HeadlessPlatform::GetAsyncKeyState(int virtualKey) {
   bool down = std::find(keysDown.begin(), keysDown.end(), virtualKey) != keysDown.end();
   return down ? static_cast<short>(0x8001) : 0;
 }
+
+bool HeadlessPlatform::Succeeds(const char* call) {
+  windowCalls.push_back(call);
+  return std::find(failingCalls.begin(), failingCalls.end(), call) == failingCalls.end();
+}
+
+bool HeadlessPlatform::ChangeDisplayMode(int, int, int) {
+  displayModeChanged = Succeeds("ChangeDisplayMode");
+  return displayModeChanged;
+}
+
+void HeadlessPlatform::RestoreDisplayMode() {
+  windowCalls.push_back("RestoreDisplayMode");
+  displayModeChanged = false;
+}
+
+WindowHandle HeadlessPlatform::CreateMainWindow(const std::string&, int, int) {
+  return Succeeds("CreateMainWindow") ? &windowObject_ : nullptr;
+}
+
+bool HeadlessPlatform::DestroyMainWindow(WindowHandle) {
+  windowVisible = false;
+  return Succeeds("DestroyMainWindow");
+}
+
+DeviceContextHandle HeadlessPlatform::GetDeviceContext(WindowHandle) {
+  return Succeeds("GetDeviceContext") ? &deviceObject_ : nullptr;
+}
+
+GLContextHandle HeadlessPlatform::CreateGLContext(DeviceContextHandle) {
+  return Succeeds("CreateGLContext") ? &contextObject_ : nullptr;
+}
+
+bool HeadlessPlatform::MakeCurrent(DeviceContextHandle, GLContextHandle context) {
+  if (!context) {
+    windowCalls.push_back("MakeCurrent(none)");
+    return std::find(failingCalls.begin(), failingCalls.end(), "MakeCurrent(none)") ==
+           failingCalls.end();
+  }
+  return Succeeds("MakeCurrent");
+}
+
+void HeadlessPlatform::ShowMainWindow(WindowHandle) {
+  windowCalls.push_back("ShowMainWindow");
+  windowVisible = true;
+}
+
+bool HeadlessPlatform::GetWindowRect(WindowHandle, WindowRect& rect) {
+  rect = windowRect;
+  return true;
+}
+
+bool HeadlessPlatform::PeekMessage(WindowMessage& message) {
+  if (messages.empty()) return false;
+  message = messages.front();
+  messages.pop_front();
+  return true;
+}
+
+void HeadlessPlatform::PostQuitMessage(int exitCode) {
+  WindowMessage quit;
+  quit.message = kWmQuit;
+  quit.wParam = static_cast<unsigned long long>(exitCode);
+  messages.push_back(quit);
+}
+
+bool HeadlessPlatform::CreateFont(const FontRequest& request) {
+  font = request;
+  fontCreated = Succeeds("CreateFont");
+  return fontCreated;
+}
+
+// Every glyph is a filled block one pixel narrower than its advance, so drawn text is visible and
+// its width is known exactly.
+bool HeadlessPlatform::GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>& glyphs) {
+  glyphs.assign(static_cast<size_t>(count), GlyphBitmap());
+  for (int i = 0; i < count; ++i) {
+    GlyphBitmap& glyph = glyphs[static_cast<size_t>(i)];
+    glyph.advance = static_cast<float>(glyphAdvance);
+    if (firstChar + i == ' ') continue;
+    glyph.width = glyphAdvance > 1 ? glyphAdvance - 1 : 1;
+    glyph.height = glyphHeight;
+    glyph.yOrigin = 3;
+    size_t rowBytes = static_cast<size_t>((glyph.width + 7) / 8);
+    glyph.bits.assign(rowBytes * static_cast<size_t>(glyph.height), 0);
+    for (int y = 0; y < glyph.height; ++y)
+      for (int x = 0; x < glyph.width; ++x)
+        glyph.bits[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x / 8)] |=
+            static_cast<unsigned char>(0x80 >> (x % 8));
+  }
+  return true;
+}
+
+void HeadlessPlatform::TextExtent(const std::string& text, int& width, int& height) {
+  width = static_cast<int>(text.size()) * glyphAdvance;
+  height = glyphHeight;
+}

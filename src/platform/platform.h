@@ -1,9 +1,11 @@
-// The platform services the viewer uses outside drawing: message boxes, the open-file dialog,
-// the cursor and the asynchronous key state. The program installs the Qt implementation; tests
-// and command-line tools install HeadlessPlatform, which records and answers from a script.
+// The platform services the viewer uses: message boxes, the open-file dialog, the cursor, the
+// asynchronous key state, the main window with its GL context and messages, the overlay font. The
+// program installs the Qt implementation; tests and command-line tools install HeadlessPlatform,
+// which records and answers from a script.
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,125 @@ enum MessageBoxStyle : unsigned {
 // The button that closed a message box.
 enum MessageBoxResult { kIdOk = 1, kIdCancel = 2, kIdRetry = 4, kIdYes = 6, kIdNo = 7 };
 
+// ---- Window messages --------------------------------------------------------------------------
+// The window procedure receives the messages in the Windows encoding, whatever window system
+// produced them, so its behaviour can be driven without a window.
+
+constexpr unsigned kWmSize = 0x0005;
+constexpr unsigned kWmActivate = 0x0006;
+constexpr unsigned kWmClose = 0x0010;
+constexpr unsigned kWmQuit = 0x0012;
+constexpr unsigned kWmKeyDown = 0x0100;
+constexpr unsigned kWmKeyUp = 0x0101;
+constexpr unsigned kWmCommand = 0x0111;
+constexpr unsigned kWmSysCommand = 0x0112;
+constexpr unsigned kWmMouseMove = 0x0200;
+constexpr unsigned kWmLButtonDown = 0x0201;
+
+// wParam of kWmSysCommand.
+constexpr unsigned kScScreenSave = 0xF140;
+constexpr unsigned kScMonitorPower = 0xF170;
+// Key flags in the wParam of mouse messages.
+constexpr unsigned kMkLButton = 0x0001;
+constexpr unsigned kMkShift = 0x0004;
+// Low word of the wParam of kWmActivate; its high word is the minimised flag.
+constexpr unsigned kWaInactive = 0;
+constexpr unsigned kWaActive = 1;
+
+// Windows virtual-key codes. Letters and digits are their upper-case characters ('A', '1').
+enum VirtualKey : int {
+  kVkBack = 0x08,
+  kVkTab = 0x09,
+  kVkReturn = 0x0D,
+  kVkShift = 0x10,
+  kVkControl = 0x11,
+  kVkMenu = 0x12,  // Alt
+  kVkEscape = 0x1B,
+  kVkSpace = 0x20,
+  kVkPrior = 0x21,
+  kVkNext = 0x22,
+  kVkEnd = 0x23,
+  kVkHome = 0x24,
+  kVkLeft = 0x25,
+  kVkUp = 0x26,
+  kVkRight = 0x27,
+  kVkDown = 0x28,
+  kVkInsert = 0x2D,
+  kVkDelete = 0x2E,
+  kVkF1 = 0x70,
+  kVkF4 = 0x73,
+};
+
+using WindowHandle = void*;
+using DeviceContextHandle = void*;
+using GLContextHandle = void*;
+
+class WindowMessage {
+ public:
+  WindowHandle window = nullptr;
+  unsigned message = 0;
+  unsigned long long wParam = 0;
+  long long lParam = 0;
+};
+
+// Packs two 16-bit values as the message parameters carry them (sizes, mouse positions).
+inline long long MakeLParam(int low, int high) {
+  return static_cast<long long>((static_cast<unsigned>(low) & 0xFFFF) |
+                                ((static_cast<unsigned>(high) & 0xFFFF) << 16));
+}
+inline unsigned long long MakeWParam(int low, int high) {
+  return static_cast<unsigned long long>(MakeLParam(low, high));
+}
+inline int LowWord(unsigned long long value) {
+  return static_cast<int>(value & 0xFFFF);
+}
+inline int HighWord(unsigned long long value) {
+  return static_cast<int>((value >> 16) & 0xFFFF);
+}
+// The signed 16-bit words of a mouse position.
+inline int SignedLowWord(long long value) {
+  return static_cast<short>(value & 0xFFFF);
+}
+inline int SignedHighWord(long long value) {
+  return static_cast<short>((value >> 16) & 0xFFFF);
+}
+
+// Screen coordinates of a window's outer rectangle, frame and menu included.
+class WindowRect {
+ public:
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The drawing surface asked of the window system; the GL window takes the closest it offers.
+class PixelFormatRequest {
+ public:
+  int colorBits = 16;
+  int depthBits = 16;
+  int stencilBits = 0;
+  bool doubleBuffer = true;
+};
+
+// ---- Overlay font ---------------------------------------------------------------------------
+
+class FontRequest {
+ public:
+  std::string face;
+  int height = 0;  // negative: character height in pixels
+  int weight = 400;
+};
+
+// One character as a 1-bit bitmap: rows bottom-up, each (width + 7) / 8 bytes, most significant
+// bit first; drawn with its origin (xOrigin, yOrigin) at the raster position, which then moves
+// right by advance.
+class GlyphBitmap {
+ public:
+  int width = 0, height = 0;
+  float xOrigin = 0, yOrigin = 0, advance = 0;
+  std::vector<unsigned char> bits;
+};
+
+// ---- The platform -----------------------------------------------------------------------------
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -36,7 +157,7 @@ class Platform {
                                  const std::string& filterDescription,
                                  const std::string& filterPattern) = 0;
 
-  // Cursor, in client coordinates of the GL window.
+  // Cursor, in screen coordinates.
   virtual void ShowCursor(bool visible) = 0;
   virtual void SetCursorPos(int x, int y) = 0;
   virtual void CaptureMouse(bool capture) = 0;
@@ -44,6 +165,47 @@ class Platform {
   // Asynchronous key state of a Windows virtual-key code: bit 15 set while the key is down,
   // bit 0 set when it was pressed since the previous query.
   virtual short GetAsyncKeyState(int virtualKey) = 0;
+
+  // The main window, in the order the GL window is built and torn down. Each call that can fail
+  // reports it with a null handle or false, so the caller can show its own message.
+  virtual bool RegisterWindowClass() = 0;
+  virtual bool UnregisterWindowClass() = 0;
+  // A fullscreen display mode of the given size; false when the display cannot change mode.
+  virtual bool ChangeDisplayMode(int width, int height, int bits) = 0;
+  virtual void RestoreDisplayMode() = 0;
+  // A hidden top-level window at (0, 0) with the given title and client size, menu 105 above
+  // the client area.
+  virtual WindowHandle CreateMainWindow(const std::string& title, int clientWidth,
+                                        int clientHeight) = 0;
+  virtual bool DestroyMainWindow(WindowHandle window) = 0;
+  virtual DeviceContextHandle GetDeviceContext(WindowHandle window) = 0;
+  virtual bool ReleaseDeviceContext(WindowHandle window, DeviceContextHandle dc) = 0;
+  // Returns a format number, 0 when none fits.
+  virtual int ChoosePixelFormat(DeviceContextHandle dc, const PixelFormatRequest& request) = 0;
+  virtual bool SetPixelFormat(DeviceContextHandle dc, int format) = 0;
+  virtual GLContextHandle CreateGLContext(DeviceContextHandle dc) = 0;
+  // Null handles make no context current.
+  virtual bool MakeCurrent(DeviceContextHandle dc, GLContextHandle context) = 0;
+  virtual bool DeleteGLContext(GLContextHandle context) = 0;
+  virtual void SwapBuffers(DeviceContextHandle dc) = 0;
+  // Shows the window, brings it to the foreground and gives it the keyboard focus.
+  virtual void ShowMainWindow(WindowHandle window) = 0;
+  virtual void SetForegroundWindow(WindowHandle window) = 0;
+  virtual bool GetWindowRect(WindowHandle window, WindowRect& rect) = 0;
+  // Sets the check mark of a menu item by command identifier.
+  virtual void CheckMenuItem(WindowHandle window, int command, bool checked) = 0;
+
+  // Removes the next pending message, handling the window system's events first when none is
+  // queued. False when no message is waiting.
+  virtual bool PeekMessage(WindowMessage& message) = 0;
+  // Queues the quit request (kWmQuit) with the exit code as its wParam.
+  virtual void PostQuitMessage(int exitCode) = 0;
+
+  // The overlay font and its glyphs; the extent is that of one line in the current font.
+  virtual bool CreateFont(const FontRequest& request) = 0;
+  virtual void DeleteFont() = 0;
+  virtual bool GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>& glyphs) = 0;
+  virtual void TextExtent(const std::string& text, int& width, int& height) = 0;
 };
 
 // The installed platform; never null (a HeadlessPlatform answering OK is there by default).
@@ -73,6 +235,19 @@ class HeadlessPlatform : public Platform {
   int cursorX = 0, cursorY = 0;
   std::vector<int> keysDown;  // virtual keys reported as held
 
+  // The window: every call succeeds unless its name is in failingCalls ("CreateMainWindow",
+  // "MakeCurrent", ...); "MakeCurrent" fails only for a non-null context.
+  std::vector<std::string> failingCalls;
+  std::vector<std::string> windowCalls;  // the window calls made, in order
+  bool displayModeChanged = false;
+  bool windowVisible = false;
+  WindowRect windowRect{0, 0, 816, 659};
+  std::map<int, bool> menuChecks;      // by command; unset means unchecked
+  std::deque<WindowMessage> messages;  // pending messages, returned by PeekMessage in order
+  int swapCount = 0;
+  // Glyphs of the headless font: every character glyphAdvance pixels wide, glyphHeight high.
+  int glyphAdvance = 10, glyphHeight = 16;
+
   int MessageBox(const std::string& text, const std::string& title, unsigned style) override;
   std::string ChooseFile(const std::string& initialDirectory, const std::string& initialFileName,
                          const std::string& title, const std::string& filterDescription,
@@ -84,4 +259,44 @@ class HeadlessPlatform : public Platform {
   }
   void CaptureMouse(bool capture) override { mouseCaptured = capture; }
   short GetAsyncKeyState(int virtualKey) override;
+
+  bool RegisterWindowClass() override { return Succeeds("RegisterWindowClass"); }
+  bool UnregisterWindowClass() override { return Succeeds("UnregisterWindowClass"); }
+  bool ChangeDisplayMode(int width, int height, int bits) override;
+  void RestoreDisplayMode() override;
+  WindowHandle CreateMainWindow(const std::string& title, int clientWidth,
+                                int clientHeight) override;
+  bool DestroyMainWindow(WindowHandle window) override;
+  DeviceContextHandle GetDeviceContext(WindowHandle window) override;
+  bool ReleaseDeviceContext(WindowHandle, DeviceContextHandle) override {
+    return Succeeds("ReleaseDeviceContext");
+  }
+  int ChoosePixelFormat(DeviceContextHandle, const PixelFormatRequest&) override {
+    return Succeeds("ChoosePixelFormat") ? 1 : 0;
+  }
+  bool SetPixelFormat(DeviceContextHandle, int) override { return Succeeds("SetPixelFormat"); }
+  GLContextHandle CreateGLContext(DeviceContextHandle dc) override;
+  bool MakeCurrent(DeviceContextHandle dc, GLContextHandle context) override;
+  bool DeleteGLContext(GLContextHandle) override { return Succeeds("DeleteGLContext"); }
+  void SwapBuffers(DeviceContextHandle) override { ++swapCount; }
+  void ShowMainWindow(WindowHandle) override;
+  void SetForegroundWindow(WindowHandle) override { windowCalls.push_back("SetForegroundWindow"); }
+  bool GetWindowRect(WindowHandle, WindowRect& rect) override;
+  void CheckMenuItem(WindowHandle, int command, bool checked) override {
+    menuChecks[command] = checked;
+  }
+  bool PeekMessage(WindowMessage& message) override;
+  void PostQuitMessage(int exitCode) override;
+
+  bool CreateFont(const FontRequest& request) override;
+  void DeleteFont() override { fontCreated = false; }
+  bool GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>& glyphs) override;
+  void TextExtent(const std::string& text, int& width, int& height) override;
+
+  FontRequest font;
+  bool fontCreated = false;
+
+ private:
+  bool Succeeds(const char* call);
+  int windowObject_ = 0, deviceObject_ = 0, contextObject_ = 0;  // what the handles point at
 };

@@ -34,7 +34,7 @@ void GenerateTextureCoordinates(float radius, float side) {
 }
 
 void DrawPlane(float r) {
-  const float corners[10][2] = {{0, 0}, {r, 0},   {r, r},   {0, r},  {-r, r},
+  const float corners[10][2] = {{0, 0},  {r, 0},   {r, r},  {0, r},  {-r, r},
                                 {-r, 0}, {-r, -r}, {0, -r}, {r, -r}, {r, 0}};
   glBegin(GL_TRIANGLE_FAN);
   for (const auto& corner : corners) glVertex3f(corner[0], corner[1], kPlaneHeight);

@@ -61,8 +61,8 @@ void Upload(TextureEntry& entry) {
                       entry.texels.data());
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB5, entry.width, entry.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, entry.texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB5, entry.width, entry.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 entry.texels.data());
   }
   FreeTexels(entry);
 }

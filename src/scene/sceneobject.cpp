@@ -14,9 +14,9 @@ int32_t gNextObjectId = 1;
 
 }  // namespace
 
-Vector3 gLightDir = kDefaultLightDir;
-
+// The camera subsystem owns these once it is in the tree.
 #if !__has_include("camera/camera.h")
+Vector3 gLightDir = kDefaultLightDir;
 Vector3 gCameraPos(9, -3, 5);
 float gCameraYaw = 0;
 #endif

@@ -81,3 +81,19 @@ class RecordingTextWindowHost : public TextWindowHost {
 
   TextWindow* CreateInfoWindow() override;
 };
+
+// ---- Text overlay (vv_ui_gl; needs the window's GL context current) --------------------------
+
+// First of the 96 display lists, one per character code 32 to 127; 0 before BuildFont.
+extern unsigned gFontBase;
+
+// Creates the 14-pixel "Arial" overlay font and compiles its glyphs into the 96 lists.
+void BuildFont();
+void KillFont();
+
+// One line at the current raster position on a box filled with the current colour; the text
+// takes the raster colour.
+void PrintBoxed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Text from the current raster position: a line feed goes 18 pixels down to the line start, a
+// tab to the next multiple of 100 pixels from the line start.
+void PrintMultiline(const char* format, ...) __attribute__((format(printf, 1, 2)));

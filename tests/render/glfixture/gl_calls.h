@@ -9,9 +9,9 @@
 
 class GLCall {
  public:
-  std::string name;      // e.g. "glBindTexture"
-  uint32_t a = 0, b = 0;  // the first two integer arguments (enum, name or mode)
-  float value = 0;        // the float argument of glFogf, glLineWidth, ...
+  std::string name;              // e.g. "glBindTexture"
+  uint32_t a = 0, b = 0;         // the first two integer arguments (enum, name or mode)
+  float value = 0;               // the float argument of glFogf, glLineWidth, ...
   float textureMatrix[16] = {};  // glBegin: the texture matrix in force
 };
 

@@ -1,0 +1,109 @@
+// The program: start-up and main loop, the GL window, the window procedure with its keys, mouse
+// and menu commands, and the on-screen display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "math/mathlib.h"
+#include "platform/platform.h"
+
+class SceneObject;
+
+// ---- Command line ---------------------------------------------------------------------------
+
+// What the command line adds to the specified behaviour; without arguments nothing changes.
+class RunOptions {
+ public:
+  std::string levelSwp;        // replaces the first SWP dialog
+  long long frames = -1;       // end after this many frames; -1: no limit
+  std::string screenshotPath;  // PNG of the last frame drawn
+  bool cameraGiven = false;    // --camera X,Y,Z[,YAW[,PITCH]] replaces the player start
+  Vector3 cameraPos;
+  bool yawGiven = false, pitchGiven = false;
+  float cameraYaw = 0, cameraPitch = 0;
+  bool showHelp = false, showVersion = false;
+};
+
+// Parses argv[1..]. False with a message in error for a bad command line.
+bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, std::string& error);
+std::string UsageText();
+constexpr const char* kVersionText = "veldview 0.0";
+
+extern RunOptions gRunOptions;
+
+// The back buffer of the last frame drawn while gRunOptions.screenshotPath is set: RGBA rows,
+// bottom row first.
+class FramePixels {
+ public:
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+};
+extern FramePixels gLastFrame;
+
+// ---- Program entry and main loop ------------------------------------------------------------
+
+extern double gStartTime;       // TimeNow() of the first frame; negative until then
+extern double gFrameStartTime;  // TimeNow() at the start of the current frame
+extern float gFrameTime;        // FrameDelta() of the last frame; the movement step reads it
+extern double gAvgFrameTime;    // smoothed frame time of the statistics lines
+extern double gHudFrameTime;    // smoothed frame time of the fps read-out
+
+// Opens the log, locates the level, creates the window, runs the main loop, tears down.
+// Returns the exit code.
+int WinMain();
+// Runs until the quit request (returns its exit code), a false RenderFrame, Alt+F4 or the
+// --frames limit (return 0).
+int RunMainLoop();
+// Draws one frame into the back buffer.
+bool RenderFrame();
+// Moves the camera by the held keys (step = gMoveSpeed · max(gFrameTime, 0.1)) and applies
+// the speed keys 1 to 6.
+void MoveCameraByKeys();
+// The location, facing and fps read-outs and the help panel, in window pixels.
+void DrawOnScreenDisplay(double delta);
+// The help panel's automatic hiding, once more than 6 seconds passed since the first frame.
+void UpdateHelpTimeout(double secondsSinceFirstFrame);
+
+// ---- GL window ------------------------------------------------------------------------------
+
+extern WindowHandle g_hWnd;
+extern bool gFullscreen;
+
+bool CreateGLWindow(const char* title, int width, int height, int bits, bool fullscreen);
+void KillGLWindow();
+bool InitGL();
+void ResizeViewport(int width, int height);
+void SetPerspective();
+
+// ---- Window procedure -----------------------------------------------------------------------
+
+constexpr int kCmdFreezeUpdate = 40001;
+constexpr int kCmdExit = 40002;
+constexpr int kCmdDrawOutline = 40003;
+constexpr int kCmdFreezeFrustum = 40004;
+constexpr int kCmdFog = 40005;
+constexpr int kCmdShadows = 40006;
+
+extern bool gKeys[256];  // key-down flag per virtual-key code
+extern int gMouseX, gMouseY, gPrevMouseX, gPrevMouseY;
+extern bool gFlyMode;          // mouse look with a hidden, captured cursor; false: selection
+extern bool gIgnoreMouseMove;  // the next move is the one the re-centring caused
+extern bool gActive;           // the window is not minimised
+extern bool gShowHelp;         // the help panel is shown
+extern bool gHelpTimeout;      // the help panel still hides itself 6 s after the first frame
+
+long long MainWndProc(WindowHandle window, unsigned message, unsigned long long wParam,
+                      long long lParam);
+void SetFlyMode(bool on);
+
+// Removes an object from the scene without destroying it: from gSceneObjects keeping the order,
+// else the first occurrence in the layers of gTerrainLayers in key order, by moving the layer's
+// last object into its place. False when it is in neither.
+bool RemoveFromScene(SceneObject* object);
+// Selects every object whose id is names[0] (the last match stays selected) with triangle
+// names[1].
+void SelectPickedObject(const unsigned names[2]);
+
+// Start values of the program's own state (tests).
+void ResetAppState();

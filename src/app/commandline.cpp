@@ -1,0 +1,111 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/app.h"
+
+namespace {
+
+bool ParseFrameCount(const std::string& text, long long& frames) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value <= 0) return false;
+  frames = value;
+  return true;
+}
+
+bool ParseFloat(const std::string& text, float& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  float parsed = std::strtof(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+// X,Y,Z[,YAW[,PITCH]]
+bool ParseCamera(const std::string& text, RunOptions& options) {
+  std::vector<float> values;
+  std::stringstream fields(text);
+  std::string field;
+  while (std::getline(fields, field, ',')) {
+    float value;
+    if (!ParseFloat(field, value)) return false;
+    values.push_back(value);
+  }
+  if (!text.empty() && text.back() == ',') return false;
+  if (values.size() < 3 || values.size() > 5) return false;
+  options.cameraGiven = true;
+  options.cameraPos = Vector3(values[0], values[1], values[2]);
+  options.yawGiven = values.size() > 3;
+  if (options.yawGiven) options.cameraYaw = values[3];
+  options.pitchGiven = values.size() > 4;
+  if (options.pitchGiven) options.cameraPitch = values[4];
+  return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: veldview [OPTIONS] [LEVEL.swp]\n"
+         "Flies through a Veldmoor level. Without LEVEL.swp the level files are looked up or\n"
+         "asked for.\n"
+         "\n"
+         "  --frames N                 end after N frames\n"
+         "  --screenshot FILE.png      save the last frame drawn as a PNG image\n"
+         "  --camera X,Y,Z[,YAW[,PITCH]]\n"
+         "                             start the camera there instead of the player start\n"
+         "                             (angles in degrees; pitch positive looks down)\n"
+         "  --help                     show this help and exit\n"
+         "  --version                  show the version and exit\n"
+         "\n"
+         "With --frames the final camera is printed as 'camera X,Y,Z,YAW,PITCH'.\n";
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, std::string& error) {
+  options = RunOptions();
+  bool levelGiven = false;
+  bool optionsEnded = false;  // after "--" every argument is a file name
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (optionsEnded || arg.empty() || arg[0] != '-') {
+      if (levelGiven) {
+        error = "only one level can be opened";
+        return false;
+      }
+      options.levelSwp = arg;
+      levelGiven = true;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.showHelp = true;
+    } else if (arg == "--version") {
+      options.showVersion = true;
+    } else if (arg == "--frames") {
+      if (!hasValue || !ParseFrameCount(argv[++i], options.frames)) {
+        error = "--frames needs a positive whole number";
+        return false;
+      }
+    } else if (arg == "--screenshot") {
+      if (!hasValue || argv[i + 1][0] == '\0') {
+        error = "--screenshot needs a file name";
+        return false;
+      }
+      options.screenshotPath = argv[++i];
+    } else if (arg == "--camera") {
+      if (!hasValue || !ParseCamera(argv[++i], options)) {
+        error = "--camera needs X,Y,Z[,YAW[,PITCH]] with finite numbers";
+        return false;
+      }
+    } else {
+      error = "unknown option '" + arg + "'";
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,204 @@
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/app.h"
+#include "camera/camera.h"
+#include "core/core.h"
+#include "glsupport/glsupport.h"
+#include "location/location.h"
+#include "render/render.h"
+#include "ui/ui.h"
+
+double gStartTime = -1.0;
+float gFrameTime = 1.0f;
+double gAvgFrameTime = 0.1;
+double gHudFrameTime = 0.1;
+
+RunOptions gRunOptions;
+FramePixels gLastFrame;
+
+namespace {
+
+constexpr float kMinimumStepTime = 0.1f;
+constexpr float kSideStepFactor = 0.6f;
+constexpr float kSpeeds[6] = {0.33f, 1, 3.3f, 10, 33, 200};
+constexpr double kHelpHideSeconds = 6.0;
+
+const char kHelpText[] =
+    "Keyboard Controls:\nH\tDisplay this help screen\n1-6\tSet movement speed\nW/S/A/D\tMove\n"
+    "ESC\tToggle mode (flying/selection)\n";
+
+void ApplyCommandLineCamera() {
+  if (gRunOptions.cameraGiven) gCameraPos = gRunOptions.cameraPos;
+  if (gRunOptions.yawGiven) gCameraYaw = gRunOptions.cameraYaw;
+  if (gRunOptions.pitchGiven)
+    gCameraPitch = std::clamp(gRunOptions.cameraPitch, -kMaxPitch, kMaxPitch);
+}
+
+void KeepBackBuffer() {
+  gLastFrame.width = gWindowWidth;
+  gLastFrame.height = gWindowHeight;
+  gLastFrame.rgba.resize(static_cast<size_t>(gWindowWidth) * static_cast<size_t>(gWindowHeight) *
+                         4);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, gWindowWidth, gWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+               gLastFrame.rgba.data());
+  glPopClientAttrib();
+}
+
+// Alt+F4: F4 down now and Alt pressed since the previous poll.
+bool AltF4Pressed() {
+  bool f4Down = (ThePlatform().GetAsyncKeyState(kVkF4) & 0x8000) != 0;
+  bool altPressed = (ThePlatform().GetAsyncKeyState(kVkMenu) & 0x0001) != 0;
+  return f4Down && altPressed;
+}
+
+void BlackThenWhiteAt(int x, int y) {
+  glColor3f(0, 0, 0);
+  glRasterPos2i(x, y);
+  glColor3f(1, 1, 1);
+}
+
+}  // namespace
+
+int WinMain() {
+  OpenLogFile("debuglog.txt");
+  gCommandLineSwp = gRunOptions.levelSwp;
+  if (!SelectLevelFiles()) {
+    CloseLogFile();
+    return 0;
+  }
+  gFullscreen = false;
+  if (!CreateGLWindow("Veldmoor Level Viewer (VeldView v0.0)", 800, 600, 16, false)) {
+    CloseLogFile();
+    return 0;
+  }
+  ApplyCommandLineCamera();
+  SetFlyMode(true);
+  ThePlatform().SetForegroundWindow(g_hWnd);
+  int exitCode = RunMainLoop();
+  KillGLWindow();
+  CloseLogFile();
+  return exitCode;
+}
+
+int RunMainLoop() {
+  WindowMessage message;
+  long long framesLeft = gRunOptions.frames;
+  for (;;) {
+    if (ThePlatform().PeekMessage(message)) {
+      if (message.message == kWmQuit) return static_cast<int>(message.wParam);
+      MainWndProc(message.window, message.message, message.wParam, message.lParam);
+      continue;
+    }
+    if (gActive) {
+      if (!RenderFrame()) break;
+      if (!gRunOptions.screenshotPath.empty()) KeepBackBuffer();
+    }
+    ThePlatform().SwapBuffers(g_hDC);
+    MoveCameraByKeys();
+    if (AltF4Pressed()) break;
+    if (framesLeft > 0 && --framesLeft == 0) break;
+  }
+  // Alt+F4 and the frame limit end the loop without a quit request: a normal end.
+  return 0;
+}
+
+void MoveCameraByKeys() {
+  Vector3 forward, up, right;
+  GetCameraAxes(forward, up, right);
+  const float step = gMoveSpeed * std::max(gFrameTime, kMinimumStepTime);
+  const float sideStep = kSideStepFactor * step;
+  if (gKeys['W']) gCameraPos += forward * step;
+  if (gKeys['S']) gCameraPos -= forward * step;
+  if (gKeys['X']) gCameraPos -= forward * step;
+  if (gKeys['A']) gCameraPos -= right * sideStep;
+  if (gKeys['D']) gCameraPos += right * sideStep;
+  if (gKeys[kVkSpace]) gCameraPos += up * step;
+  if (gKeys['Q']) gCameraPos += up * step;
+  if (gKeys['Z']) gCameraPos -= up * step;
+  for (int i = 0; i < 6; ++i)
+    if (gKeys['1' + i]) gMoveSpeed = kSpeeds[i];
+}
+
+bool RenderFrame() {
+  gFrameStartTime = TimeNow();
+  if (gStartTime < 0) gStartTime = TimeNow();
+  const double delta = FrameDelta();
+  gFrameTime = static_cast<float>(delta);
+  gAvgFrameTime = delta * 0.05 + gAvgFrameTime * 0.95;
+
+  ClearStatsWindow();
+  StatsPrint("\nFrame time: %.1fms = %.1ffps", gAvgFrameTime * 1000, 1 / gAvgFrameTime);
+  StatsPrint("\nPosition: <%.2f, %.2f, %.2f>", gCameraPos.x, gCameraPos.y, gCameraPos.z);
+  const Vector3 facing = RotateByCamera(kForward);
+  StatsPrint("\nFacing: <%.1f, %.1f, %.1f>", facing.x, facing.y, facing.z);
+  StatsPrint("\n");
+
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  SetPerspective();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  SetupCamera();
+
+  const GLfloat lightPosition[] = {-gLightDir.x, -gLightDir.y, -gLightDir.z, 0};
+  glLightfv(GL_LIGHT1, GL_POSITION, lightPosition);
+  if (gLighting) glEnable(GL_LIGHTING);
+  DrawScene();
+  glDisable(GL_LIGHTING);
+
+  glPushAttrib(GL_ENABLE_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, gWindowWidth, 0, gWindowHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  DrawOnScreenDisplay(delta);
+  glPopAttrib();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  return true;
+}
+
+void UpdateHelpTimeout(double secondsSinceFirstFrame) {
+  if (!gHelpTimeout || secondsSinceFirstFrame <= kHelpHideSeconds) return;
+  gHelpTimeout = false;
+  gShowHelp = false;
+}
+
+void DrawOnScreenDisplay(double delta) {
+  BlackThenWhiteAt(10, gWindowHeight - 24);
+  PrintBoxed("Location: %.1f, %.1f, %.1f", gCameraPos.x, gCameraPos.y, gCameraPos.z);
+
+  const Vector3 facing = RotateByCamera(kForward);
+  BlackThenWhiteAt(10, gWindowHeight - 40);
+  PrintBoxed("Facing: %.1f, %.1f, %.1f", facing.x, facing.y, facing.z);
+
+  gHudFrameTime = gHudFrameTime * 0.96 + delta * 0.04;
+  BlackThenWhiteAt(gWindowWidth - 50, gWindowHeight - 20);
+  PrintBoxed("%.0ffps", 1 / gHudFrameTime);
+
+  UpdateHelpTimeout(TimeNow() - gStartTime);
+  if (!gShowHelp) return;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0.4f, 0.4f, 0.4f, 0.7f);
+  glRecti(40, 40, gWindowWidth - 40, gWindowHeight - 40);
+  glDisable(GL_BLEND);
+  glColor3f(1, 1, 1);
+  glRasterPos2i(100, gWindowHeight - 100);
+  PrintMultiline("%s", kHelpText);
+  glDisable(GL_BLEND);
+}

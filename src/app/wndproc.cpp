@@ -1,0 +1,229 @@
+#include <algorithm>
+
+#include "app/app.h"
+#include "camera/camera.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "ui/ui.h"
+
+bool gKeys[256];
+int gMouseX = 0, gMouseY = 0, gPrevMouseX = 0, gPrevMouseY = 0;
+bool gFlyMode = true;
+bool gIgnoreMouseMove = true;
+bool gActive = true;
+bool gShowHelp = true;
+bool gHelpTimeout = true;
+
+namespace {
+
+// The window system has already done what the default processing would.
+long long DefaultWindowProc() {
+  return 0;
+}
+
+void CentreCursor() {
+  WindowRect rect;
+  if (!ThePlatform().GetWindowRect(g_hWnd, rect)) return;
+  ThePlatform().SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+void ToggleMenuOption(bool& option, int command) {
+  option = !option;
+  ThePlatform().CheckMenuItem(g_hWnd, command, option);
+}
+
+void DeleteSelected() {
+  if (!gSelected) return;
+  RemoveFromScene(gSelected);
+  gSelected = nullptr;
+}
+
+void KeyCommand(unsigned long long key) {
+  switch (key) {
+    case kVkEscape:
+      SetFlyMode(!gFlyMode);
+      break;
+    case kVkDelete:
+      DeleteSelected();
+      break;
+    case 'B':
+    case 'V':
+      // The geometry (B) and value-table (V) dumps of the selection follow with the dumps.
+      ShowInfoWindow();
+      break;
+    case 'H':
+      gHelpTimeout = false;
+      gShowHelp = !gShowHelp;
+      break;
+    case 'L':
+      // The "Shadows" check mark is left alone, so it can disagree with gShadows.
+      gLighting = !gLighting;
+      gShadows = !gShadows;
+      break;
+    case 'M':
+      gDrawModelsWithoutMaterials = !gDrawModelsWithoutMaterials;
+      break;
+    case 'T':
+      // Rebuilds the terrain heights around the camera; nothing to do while the terrain is off.
+      break;
+    default:
+      break;
+  }
+}
+
+void MenuCommand(int command) {
+  switch (command) {
+    case kCmdFreezeUpdate:
+      ToggleMenuOption(gFreezeUpdate, command);
+      break;
+    case kCmdExit:
+      // Ends the program as closing the window does: the loop ends, then KillGLWindow.
+      ThePlatform().PostQuitMessage(0);
+      break;
+    case kCmdDrawOutline:
+      ToggleMenuOption(gDrawOutline, command);
+      break;
+    case kCmdFreezeFrustum:
+      ToggleMenuOption(gFreezeFrustum, command);
+      break;
+    case kCmdFog:
+      ToggleMenuOption(gFog, command);
+      break;
+    case kCmdShadows:
+      ToggleMenuOption(gShadows, command);
+      break;
+    default:
+      break;
+  }
+}
+
+void MouseMove(unsigned long long wParam, long long lParam) {
+  gPrevMouseX = gMouseX;
+  gPrevMouseY = gMouseY;
+  gMouseX = SignedLowWord(lParam);
+  gMouseY = SignedHighWord(lParam);
+  if (!gFlyMode) return;
+  if (gIgnoreMouseMove) {
+    gIgnoreMouseMove = false;
+    return;
+  }
+  MouseLook(gMouseX - gPrevMouseX, gMouseY - gPrevMouseY, (wParam & kMkShift) != 0);
+  gIgnoreMouseMove = true;
+  CentreCursor();
+}
+
+void LeftButtonDown(long long lParam) {
+  gMouseX = SignedLowWord(lParam);
+  gMouseY = SignedHighWord(lParam);
+  // A hit without names leaves the buffer as it is: no object has id 0, so nothing new is
+  // selected.
+  unsigned names[2] = {0, 0};
+  if (!PickObject(gMouseX, gMouseY, names)) return;
+  SelectPickedObject(names);
+}
+
+template <typename Visit>
+void ForEachSceneObject(Visit visit) {
+  for (SceneObject* object : gSceneObjects) visit(object);
+  for (auto& [key, layer] : gTerrainLayers)
+    for (SceneObject* object : layer) visit(object);
+}
+
+}  // namespace
+
+void SetFlyMode(bool on) {
+  gFlyMode = on;
+  if (!on) {
+    ThePlatform().CaptureMouse(false);
+    return;
+  }
+  ThePlatform().CaptureMouse(true);
+  ThePlatform().ShowCursor(false);
+  gIgnoreMouseMove = true;
+  CentreCursor();
+}
+
+long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam, long long lParam) {
+  switch (message) {
+    case kWmSize:
+      ResizeViewport(LowWord(static_cast<unsigned long long>(lParam)),
+                     HighWord(static_cast<unsigned long long>(lParam)));
+      return 0;
+    case kWmActivate:
+      if (HighWord(wParam) != 0) {
+        gActive = false;
+      } else {
+        gActive = true;
+        if (gFlyMode) ThePlatform().ShowCursor(false);
+      }
+      return 0;
+    case kWmClose:
+      ThePlatform().PostQuitMessage(0);
+      return 0;
+    case kWmKeyDown:
+      if (wParam < 256) {
+        gKeys[wParam] = true;
+        KeyCommand(wParam);
+      }
+      return 0;
+    case kWmKeyUp:
+      if (wParam < 256) gKeys[wParam] = false;
+      return 0;
+    case kWmCommand:
+      MenuCommand(LowWord(wParam));
+      return DefaultWindowProc();
+    case kWmSysCommand:
+      if ((wParam & 0xFFF0) == kScScreenSave || (wParam & 0xFFF0) == kScMonitorPower) return 0;
+      return DefaultWindowProc();
+    case kWmMouseMove:
+      MouseMove(wParam, lParam);
+      return DefaultWindowProc();
+    case kWmLButtonDown:
+      LeftButtonDown(lParam);
+      return DefaultWindowProc();
+    default:
+      return DefaultWindowProc();
+  }
+}
+
+bool RemoveFromScene(SceneObject* object) {
+  auto found = std::find(gSceneObjects.begin(), gSceneObjects.end(), object);
+  if (found != gSceneObjects.end()) {
+    gSceneObjects.erase(found);
+    return true;
+  }
+  for (auto& [key, layer] : gTerrainLayers) {
+    auto inLayer = std::find(layer.begin(), layer.end(), object);
+    if (inLayer == layer.end()) continue;
+    *inLayer = layer.back();
+    layer.pop_back();
+    return true;
+  }
+  return false;
+}
+
+void SelectPickedObject(const unsigned names[2]) {
+  ForEachSceneObject([&](SceneObject* object) {
+    if (static_cast<unsigned>(object->id) != names[0]) return;
+    // The instance trace of the object follows with the dumps.
+    gSelected = object;
+    gSelectedTri = static_cast<int>(names[1]);
+  });
+}
+
+void ResetAppState() {
+  std::fill(std::begin(gKeys), std::end(gKeys), false);
+  gMouseX = gMouseY = gPrevMouseX = gPrevMouseY = 0;
+  gFlyMode = true;
+  gIgnoreMouseMove = true;
+  gActive = true;
+  gShowHelp = true;
+  gHelpTimeout = true;
+  gStartTime = -1.0;
+  gFrameStartTime = 0;
+  gFrameTime = 1.0f;
+  gAvgFrameTime = 0.1;
+  gHudFrameTime = 0.1;
+  gFullscreen = false;
+  g_hWnd = nullptr;
+}

@@ -1,0 +1,58 @@
+// The platform on Qt 6: the main window with its menu and GL surface, message boxes, the file
+// dialog, the cursor, the key state, the overlay font and the info window. Needs a QApplication.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+#include "ui/ui.h"
+
+class QtPlatform : public Platform, public TextWindowHost {
+ public:
+  QtPlatform();
+  ~QtPlatform() override;
+
+  int MessageBox(const std::string& text, const std::string& title, unsigned style) override;
+  std::string ChooseFile(const std::string& initialDirectory, const std::string& initialFileName,
+                         const std::string& title, const std::string& filterDescription,
+                         const std::string& filterPattern) override;
+  void ShowCursor(bool visible) override;
+  void SetCursorPos(int x, int y) override;
+  void CaptureMouse(bool capture) override;
+  short GetAsyncKeyState(int virtualKey) override;
+
+  bool RegisterWindowClass() override;
+  bool UnregisterWindowClass() override;
+  bool ChangeDisplayMode(int width, int height, int bits) override;
+  void RestoreDisplayMode() override;
+  WindowHandle CreateMainWindow(const std::string& title, int clientWidth,
+                                int clientHeight) override;
+  bool DestroyMainWindow(WindowHandle window) override;
+  DeviceContextHandle GetDeviceContext(WindowHandle window) override;
+  bool ReleaseDeviceContext(WindowHandle window, DeviceContextHandle dc) override;
+  int ChoosePixelFormat(DeviceContextHandle dc, const PixelFormatRequest& request) override;
+  bool SetPixelFormat(DeviceContextHandle dc, int format) override;
+  GLContextHandle CreateGLContext(DeviceContextHandle dc) override;
+  bool MakeCurrent(DeviceContextHandle dc, GLContextHandle context) override;
+  bool DeleteGLContext(GLContextHandle context) override;
+  void SwapBuffers(DeviceContextHandle dc) override;
+  void ShowMainWindow(WindowHandle window) override;
+  void SetForegroundWindow(WindowHandle window) override;
+  bool GetWindowRect(WindowHandle window, WindowRect& rect) override;
+  void CheckMenuItem(WindowHandle window, int command, bool checked) override;
+  bool PeekMessage(WindowMessage& message) override;
+  void PostQuitMessage(int exitCode) override;
+
+  bool CreateFont(const FontRequest& request) override;
+  void DeleteFont() override;
+  bool GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>& glyphs) override;
+  void TextExtent(const std::string& text, int& width, int& height) override;
+
+  // The info window (dialog 102): modeless, owned by the main window.
+  TextWindow* CreateInfoWindow() override;
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};

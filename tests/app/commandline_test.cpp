@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/app.h"
+
+namespace {
+
+bool Parse(std::vector<const char*> args, RunOptions& options, std::string& error) {
+  args.insert(args.begin(), "veldview");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(CommandLine, NoArgumentsChangeNothing) {
+  RunOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({}, options, error));
+  EXPECT_TRUE(options.levelSwp.empty());
+  EXPECT_EQ(options.frames, -1);
+  EXPECT_TRUE(options.screenshotPath.empty());
+  EXPECT_FALSE(options.cameraGiven);
+}
+
+TEST(CommandLine, AllOptions) {
+  RunOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--frames", "20", "--screenshot", "out.png", "--camera", "1,-2.5,3,90",
+                     "levels/alpha-130.swp"},
+                    options, error))
+      << error;
+  EXPECT_EQ(options.levelSwp, "levels/alpha-130.swp");
+  EXPECT_EQ(options.frames, 20);
+  EXPECT_EQ(options.screenshotPath, "out.png");
+  EXPECT_TRUE(options.cameraGiven);
+  EXPECT_EQ(options.cameraPos, Vector3(1, -2.5f, 3));
+  EXPECT_TRUE(options.yawGiven);
+  EXPECT_FLOAT_EQ(options.cameraYaw, 90);
+  EXPECT_FALSE(options.pitchGiven);
+
+  ASSERT_TRUE(Parse({"--camera", "0,0,0,10,-20", "--", "-odd.swp"}, options, error));
+  EXPECT_FLOAT_EQ(options.cameraPitch, -20);
+  EXPECT_EQ(options.levelSwp, "-odd.swp");
+}
+
+TEST(CommandLine, BadArgumentsAreRefused) {
+  const std::vector<std::vector<const char*>> bad = {{"--frames"},
+                                                     {"--frames", "0"},
+                                                     {"--frames", "-3"},
+                                                     {"--frames", "2x"},
+                                                     {"--frames", "99999999999999999999"},
+                                                     {"--screenshot"},
+                                                     {"--screenshot", ""},
+                                                     {"--camera", "1,2"},
+                                                     {"--camera", "1,2,3,4,5,6"},
+                                                     {"--camera", "1,2,nan"},
+                                                     {"--camera", "1,,3"},
+                                                     {"--camera", "1,2,3,"},
+                                                     {"--bogus"},
+                                                     {"a.swp", "b.swp"}};
+  for (const auto& args : bad) {
+    RunOptions options;
+    std::string error;
+    EXPECT_FALSE(Parse(args, options, error)) << args.front();
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "egl_context.h"
+#include "platform/platform.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  static HeadlessGLContext* gl;
+  HeadlessPlatform platform;  // glyphs 10 pixels wide, text 16 pixels high
+
+  static void SetUpTestSuite() {
+    gl = new HeadlessGLContext;
+    ASSERT_TRUE(gl->Create(kWidth, kHeight));
+  }
+  static void TearDownTestSuite() {
+    delete gl;
+    gl = nullptr;
+  }
+  void SetUp() override {
+    SetPlatform(&platform);
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kWidth, 0, kHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    BuildFont();
+  }
+  void TearDown() override {
+    KillFont();
+    SetPlatform(nullptr);
+  }
+
+  static void Raster(int& x, int& y) {
+    GLint position[4];
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION, position);
+    x = position[0];
+    y = position[1];
+  }
+  static bool IsWhite(int x, int y) {
+    GLubyte pixel[4];
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+  }
+};
+
+HeadlessGLContext* OverlayTest::gl = nullptr;
+
+TEST_F(OverlayTest, FontIsArialOf14PixelsWithOneListPerCharacter) {
+  EXPECT_EQ(platform.font.face, "Arial");
+  EXPECT_EQ(platform.font.height, -14);
+  EXPECT_EQ(platform.font.weight, 500);
+  ASSERT_NE(gFontBase, 0u);
+  EXPECT_TRUE(glIsList(gFontBase));
+  EXPECT_TRUE(glIsList(gFontBase + 95));
+}
+
+TEST_F(OverlayTest, TabGoesToTheNextMultipleOf100FromTheLineStart) {
+  struct Case {
+    int charsBefore;  // 10 pixels each
+    int expectedOffset;
+  } cases[] = {{0, 100}, {3, 100}, {9, 100}, {10, 200}, {15, 200}, {20, 300}};
+  for (const Case& c : cases) {
+    glRasterPos2i(50, 200);
+    PrintMultiline("%s\t", std::string(static_cast<size_t>(c.charsBefore), 'x').c_str());
+    int x, y;
+    Raster(x, y);
+    EXPECT_EQ(x, 50 + c.expectedOffset) << c.charsBefore << " characters before the tab";
+    EXPECT_EQ(y, 200);
+  }
+}
+
+TEST_F(OverlayTest, LineFeedStartsTheNextLine18PixelsLower) {
+  glRasterPos2i(30, 250);
+  PrintMultiline("ab\ncd\n\te");
+  int x, y;
+  Raster(x, y);
+  EXPECT_EQ(x, 30 + 100 + 10);
+  EXPECT_EQ(y, 250 - 2 * 18);
+}
+
+TEST_F(OverlayTest, BoxedTextIsDrawnInTheRasterColourOnABoxOfTheCurrentColour) {
+  glColor3f(0, 0, 0);
+  glRasterPos2i(20, 30);
+  glColor3f(1, 1, 1);
+  PrintBoxed("a%s", "bc");  // 30 x 16 pixels
+  // The box covers (x - 4, y - 4) to (x + w + 3, y + h - 1).
+  EXPECT_TRUE(IsWhite(16, 26));
+  EXPECT_TRUE(IsWhite(52, 44));
+  EXPECT_FALSE(IsWhite(15, 26));
+  EXPECT_FALSE(IsWhite(16, 25));
+  EXPECT_FALSE(IsWhite(53, 44));
+  EXPECT_FALSE(IsWhite(52, 45));
+  // Glyphs are 9 pixels of ink and 1 of gap, in the black raster colour.
+  EXPECT_FALSE(IsWhite(22, 35));
+  EXPECT_TRUE(IsWhite(29, 35));
+  EXPECT_FALSE(IsWhite(30, 35));
+  int x, y;
+  Raster(x, y);
+  EXPECT_EQ(x, 50);
+}
+
+TEST_F(OverlayTest, NullFormatDrawsNothing) {
+  glRasterPos2i(20, 30);
+  PrintBoxed(nullptr);
+  PrintMultiline(nullptr);
+  int x, y;
+  Raster(x, y);
+  EXPECT_EQ(x, 20);
+  EXPECT_FALSE(IsWhite(17, 27));
+}
+
+}  // namespace
