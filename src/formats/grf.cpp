@@ -33,6 +33,18 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// Use counts come from the file: they wrap around instead of overflowing.
+void AddUse(int32_t& useCount) {
+  useCount = static_cast<int32_t>(static_cast<uint32_t>(useCount) + 1);
+}
+
+// True when this was the last use.
+bool DropUse(int32_t& useCount) {
+  int32_t before = useCount;
+  useCount = static_cast<int32_t>(static_cast<uint32_t>(useCount) - 1);
+  return before == 1;
+}
+
 }  // namespace
 
 uint32_t TextHash(std::string_view text) {
@@ -44,11 +56,15 @@ uint32_t WordHash(uint32_t word) {
   return static_cast<uint32_t>((word * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
-void ResetSymbolHandleCounter() { gSymbolCounter = kSymbolCounterStart; }
+void ResetSymbolHandleCounter() {
+  gSymbolCounter = kSymbolCounterStart;
+}
 
 // ---- LzFileReader -----------------------------------------------------------------------------
 
-LzFileReader::~LzFileReader() { Close(); }
+LzFileReader::~LzFileReader() {
+  Close();
+}
 
 bool LzFileReader::Open(const char* fileName, const char* mode) {
   Close();
@@ -87,7 +103,9 @@ bool LzFileReader::Length(uint64_t& out) {
 
 // ---- GrfBlock ---------------------------------------------------------------------------------
 
-const char* GrfBlock::Name() const { return owner ? owner->SymbolText(nameSymbol) : nullptr; }
+const char* GrfBlock::Name() const {
+  return owner ? owner->SymbolText(nameSymbol) : nullptr;
+}
 
 void GrfBlock::Rename(const char* newName) {
   if (!owner || !newName) return;
@@ -262,8 +280,8 @@ bool GrfFile::SaveToMemory(std::vector<uint8_t>& out) {
 
   at = kHeaderSize;
   for (const GrfBlock& block : blocks) {
-    const uint32_t entry[8] = {block.nameSymbol, 0, block.fileOffset, block.size,
-                               0,                0, block.type,       block.handle};
+    const uint32_t entry[8] = {block.nameSymbol, 0,           block.fileOffset, block.size, 0, 0,
+                               block.type,       block.handle};
     for (int i = 0; i < 8; ++i) PutU32(out, at + 4 * i, entry[i]);
     at += kDirectoryEntrySize;
   }
@@ -329,8 +347,8 @@ int32_t GrfFile::FindSymbol(const char* name) const {
 }
 
 const char* GrfFile::SymbolText(int32_t handle) const {
-  uint32_t p = index_->symbolByHandle.Find(
-      WordHash(handle), [&](uint32_t q) { return symbols[q].handle == handle; });
+  uint32_t p = index_->symbolByHandle.Find(WordHash(handle),
+                                           [&](uint32_t q) { return symbols[q].handle == handle; });
   return p == FirstPositionTable::kNone ? nullptr : symbols[p].text.c_str();
 }
 
@@ -360,7 +378,7 @@ int32_t GrfFile::AddSymbol(const char* name) {
   auto hasText = [&](uint32_t q) { return symbols[q].text == text; };
   uint32_t found = index_->symbolByText.Find(hash, hasText);
   if (found != FirstPositionTable::kNone) {
-    ++symbols[found].useCount;
+    AddUse(symbols[found].useCount);
     return symbols[found].handle;
   }
 
@@ -390,14 +408,14 @@ void GrfFile::ReleaseSymbol(const char* name) {
   uint32_t p = index_->symbolByText.Find(TextHash(wanted),
                                          [&](uint32_t q) { return symbols[q].text == wanted; });
   if (p == FirstPositionTable::kNone) return;
-  if (symbols[p].useCount-- == 1) EraseSymbol(p);
+  if (DropUse(symbols[p].useCount)) EraseSymbol(p);
 }
 
 void GrfFile::ReleaseSymbolHandle(int32_t handle) {
-  uint32_t p = index_->symbolByHandle.Find(
-      WordHash(handle), [&](uint32_t q) { return symbols[q].handle == handle; });
+  uint32_t p = index_->symbolByHandle.Find(WordHash(handle),
+                                           [&](uint32_t q) { return symbols[q].handle == handle; });
   if (p == FirstPositionTable::kNone) return;
-  if (symbols[p].useCount-- == 1) EraseSymbol(p);
+  if (DropUse(symbols[p].useCount)) EraseSymbol(p);
 }
 
 void GrfFile::EraseSymbol(size_t position) {

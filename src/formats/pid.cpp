@@ -8,7 +8,6 @@ PidFile pid;
 
 namespace {
 
-constexpr size_t kHeaderSize = 24;
 constexpr size_t kPaletteStart = 32;
 constexpr size_t kPaletteOverhead = 16;  // three words before the entries, one after
 constexpr size_t kRecordSize = 56;

@@ -140,8 +140,9 @@ void BuildScene();
 
 // ---- Loading sequence -------------------------------------------------------------------------
 
-// Loads the level named by the location globals. Failures are reported; the caller goes on.
-void InitModels();
+// Loads the level named by the location globals. Failures are reported; the caller goes on
+// either way. True when the sequence ran to the end (the three files loaded, scene built).
+bool InitModels();
 // Releases the models, the scene objects and the terrain objects.
 void KillModels();
 

@@ -1,5 +1,6 @@
 #include "levelkit/levelkit.h"
 
+#include <algorithm>
 #include <cstring>
 
 // ---- Bytes ------------------------------------------------------------------------------------
@@ -153,7 +154,7 @@ int PidBuilder::AddTexture(const TextureSpec& spec, const std::vector<uint8_t>& 
   record.palette = spec.palette;
   record.key = spec.key;
   record.level = spec.level;
-  uint32_t rowBytes = static_cast<uint32_t>(spec.width) * (spec.bitsPerTexel / 8);
+  uint32_t rowBytes = static_cast<uint32_t>(std::max(spec.width, 0)) * (spec.bitsPerTexel / 8);
   record.rowPitch = spec.rowPitch ? spec.rowPitch : rowBytes;
   records.push_back(record);
 
