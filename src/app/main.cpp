@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   QtPlatform platform;
+  platform.SetNonInteractive(options.frames > 0);
   SetPlatform(&platform);
   SetTextWindowHost(&platform);
   gRunOptions = options;

@@ -12,7 +12,12 @@
 namespace {
 
 HeadlessGLContext* gGL = nullptr;
-constexpr const char* kLogPath = "app_test_log.txt";
+
+// CTest runs the tests of this program in parallel in one folder: one log per test.
+std::string LogPath() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string("log_") + test->test_suite_name() + "_" + test->name() + ".txt";
+}
 
 }  // namespace
 
@@ -37,7 +42,7 @@ void AppTest::SetUp() {
   gSceneObjects.clear();
   gTerrainLayers.clear();
   gInfoWnd = nullptr;
-  OpenLogFile(kLogPath);
+  OpenLogFile(LogPath().c_str());
 }
 
 void AppTest::TearDown() {
@@ -50,7 +55,7 @@ void AppTest::TearDown() {
 }
 
 std::string AppTest::ReadLog() {
-  std::ifstream in(kLogPath, std::ios::binary);
+  std::ifstream in(LogPath(), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -57,6 +57,8 @@ class MainWindow : public QMainWindow {
   QtPlatform::Impl& impl_;
 };
 
+// Events arrive in batches between frames, so a press and its release can both land before the
+// next query; such a key still counts as down at that query.
 class KeyState {
  public:
   bool down = false;
@@ -78,6 +80,7 @@ class QtPlatform::Impl {
   bool captureWanted = false;
   QFont font;
   bool fontCreated = false;
+  std::unique_ptr<HeadlessPlatform> script;  // answers for a non-interactive run
 
   void Post(unsigned message, unsigned long long wParam, long long lParam) {
     WindowMessage queued;
@@ -97,6 +100,9 @@ class QtPlatform::Impl {
     if (down && !state.down) state.pressedSinceQuery = true;
     state.down = down;
     Post(down ? kWmKeyDown : kWmKeyUp, static_cast<unsigned>(key), 0);
+    // Alt+F4 closes the window, as the default window procedure of Windows does; without a
+    // window manager nothing else would.
+    if (down && key == kVkF4 && (event->modifiers() & Qt::AltModifier)) Post(kWmClose, 0, 0);
   }
 
   long long MousePosition(QMouseEvent* event) const {
@@ -238,7 +244,13 @@ QtPlatform::~QtPlatform() {
   delete impl_->mainWindow;
 }
 
+void QtPlatform::SetNonInteractive(bool nonInteractive) {
+  impl_->script.reset(nonInteractive ? new HeadlessPlatform : nullptr);
+  if (impl_->script) impl_->script->echoBoxesToStderr = true;
+}
+
 int QtPlatform::MessageBox(const std::string& text, const std::string& title, unsigned style) {
+  if (impl_->script) return impl_->script->MessageBox(text, title, style);
   QWidget* owner = (style & kBoxOwnedByMainWindow) ? impl_->mainWindow : nullptr;
   QMessageBox box(IconOf(style), QString::fromStdString(title), QString::fromStdString(text),
                   QMessageBox::NoButton, owner);
@@ -276,6 +288,9 @@ std::string QtPlatform::ChooseFile(const std::string& initialDirectory,
                                    const std::string& initialFileName, const std::string& title,
                                    const std::string& filterDescription,
                                    const std::string& filterPattern) {
+  if (impl_->script)
+    return impl_->script->ChooseFile(initialDirectory, initialFileName, title, filterDescription,
+                                     filterPattern);
   QFileDialog dialog(impl_->mainWindow, QString::fromStdString(title),
                      QString::fromStdString(initialDirectory));
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -313,7 +328,8 @@ short QtPlatform::GetAsyncKeyState(int virtualKey) {
   auto found = impl_->keys.find(virtualKey);
   if (found == impl_->keys.end()) return 0;
   KeyState& state = found->second;
-  unsigned result = (state.down ? 0x8000u : 0u) | (state.pressedSinceQuery ? 1u : 0u);
+  const bool down = state.down || state.pressedSinceQuery;
+  unsigned result = (down ? 0x8000u : 0u) | (state.pressedSinceQuery ? 1u : 0u);
   state.pressedSinceQuery = false;
   return static_cast<short>(result);
 }

@@ -48,6 +48,10 @@ class QtPlatform : public Platform, public TextWindowHost {
   bool GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>& glyphs) override;
   void TextExtent(const std::string& text, int& width, int& height) override;
 
+  // For scripted runs: message boxes go to standard error and take their default answer (as
+  // HeadlessPlatform gives it), file dialogs are cancelled, so nothing waits for a user.
+  void SetNonInteractive(bool nonInteractive);
+
   // The info window (dialog 102): modeless, owned by the main window.
   TextWindow* CreateInfoWindow() override;
 

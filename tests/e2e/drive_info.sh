@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Starts veldview, opens the info window with B, presses Escape in it (which must not close it),
+# clicks its "Close" button, presses B again, reporting after each step "info window open" or
+# "info window closed"; then ends the program with Alt+F4.
+# Usage: drive_info.sh VELDVIEW LEVEL.swp
+set -euo pipefail
+veldview=$1
+level=$2
+
+"$veldview" --frames 100000000 "$level" >/dev/null &
+viewer=$!
+trap 'kill "$viewer" 2>/dev/null || true' EXIT
+
+main=$(timeout 30 xdotool search --sync --onlyvisible --name "Veldmoor Level Viewer" | head -n 1)
+sleep 1
+xdotool key b
+info=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dialog$" | head -n 1)
+[[ -n "$info" ]] || { echo "no info window"; exit 1; }
+xdotool windowfocus "$info"
+sleep 0.3
+report() {
+  sleep 0.5
+  if xdotool search --onlyvisible --name "^Dialog$" >/dev/null; then
+    echo "info window open"
+  else
+    echo "info window closed"
+  fi
+}
+xdotool key Escape
+report
+
+# "Close" sits at the bottom right: (323, 217) to (373, 231) of 380 x 238 dialog units.
+eval "$(xdotool getwindowgeometry --shell "$info")"
+xdotool mousemove $((X + WIDTH * 348 / 380)) $((Y + HEIGHT * 224 / 238)) click 1
+report
+
+xdotool windowfocus "$main"
+sleep 0.3
+xdotool key b
+report
+xdotool windowfocus "$main"
+sleep 0.3
+xdotool keydown alt keydown F4
+sleep 0.3
+xdotool keyup F4 keyup alt
+for _ in $(seq 100); do
+  kill -0 "$viewer" 2>/dev/null || break
+  sleep 0.1
+done
+trap - EXIT
+wait "$viewer"

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
+const std::string kScripts = std::string(VV_SOURCE_DIR) + "/tests/e2e";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A run of veldview in a folder of its own, on a private X server, with the game's registry
+// values in a settings file of its own pointing at the three files of level "e2e" in that
+// folder. LEVEL in the command stands for the level's SWP path.
+class ProgramRun {
+ public:
+  fs::path dir;
+  int exitCode = -1;
+  std::string out, err, log;
+
+  ProgramRun(const std::string& name, std::string command) {
+    dir = fs::current_path() / name;
+    fs::remove_all(dir);
+    WriteFile(dir / "config/Quellmark/Veldmoor.conf",
+              "[SOFTWARE\\Quellmark\\Veldmoor]\nData Drive=" + (dir / "disc/").string() +
+                  "\nInstalled Directory=" + (dir / "game/").string() + "\n");
+    WriteFile(dir / "disc/data/e2e.grf", "");
+    WriteFile(dir / "disc/data/e2e-130.pid", "");
+    WriteFile(dir / "game/e2e-130.swp", "");
+    const std::string level = (dir / "game/e2e-130.swp").string();
+    for (size_t at; (at = command.find("LEVEL")) != std::string::npos;)
+      command.replace(at, 5, level);
+    const std::string shell = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" +
+                              (dir / "config").string() + "' WINEPREFIX='" +
+                              (dir / "no-wine").string() + "' timeout 120 " + kScripts +
+                              "/with_xvfb.sh " + command + " >out.txt 2>err.txt";
+    int status = std::system(shell.c_str());
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out = ReadFile(dir / "out.txt");
+    err = ReadFile(dir / "err.txt");
+    log = ReadFile(dir / "debuglog.txt");
+  }
+};
+
+// "camera X,Y,Z,YAW,PITCH" from the program's output.
+bool FinalCamera(const std::string& out, float (&values)[5]) {
+  size_t at = out.rfind("camera ");
+  if (at == std::string::npos) return false;
+  return std::sscanf(out.c_str() + at, "camera %f,%f,%f,%f,%f", &values[0], &values[1], &values[2],
+                     &values[3], &values[4]) == 5;
+}
+
+void ExpectInOrder(const std::string& text, std::initializer_list<const char*> parts) {
+  size_t at = 0;
+  for (const char* part : parts) {
+    size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "missing in order: " << part << "\nin:\n" << text;
+    at = found + 1;
+  }
+}
+
+// Pixels of a colour class within [x0, x1) x [y0, y1), image coordinates (top row 0).
+int CountPixels(const QImage& image, int x0, int y0, int x1, int y1, bool black) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      QRgb pixel = image.pixel(x, y);
+      bool isBlack = qRed(pixel) < 64 && qGreen(pixel) < 64 && qBlue(pixel) < 64;
+      bool isWhite = qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230;
+      if (black ? isBlack : isWhite) ++count;
+    }
+  return count;
+}
+
+int Grey(const QImage& image, int x, int y) {
+  QRgb pixel = image.pixel(x, y);
+  return qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel) ? qRed(pixel) : -1;
+}
+
+TEST(EndToEnd, ScreenshotShowsTheEmptyViewWithHelpPanelAndReadOuts) {
+  ProgramRun run("screenshot", kVeldview + " --frames 20 --screenshot shot.png LEVEL");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("camera 9.0000,-3.0000,5.0000,0.0000,0.0000"), std::string::npos)
+      << run.out;
+  ExpectInOrder(run.log,
+                {"\n\n    CreateGLWindow\n    ==============\n", "\n\n    InitGL\n    =====\n",
+                 "\nGL_AutoGenMipmaps: ", "\n\n    KillGLWindow\n    ============\n"});
+
+  QImage image(QString::fromStdString((run.dir / "shot.png").string()));
+  ASSERT_EQ(image.width(), 800);
+  ASSERT_EQ(image.height(), 600);
+  // White view; the translucent grey panel from (40, 40) to (760, 560).
+  EXPECT_EQ(Grey(image, 5, 300), 255);
+  EXPECT_EQ(Grey(image, 39, 300), 255);
+  EXPECT_EQ(Grey(image, 760, 300), 255);
+  EXPECT_EQ(Grey(image, 400, 560), 255);
+  EXPECT_EQ(Grey(image, 400, 39), 255);
+  for (auto [x, y] : {std::pair{40, 559}, {759, 559}, {759, 60}, {400, 300}})
+    EXPECT_NEAR(Grey(image, x, y), 148, 2) << x << "," << y;
+  // White help text from (100, 100); black read-outs at the top left and the fps at the right.
+  EXPECT_GT(CountPixels(image, 100, 85, 300, 180, false), 100);
+  EXPECT_GT(CountPixels(image, 10, 7, 200, 24, true), 50);   // Location
+  EXPECT_GT(CountPixels(image, 10, 24, 200, 40, true), 50);  // Facing
+  EXPECT_GT(CountPixels(image, 750, 3, 800, 20, true), 10);  // fps
+  EXPECT_EQ(CountPixels(image, 200, 5, 700, 35, true), 0);
+}
+
+TEST(EndToEnd, HeldWMovesTheCameraForwardAndAltF4Ends) {
+  ProgramRun run("keys", kScripts + "/drive_keys.sh " + kVeldview + " LEVEL hold-w alt-f4");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  float camera[5];
+  ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
+  EXPECT_GT(camera[1], -3 + 1.0f);  // along +y, at least a unit
+  EXPECT_FLOAT_EQ(camera[0], 9);
+  EXPECT_FLOAT_EQ(camera[2], 5);
+  EXPECT_FLOAT_EQ(camera[3], 0);  // no mouse look from the re-centring
+  EXPECT_FLOAT_EQ(camera[4], 0);
+  ExpectInOrder(run.log, {"InitGL", "KillGLWindow", "KillModels"});
+}
+
+TEST(EndToEnd, MouseLookTurnsOncePerMoveAndReCentresThePointer) {
+  ProgramRun run("mouse", kScripts + "/drive_keys.sh " + kVeldview + " LEVEL mouse alt-f4");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  float camera[5];
+  ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
+  EXPECT_FLOAT_EQ(camera[3], 20);  // 50 pixels right at 0.4 degrees per pixel
+  EXPECT_FLOAT_EQ(camera[4], 10);  // 25 pixels down
+  EXPECT_FLOAT_EQ(camera[1], -3);
+}
+
+TEST(EndToEnd, FileExitEndsTheProgramInOrder) {
+  ProgramRun run("menu", kScripts + "/drive_keys.sh " + kVeldview + " LEVEL hold-w menu");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectInOrder(run.log, {"InitGL", "KillGLWindow", "KillModels"});
+}
+
+TEST(EndToEnd, InfoWindowClosesOnlyWithItsCloseButtonAndOpensAgain) {
+  ProgramRun run("info", kScripts + "/drive_info.sh " + kVeldview + " LEVEL");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  // After Escape, after "Close", after B again.
+  EXPECT_EQ(run.out, "info window open\ninfo window closed\ninfo window open\n");
+}
+
+TEST(EndToEnd, CameraOptionReplacesTheStart) {
+  ProgramRun run("camera", kVeldview + " --frames 2 --camera 1.5,-2,30,45,100 LEVEL");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("camera 1.5000,-2.0000,30.0000,45.0000,89.9000"), std::string::npos)
+      << run.out;
+}
+
+TEST(EndToEnd, HelpVersionAndBadOptionsNeedNoDisplay) {
+  struct Case {
+    const char* args;
+    int exitCode;
+    const char* text;
+  } cases[] = {{"--help", 0, "Usage: veldview"},
+               {"--version", 0, "veldview 0.0"},
+               {"--frames x", 2, "--frames needs"}};
+  for (const Case& c : cases) {
+    std::string command = "env -u DISPLAY " + kVeldview + " " + c.args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;
+    EXPECT_NE(output.find(c.text), std::string::npos) << output;
+  }
+}
+
+}  // namespace
