@@ -1,6 +1,5 @@
 // LoadObject and LoadSkyTexture on an archive built from fuzz bytes: the geometry, mapping and
 // material blocks of one object. A built model must be consistent whatever the bytes said.
-#include <cstdio>
 
 #include "platform/platform.h"
 #include "scene/scene.h"
@@ -32,11 +31,7 @@ void CheckModel(const ObjectModel& model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The loader's progress lines would drown the fuzzer's own output.
-  if (!std::freopen("/dev/null", "w", stdout)) return 0;
-  SetPlatform(&gPlatform);
-  std::vector<uint8_t> directory = FuzzTextureDirectory();
-  pid.LoadFromMemory(directory.data(), directory.size());
+  StartSceneFuzzing(gPlatform);
   return 0;
 }
 

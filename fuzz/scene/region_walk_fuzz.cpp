@@ -1,7 +1,6 @@
 // BuildScene on an archive whose ".valuetable" and ".region" blocks come from the fuzz bytes,
 // next to a few well-formed objects, then every dump of every object.
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/platform.h"
 #include "scene/scene.h"
@@ -29,10 +28,7 @@ void CheckObject(const SceneObject& object, int32_t& lastId, std::vector<int32_t
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!std::freopen("/dev/null", "w", stdout)) return 0;
-  SetPlatform(&gPlatform);
-  std::vector<uint8_t> directory = FuzzTextureDirectory();
-  pid.LoadFromMemory(directory.data(), directory.size());
+  StartSceneFuzzing(gPlatform);
   return 0;
 }
 

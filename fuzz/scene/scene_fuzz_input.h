@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "formats/formats.h"
 #include "levelkit/levelkit.h"
+#include "platform/platform.h"
 #include "scenekit/scenekit.h"
 
 constexpr uint8_t kFuzzHasMapping = 1;
@@ -87,4 +89,13 @@ inline WalkObjects AddWalkObjects(SceneBuilder& level) {
   handles.tree = level.AddObject1("tree", tree, {level.Material("leaves", "_a", "_b")}, &mapping);
   handles.ground = level.AddObject2("ground", QuadGeometry(20, 1), {});
   return handles;
+}
+
+// The set-up of the scene targets: the loader's progress lines (standard output) would drown
+// the fuzzer's own, boxes are recorded, and the texture directory is loaded once.
+inline void StartSceneFuzzing(HeadlessPlatform& platform) {
+  if (!std::freopen("/dev/null", "w", stdout)) return;
+  SetPlatform(&platform);
+  std::vector<uint8_t> directory = FuzzTextureDirectory();
+  pid.LoadFromMemory(directory.data(), directory.size());
 }

@@ -13,9 +13,15 @@ struct ProgramRun {
   std::string out;
 };
 
-// Runs veldview-inspect with the arguments; the standard error stream goes to err.txt.
+// Tests run side by side in one folder: each keeps its error output in a file of its own.
+std::string ErrorFile() {
+  return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".err";
+}
+
+// Runs veldview-inspect with the arguments; the standard error stream goes to ErrorFile().
 ProgramRun Inspect(const std::string& args) {
-  std::string command = VV_BINARY_DIR "/tools/inspect/veldview-inspect " + args + " 2>err.txt";
+  std::string command =
+      VV_BINARY_DIR "/tools/inspect/veldview-inspect " + args + " 2>" + ErrorFile();
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -28,7 +34,7 @@ ProgramRun Inspect(const std::string& args) {
 
 std::string ErrorText() {
   std::vector<uint8_t> bytes;
-  ReadFileBytes("err.txt", bytes);
+  ReadFileBytes(ErrorFile(), bytes);
   return std::string(bytes.begin(), bytes.end());
 }
 

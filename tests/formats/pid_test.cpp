@@ -11,6 +11,14 @@ std::vector<uint8_t> Pattern(int width, int height, int modulo) {
   return indices;
 }
 
+TextureSpec Sized(int32_t width, int32_t height, uint32_t key) {
+  TextureSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.key = key;
+  return spec;
+}
+
 class PidTest : public ::testing::Test {
  protected:
   PidFile directory;
@@ -20,11 +28,13 @@ class PidTest : public ::testing::Test {
     std::vector<uint8_t> bytes = builder.PidBytes();
     return directory.LoadFromMemory(bytes.data(), bytes.size());
   }
-  // Loads through the files, with the SWP file open.
+  // Loads through the files, with the SWP file open. Tests run side by side in one folder, so
+  // the files are named after the test.
   void LoadFiles() {
-    ASSERT_TRUE(builder.Save("test-130.pid", "test-130.swp"));
-    ASSERT_TRUE(directory.Load("test-130.pid")) << directory.loadError;
-    ASSERT_TRUE(directory.OpenSwp("test-130.swp"));
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(builder.Save(name + "-130.pid", name + "-130.swp"));
+    ASSERT_TRUE(directory.Load((name + "-130.pid").c_str())) << directory.loadError;
+    ASSERT_TRUE(directory.OpenSwp((name + "-130.swp").c_str()));
   }
 };
 
@@ -69,21 +79,9 @@ TEST_F(PidTest, ThreePalettesGiveFourWithTheBuiltInLast) {
 }
 
 TEST_F(PidTest, FindTextureChoosesTheSizeLevel) {
-  TextureSpec wide;
-  wide.width = 256;
-  wide.height = 128;
-  wide.key = 0x1111;
-  int wideRecord = builder.AddTextureWithLevels(wide, Pattern(256, 128, 256), 3);
-  TextureSpec square;
-  square.width = 256;
-  square.height = 256;
-  square.key = 0x2222;
-  int squareRecord = builder.AddTexture(square, Pattern(256, 256, 256));
-  TextureSpec small;
-  small.width = 64;
-  small.height = 64;
-  small.key = 0x3333;
-  int smallRecord = builder.AddTexture(small, {});
+  int wideRecord = builder.AddTextureWithLevels(Sized(256, 128, 0x1111), Pattern(256, 128, 256), 3);
+  int squareRecord = builder.AddTexture(Sized(256, 256, 0x2222), Pattern(256, 256, 256));
+  int smallRecord = builder.AddTexture(Sized(64, 64, 0x3333), {});
   ASSERT_TRUE(Load());
 
   ASSERT_EQ(directory.records[wideRecord + 2].level, 64u);
@@ -98,22 +96,15 @@ TEST_F(PidTest, FindTextureChoosesTheSizeLevel) {
 }
 
 TEST_F(PidTest, LevelScanStopsAtTheEndOfTheRecords) {
-  TextureSpec spec;
-  spec.width = 512;
-  spec.height = 512;
-  spec.key = 0x5555;
   // The reduced level that would match (64) is missing; the records end after 256 and 128.
-  int full = builder.AddTextureWithLevels(spec, {}, 2);
+  int full = builder.AddTextureWithLevels(Sized(512, 512, 0x5555), {}, 2);
   ASSERT_TRUE(Load());
   EXPECT_EQ(directory.records.size(), 3u);
   EXPECT_EQ(directory.FindTexture(0x5555), full);
 }
 
 TEST_F(PidTest, TheLaterOfTwoFullSizeRecordsWithOneKeyIsFound) {
-  TextureSpec spec;
-  spec.width = 8;
-  spec.height = 8;
-  spec.key = 0x77;
+  TextureSpec spec = Sized(8, 8, 0x77);
   builder.AddTexture(spec, {});
   builder.AddTexture(spec, {});
   spec.level = 4;  // a reduced level does not replace the full-size record

@@ -16,13 +16,68 @@
 
 namespace {
 
+// Writes JSON text; commas between the members of an object or array come by themselves.
 class JsonWriter {
  public:
   std::string out;
 
-  void Raw(const char* text) { out += text; }
-  void Key(const char* name) {
-    String(name);
+  void BeginObject(const char* key = nullptr) { Open(key, '{'); }
+  void BeginArray(const char* key = nullptr) { Open(key, '['); }
+  void End() {
+    out += open_.back();
+    open_.pop_back();
+    first_ = false;
+  }
+
+  void Field(const char* key, const std::string& text) {
+    Key(key);
+    String(text);
+  }
+  void Field(const char* key, const char* text) { Field(key, std::string(text)); }
+  void Field(const char* key, long long value) {
+    Key(key);
+    out += std::to_string(value);
+  }
+  void Field(const char* key, int value) { Field(key, static_cast<long long>(value)); }
+  void Field(const char* key, uint32_t value) { Field(key, static_cast<long long>(value)); }
+  void Field(const char* key, bool value) {
+    Key(key);
+    out += value ? "true" : "false";
+  }
+  void Field(const char* key, float value) {
+    Key(key);
+    Float(value);
+  }
+  void Field(const char* key, const Vector3& v) {
+    const float values[3] = {v.x, v.y, v.z};
+    Floats(key, values, 3);
+  }
+  void Floats(const char* key, const float* values, size_t count) {
+    BeginArray(key);
+    for (size_t i = 0; i < count; ++i) Field(nullptr, values[i]);
+    End();
+  }
+  void Null(const char* key) {
+    Key(key);
+    out += "null";
+  }
+
+ private:
+  std::string open_;  // closing brackets of the open objects and arrays
+  bool first_ = true;
+
+  void Open(const char* key, char bracket) {
+    Key(key);
+    out += bracket;
+    open_ += bracket == '{' ? '}' : ']';
+    first_ = true;
+  }
+  // The separator, then the key when inside an object.
+  void Key(const char* key) {
+    if (!first_) out += ',';
+    first_ = false;
+    if (!key) return;
+    String(key);
     out += ':';
   }
   // Bytes of names are data: anything outside printable ASCII is escaped as \u00XX, so the
@@ -43,10 +98,8 @@ class JsonWriter {
     }
     out += '"';
   }
-  void Int(long long value) { out += std::to_string(value); }
-  void Bool(bool value) { out += value ? "true" : "false"; }
   // Nine significant digits give every float back exactly; JSON has no NaN or infinity.
-  void Float(double value) {
+  void Float(float value) {
     if (!std::isfinite(value)) {
       out += "null";
       return;
@@ -55,249 +108,127 @@ class JsonWriter {
     std::snprintf(text, sizeof text, "%.9g", value);
     out += text;
   }
-  void Floats(const float* values, size_t count) {
-    out += '[';
-    for (size_t i = 0; i < count; ++i) {
-      if (i) out += ',';
-      Float(values[i]);
-    }
-    out += ']';
-  }
-  void Vector(const Vector3& v) {
-    const float values[3] = {v.x, v.y, v.z};
-    Floats(values, 3);
-  }
 };
 
 void WriteObject(JsonWriter& json, const SceneObject& o, int modelIndex) {
-  json.Raw("{");
-  json.Key("id");
-  json.Int(o.id);
-  json.Raw(",");
-  json.Key("name");
-  json.String(o.name);
-  json.Raw(",");
-  json.Key("handle");
-  json.Int(o.objectHandle);
-  json.Raw(",");
-  json.Key("properties");
-  json.Int(o.propertiesIndex);
-  json.Raw(",");
-  json.Key("model");
-  json.Int(modelIndex);
-  json.Raw(",");
-  json.Key("position");
-  json.Vector(o.position);
-  json.Raw(",");
-  json.Key("rotation");
-  json.Vector(o.rotation);
-  json.Raw(",");
-  json.Key("scale");
-  json.Float(o.scale);
-  json.Raw(",");
-  json.Key("always_face");
-  json.Bool(o.alwaysFace);
-  json.Raw(",");
-  json.Key("casts_shadow");
-  json.Bool(o.castsShadow);
-  json.Raw(",");
-  json.Key("unlit");
-  json.Bool(o.unlit);
-  json.Raw(",");
-  json.Key("bounds_min");
-  json.Vector(o.boundsMin);
-  json.Raw(",");
-  json.Key("bounds_max");
-  json.Vector(o.boundsMax);
-  json.Raw(",");
-  json.Key("centre");
-  json.Vector(o.bounds.centre);
-  json.Raw(",");
-  json.Key("radius");
-  json.Float(o.bounds.radius);
-  json.Raw("}");
+  json.BeginObject();
+  json.Field("id", o.id);
+  json.Field("name", o.name);
+  json.Field("handle", o.objectHandle);
+  json.Field("properties", o.propertiesIndex);
+  json.Field("model", modelIndex);
+  json.Field("position", o.position);
+  json.Field("rotation", o.rotation);
+  json.Field("scale", o.scale);
+  json.Field("always_face", o.alwaysFace);
+  json.Field("casts_shadow", o.castsShadow);
+  json.Field("unlit", o.unlit);
+  json.Field("bounds_min", o.boundsMin);
+  json.Field("bounds_max", o.boundsMax);
+  json.Field("centre", o.bounds.centre);
+  json.Field("radius", o.bounds.radius);
+  json.End();
 }
 
 void WriteObjects(JsonWriter& json, const std::vector<SceneObject*>& objects,
                   const std::map<const ObjectModel*, int>& modelIndices) {
-  json.Raw("[");
-  for (size_t i = 0; i < objects.size(); ++i) {
-    if (i) json.Raw(",");
-    auto found = modelIndices.find(objects[i]->model);
-    WriteObject(json, *objects[i], found == modelIndices.end() ? -1 : found->second);
+  json.BeginArray("objects");
+  for (const SceneObject* object : objects) {
+    auto found = modelIndices.find(object->model);
+    WriteObject(json, *object, found == modelIndices.end() ? -1 : found->second);
   }
-  json.Raw("]");
+  json.End();
 }
 
 void WriteMaterial(JsonWriter& json, const ObjectMaterial& m) {
-  json.Raw("{");
-  json.Key("name");
-  json.String(m.name);
-  json.Raw(",");
-  json.Key("textured");
-  json.Bool(m.textured);
-  json.Raw(",");
-  json.Key("special");
-  json.Bool(m.specialFlag);
-  json.Raw(",");
-  json.Key("record");
-  json.Int(m.textured ? m.texture.recordIndex : -1);
-  json.Raw(",");
-  json.Key("transparent");
-  json.Bool(m.texture.transparent);
-  json.Raw(",");
-  json.Key("clampable");
-  json.Bool(m.texture.clampable);
-  json.Raw(",");
-  json.Key("colour");
+  json.BeginObject();
+  json.Field("name", m.name);
+  json.Field("textured", m.textured != 0);
+  json.Field("special", m.specialFlag != 0);
+  json.Field("record", m.textured ? m.texture.recordIndex : -1);
+  json.Field("transparent", m.texture.transparent != 0);
+  json.Field("clampable", m.texture.clampable != 0);
   const float colour[4] = {m.colour.x, m.colour.y, m.colour.z, m.colour.w};
-  json.Floats(colour, 4);
-  json.Raw("}");
+  json.Floats("colour", colour, 4);
+  json.End();
 }
 
 void WriteModel(JsonWriter& json, const ObjectModel& m) {
-  json.Raw("{");
-  json.Key("handle");
-  json.Int(m.handle);
-  json.Raw(",");
-  json.Key("name");
-  json.String(m.name);
-  json.Raw(",");
-  json.Key("kind");
-  json.Int(m.kind);
-  json.Raw(",");
-  json.Key("vertices");
-  json.Raw("[");
-  for (size_t i = 0; i < m.vertices.size(); ++i) {
-    if (i) json.Raw(",");
-    json.Floats(&m.vertices[i].u, 8);
+  json.BeginObject();
+  json.Field("handle", m.handle);
+  json.Field("name", m.name);
+  json.Field("kind", m.kind);
+  json.BeginArray("vertices");
+  for (const ObjectVertex& v : m.vertices) json.Floats(nullptr, &v.u, 8);
+  json.End();
+  json.BeginArray("triangles");
+  for (const ObjectTriangle& t : m.triangles) {
+    json.BeginArray();
+    for (int32_t corner : t.corners) json.Field(nullptr, corner);
+    json.Field(nullptr, t.material);
+    json.End();
   }
-  json.Raw("],");
-  json.Key("triangles");
-  json.Raw("[");
-  for (size_t i = 0; i < m.triangles.size(); ++i) {
-    const ObjectTriangle& t = m.triangles[i];
-    if (i) json.Raw(",");
-    json.Raw("[");
-    for (int k = 0; k < 3; ++k) {
-      json.Int(t.corners[k]);
-      json.Raw(",");
-    }
-    json.Int(t.material);
-    json.Raw("]");
-  }
-  json.Raw("],");
-  json.Key("materials");
-  json.Raw("[");
-  for (size_t i = 0; i < m.materials.size(); ++i) {
-    if (i) json.Raw(",");
-    WriteMaterial(json, m.materials[i]);
-  }
-  json.Raw("],");
-  json.Key("material_params");
-  json.Raw("[");
-  for (int i = 0; i < 5; ++i) {
-    if (i) json.Raw(",");
-    json.Int(m.materialParams[i]);
-  }
-  json.Raw("],");
-  json.Key("extents");
-  json.Floats(m.extents, 3);
-  json.Raw(",");
-  json.Key("overlay");
-  json.Bool(m.overlay);
-  json.Raw(",");
-  json.Key("translucent");
-  json.Bool(m.translucent);
-  json.Raw(",");
-  json.Key("has_transparent");
-  json.Bool(m.hasTransparent);
-  json.Raw("}");
+  json.End();
+  json.BeginArray("materials");
+  for (const ObjectMaterial& material : m.materials) WriteMaterial(json, material);
+  json.End();
+  json.BeginArray("material_params");
+  for (uint32_t param : m.materialParams) json.Field(nullptr, param);
+  json.End();
+  json.Floats("extents", m.extents, 3);
+  json.Field("overlay", m.overlay);
+  json.Field("translucent", m.translucent);
+  json.Field("has_transparent", m.hasTransparent);
+  json.End();
 }
 
 // Objects refer to models by their index in gModelList.
-std::string SceneJson(const std::vector<std::pair<std::string, int>>& counters,
-                      const std::vector<HeadlessPlatform::Box>& boxes) {
+std::string SceneJson(const std::vector<HeadlessPlatform::Box>& boxes) {
   std::map<const ObjectModel*, int> modelIndices;
   for (size_t i = 0; i < gModelList.size(); ++i) {
     modelIndices[gModelList[i].get()] = static_cast<int>(i);
   }
   JsonWriter json;
-  json.Raw("{");
-  json.Key("level");
-  json.String(gLevelName);
-  json.Raw(",");
-  json.Key("camera");
-  json.Raw("{");
-  json.Key("position");
-  json.Vector(gCameraPos);
-  json.Raw(",");
-  json.Key("yaw");
-  json.Float(gCameraYaw);
-  json.Raw("},");
-  json.Key("light_dir");
-  json.Vector(gLightDir);
-  json.Raw(",");
-  json.Key("sky");
+  json.BeginObject();
+  json.Field("level", gLevelName);
+  json.BeginObject("camera");
+  json.Field("position", gCameraPos);
+  json.Field("yaw", gCameraYaw);
+  json.End();
+  json.Field("light_dir", gLightDir);
   if (gSkyTexture) {
-    json.Raw("{");
-    json.Key("record");
-    json.Int(gSkyTexture->recordIndex);
-    json.Raw(",");
-    json.Key("transparent");
-    json.Bool(gSkyTexture->transparent);
-    json.Raw("}");
+    json.BeginObject("sky");
+    json.Field("record", gSkyTexture->recordIndex);
+    json.Field("transparent", gSkyTexture->transparent != 0);
+    json.End();
   } else {
-    json.Raw("null");
+    json.Null("sky");
   }
-  json.Raw(",");
-  json.Key("objects");
   WriteObjects(json, gSceneObjects, modelIndices);
-  json.Raw(",");
-  json.Key("terrain_layers");
-  json.Raw("[");
-  bool first = true;
+  json.BeginArray("terrain_layers");
   for (const auto& [key, layer] : gTerrainLayers) {
-    if (!first) json.Raw(",");
-    first = false;
-    json.Raw("{");
-    json.Key("key");
-    json.Int(key);
-    json.Raw(",");
-    json.Key("objects");
+    json.BeginObject();
+    json.Field("key", key);
     WriteObjects(json, layer, modelIndices);
-    json.Raw("}");
+    json.End();
   }
-  json.Raw("],");
-  json.Key("models");
-  json.Raw("[");
-  for (size_t i = 0; i < gModelList.size(); ++i) {
-    if (i) json.Raw(",");
-    WriteModel(json, *gModelList[i]);
+  json.End();
+  json.BeginArray("models");
+  for (const std::unique_ptr<ObjectModel>& model : gModelList) WriteModel(json, *model);
+  json.End();
+  json.BeginObject("counters");
+  for (const StatCounter* counter : StatCounters()) json.Field(counter->name, counter->value);
+  json.End();
+  json.BeginArray("messages");
+  for (const HeadlessPlatform::Box& box : boxes) {
+    json.BeginObject();
+    json.Field("title", box.title);
+    json.Field("text", box.text);
+    json.End();
   }
-  json.Raw("],");
-  json.Key("counters");
-  json.Raw("{");
-  for (size_t i = 0; i < counters.size(); ++i) {
-    if (i) json.Raw(",");
-    json.Key(counters[i].first.c_str());
-    json.Int(counters[i].second);
-  }
-  json.Raw("},");
-  json.Key("messages");
-  json.Raw("[");
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    if (i) json.Raw(",");
-    json.Raw("{");
-    json.Key("title");
-    json.String(boxes[i].title);
-    json.Raw(",");
-    json.Key("text");
-    json.String(boxes[i].text);
-    json.Raw("}");
-  }
-  json.Raw("]}\n");
-  return json.out;
+  json.End();
+  json.End();
+  return json.out + "\n";
 }
 
 // The object loader's progress lines go to standard output; here that carries the JSON, so
@@ -353,10 +284,7 @@ int RunScene(const std::vector<std::string>& args) {
     StdoutToStderr redirect;
     loaded = InitModels();
   }
-  std::vector<std::pair<std::string, int>> counters;
-  for (const StatCounter* counter : StatCounters())
-    counters.emplace_back(counter->name, counter->value);
-  std::string json = SceneJson(counters, platform.boxes);
+  std::string json = SceneJson(platform.boxes);
   std::fwrite(json.data(), 1, json.size(), stdout);
   SetPlatform(nullptr);
   return loaded ? 0 : 1;

@@ -165,8 +165,9 @@ int PidBuilder::AddTexture(const TextureSpec& spec, const std::vector<uint8_t>& 
       size_t k = static_cast<size_t>(y) * spec.width + x;
       uint8_t index = k < indices.size() ? indices[k] : 0;
       if (spec.bitsPerTexel == 8) texels.U8(index);
-      if (spec.bitsPerTexel == 16)
+      if (spec.bitsPerTexel == 16) {
         texels.U16(static_cast<uint16_t>(index << 10 | (spec.lowBits & 0x3FF)));
+      }
     }
     while (texels.Size() - rowStart < record.rowPitch) texels.U8(0xEE);
   }
