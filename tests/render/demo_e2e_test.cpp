@@ -52,7 +52,7 @@ int Count(const QImage& image, int x0, int y0, int x1, int y1, Test test) {
 // One run of the program: the info window's text and the screenshot of its last frame.
 class DemoRun {
  public:
-  fs::path dir = fs::current_path() / "demo-run";
+  fs::path dir = fs::current_path() / "demo_run";
   int exitCode = -1;
   std::string error;
 

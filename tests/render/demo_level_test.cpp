@@ -10,23 +10,24 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "texture_fixture.h"
 
 namespace {
 
 class DemoLevelTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(WriteDemoLevel("demo", error)) << error;
-  }
+  // The level in a folder of the test's own: CTest runs the cases at the same time.
   void SetUp() override {
+    const std::string folder = TestFileName("");
+    std::string error;
+    ASSERT_TRUE(WriteDemoLevel(folder, error)) << error;
     SetPlatform(&platform);
     ResetScene();
     ResetCounters();
     gLevelName = kDemoLevelName;
-    gGrfPath = "demo/data/demo.grf";
-    gPidPath = "demo/data/demo-130.pid";
-    gSwpPath = "demo/demo-130.swp";
+    gGrfPath = folder + "/data/demo.grf";
+    gPidPath = folder + "/data/demo-130.pid";
+    gSwpPath = folder + "/demo-130.swp";
     InitModels();
   }
   void TearDown() override {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@
 
 namespace {
 
+// Runs veldview-inspect texture in a folder of the test's own (CTest runs the cases at the same
+// time); its standard error goes to err.txt there.
 int Inspect(const std::string& args) {
-  std::string command =
-      VV_BINARY_DIR "/tools/inspect/veldview-inspect texture " + args + " >out.txt 2>err.txt";
+  std::string command = "cd '" + TestFileName("") +
+                        "' && " VV_BINARY_DIR "/tools/inspect/veldview-inspect texture " + args +
+                        " 2>err.txt";
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -29,9 +33,10 @@ std::string ReadText(const std::string& path) {
 
 class InspectTextureTest : public ::testing::Test {
  protected:
-  // level-130.swp and level-130.pid: record 0 the transparent 8 x 8 texture of the spreading
-  // case, record 1 an opaque 3 x 2 one.
-  static void SetUpTestSuite() {
+  // In the test's folder, level-130.swp and level-130.pid: record 0 the transparent 8 x 8
+  // texture of the spreading case, record 1 an opaque 3 x 2 one.
+  void SetUp() override {
+    std::filesystem::create_directories(TestFileName(""));
     PidBuilder textures;
     std::vector<PaletteEntry> palette(2, Colour(99, 99, 99));
     palette[1] = Colour(10, 20, 30);
@@ -40,14 +45,15 @@ class InspectTextureTest : public ::testing::Test {
     indices[6 * 8 + 5] = 1;
     textures.AddTexture(PlainSpec(8, 8, 1), indices);
     textures.AddTexture(PlainSpec(3, 2), {1, 0, 1, 0, 1, 0});
-    ASSERT_TRUE(textures.Save("level-130.pid", "level-130.swp"));
+    ASSERT_TRUE(textures.Save(In("level-130.pid"), In("level-130.swp")));
   }
   void TearDown() override { pid.Clear(); }
 
+  static std::string In(const std::string& file) { return TestFileName("/" + file); }
   // The texels as the viewer decodes them.
   static std::vector<uint8_t> Decoded(int record, int32_t& width, int32_t& height) {
-    EXPECT_TRUE(pid.Load("level-130.pid"));
-    EXPECT_TRUE(pid.OpenSwp("level-130.swp"));
+    EXPECT_TRUE(pid.Load(In("level-130.pid").c_str()));
+    EXPECT_TRUE(pid.OpenSwp(In("level-130.swp").c_str()));
     std::vector<uint8_t> rgba;
     EXPECT_TRUE(GetTexels(record, width, height, rgba));
     return rgba;
@@ -55,9 +61,9 @@ class InspectTextureTest : public ::testing::Test {
 };
 
 TEST_F(InspectTextureTest, RawOutputIsTheSizeThenTheDecodedTexels) {
-  ASSERT_EQ(Inspect("level-130.swp --record 0 --raw -o tex.raw"), 0) << ReadText("err.txt");
+  ASSERT_EQ(Inspect("level-130.swp --record 0 --raw -o tex.raw"), 0) << ReadText(In("err.txt"));
   std::vector<uint8_t> raw;
-  ASSERT_TRUE(ReadFileBytes("tex.raw", raw));
+  ASSERT_TRUE(ReadFileBytes(In("tex.raw"), raw));
   int32_t width = 0, height = 0;
   std::vector<uint8_t> expected = Decoded(0, width, height);
   ASSERT_EQ(raw.size(), 8 + expected.size());
@@ -68,8 +74,8 @@ TEST_F(InspectTextureTest, RawOutputIsTheSizeThenTheDecodedTexels) {
   EXPECT_EQ(raw[8 + (7 * 8 + 7) * 4], 10);
 
   ASSERT_EQ(Inspect("level-130.swp --record=1 --raw -o tex1.raw --pid level-130.pid"), 0)
-      << ReadText("err.txt");
-  ASSERT_TRUE(ReadFileBytes("tex1.raw", raw));
+      << ReadText(In("err.txt"));
+  ASSERT_TRUE(ReadFileBytes(In("tex1.raw"), raw));
   EXPECT_EQ(raw.size(), 8u + 3 * 2 * 4);
   EXPECT_EQ(raw[0], 3);
   EXPECT_EQ(raw[4], 2);
@@ -77,8 +83,8 @@ TEST_F(InspectTextureTest, RawOutputIsTheSizeThenTheDecodedTexels) {
 
 #ifdef VV_READ_PNG_WITH_QT
 TEST_F(InspectTextureTest, PngOutputHoldsTheSameTexelsRowZeroAtTheTop) {
-  ASSERT_EQ(Inspect("level-130.swp --record 0 -o tex.png"), 0) << ReadText("err.txt");
-  QImage image("tex.png");
+  ASSERT_EQ(Inspect("level-130.swp --record 0 -o tex.png"), 0) << ReadText(In("err.txt"));
+  QImage image(QString::fromStdString(In("tex.png")));
   ASSERT_FALSE(image.isNull());
   ASSERT_EQ(image.width(), 8);
   ASSERT_EQ(image.height(), 8);
@@ -110,7 +116,7 @@ TEST_F(InspectTextureTest, BadRequestsFailWithOneLine) {
   };
   for (const char* args : cases) {
     EXPECT_EQ(Inspect(args), 1) << args;
-    std::string error = ReadText("err.txt");
+    std::string error = ReadText(In("err.txt"));
     EXPECT_EQ(error.rfind("veldview-inspect: ", 0), 0u) << args << ": " << error;
   }
   // A record that is not a texture: its palette does not exist.
@@ -118,9 +124,9 @@ TEST_F(InspectTextureTest, BadRequestsFailWithOneLine) {
   TextureSpec spec = PlainSpec(2, 2);
   spec.palette = 7;
   textures.AddTexture(spec, {1, 1, 1, 1});
-  ASSERT_TRUE(textures.Save("broken-130.pid", "broken-130.swp"));
+  ASSERT_TRUE(textures.Save(In("broken-130.pid"), In("broken-130.swp")));
   EXPECT_EQ(Inspect("broken-130.swp --record 0 -o tex.png"), 1);
-  EXPECT_NE(ReadText("err.txt").find("cannot be decoded"), std::string::npos);
+  EXPECT_NE(ReadText(In("err.txt")).find("cannot be decoded"), std::string::npos);
 }
 
 }  // namespace

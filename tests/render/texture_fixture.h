@@ -10,11 +10,18 @@
 #include "formats/formats.h"
 #include "levelkit/levelkit.h"
 
-// Loads the builder's directory into pid and opens its texels as the SWP file swpName.
-inline void InstallTextures(const PidBuilder& textures,
-                            const std::string& swpName = "textures.swp") {
+// A file name of the running test's own: CTest runs the cases of one executable at the same
+// time in one working directory.
+inline std::string TestFileName(const std::string& suffix) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(test->test_suite_name()) + "." + test->name() + suffix;
+}
+
+// Loads the builder's directory into pid and opens its texels as an SWP file of the test's own.
+inline void InstallTextures(const PidBuilder& textures) {
   std::vector<uint8_t> directory = textures.PidBytes();
   ASSERT_TRUE(pid.LoadFromMemory(directory.data(), directory.size())) << pid.loadError;
+  const std::string swpName = TestFileName(".swp");
   ASSERT_TRUE(WriteFileBytes(swpName, textures.swp));
   ASSERT_TRUE(pid.OpenSwp(swpName.c_str()));
 }
