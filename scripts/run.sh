@@ -8,11 +8,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
 
-has_level=false
+# A level, --help or --version on the command line: run the viewer as asked.
+given=false
+expect_value=false
 for arg in "$@"; do
-  [[ "$arg" == *.swp || "$arg" == *.SWP ]] && has_level=true
+  if $expect_value; then
+    expect_value=false
+  elif [[ "$arg" == --frames || "$arg" == --screenshot || "$arg" == --camera ]]; then
+    expect_value=true
+  elif [[ "$arg" != -* || "$arg" == --help || "$arg" == -h || "$arg" == --version || "$arg" == -- ]]; then
+    given=true
+  fi
 done
-if $has_level || [[ " $* " == *" --help "* || " $* " == *" --version "* ]]; then
+if $given; then
   cmake --build "$root/build" --target veldview
   exec "$root/build/veldview" "$@"
 fi

@@ -235,6 +235,7 @@ void DrawShadowCaster(SceneObject& object) {
 void DrawObjects() {
   glEnable(GL_CULL_FACE);
   for (SceneObject* object : gSceneObjects) {
+    // Without the frustums (before InitGL made them) nothing is culled.
     if (gModelFrustum && !gModelFrustum->Intersects(object->bounds)) continue;
     float distance = Length(object->position - gCameraPos);
     if (distance * kSmallObjectRatio > object->bounds.radius) continue;
