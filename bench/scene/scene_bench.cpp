@@ -84,13 +84,12 @@ class BenchLevel {
 // Written once per size into a temporary folder, removed at exit.
 const BenchLevel& LevelOf(int objects) {
   static std::map<int, BenchLevel> levels;
-  static bool cleanup = (std::atexit([] {
-                           for (const auto& [count, level] : levels) {
-                             std::filesystem::remove_all(level.folder);
-                           }
-                         }),
-                         true);
-  (void)cleanup;
+  if (levels.empty()) {
+    std::atexit([] {
+      std::error_code ignored;
+      for (const auto& [count, level] : levels) std::filesystem::remove_all(level.folder, ignored);
+    });
+  }
   auto found = levels.find(objects);
   if (found != levels.end()) return found->second;
 
@@ -135,8 +134,10 @@ const BenchLevel& LevelOf(int objects) {
                 1, {0, 0, static_cast<float>(i % 628) / 100});
   }
   scene.Finish();
-  if (!scene.Save(level.grf) || !textures.Save(level.pid, level.swp)) level.folder.clear();
-  level.grfBytes = std::filesystem::file_size(level.grf);
+  std::error_code error;
+  bool saved = scene.Save(level.grf) && textures.Save(level.pid, level.swp);
+  level.grfBytes = std::filesystem::file_size(level.grf, error);
+  if (!saved || error) level.folder.clear();
   return level;
 }
 

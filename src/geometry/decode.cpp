@@ -186,15 +186,15 @@ std::vector<uint32_t> FacesInPassOrder(const std::vector<Face2>& faces, uint32_t
   return order;
 }
 
-// The checks of one face, then its triangles.
+// The checks of one face, then its triangles; polygon is working space for its corners.
 bool EmitFace(GeometryScratch& scratch, const ByteReader& reader, const Geometry2Layout& layout,
-              const Face2& face) {
+              const Face2& face, std::vector<int32_t>& polygon) {
   if (face.texFlags != 0 && face.texFlags != 4)
     return RefuseObject("New value for geom2 tex.flags");
   if (face.texI2 != 0) return RefuseObject("New value for geom2 tex.i2");
   if (face.texI3 != scratch.texI3) return RefuseObject("Varying values for geom2 tex.i3");
 
-  std::vector<int32_t> polygon(face.cornerCount);
+  polygon.resize(face.cornerCount);
   for (uint32_t k = 0; k < face.cornerCount; ++k) {
     reader.I32At(layout.indexOffset + 4 * (uint64_t{face.firstIndex} + k), polygon[k]);
     if (polygon[k] < 0 || static_cast<uint32_t>(polygon[k]) >= layout.vertexCount) {
@@ -314,8 +314,11 @@ bool DecodeGeometry2(GeometryScratch& scratch, GrfFile& archive, uint32_t geomet
   if (!faces.empty()) scratch.texI3 = faces[0].texI3;
 
   scratch.corners.reserve(static_cast<size_t>(triangleBound));
+  scratch.materialIndices.reserve(static_cast<size_t>(triangleBound));
+  scratch.flags.reserve(static_cast<size_t>(triangleBound));
+  std::vector<int32_t> polygon;
   for (uint32_t f : FacesInPassOrder(faces, scratch.materialCount)) {
-    if (!EmitFace(scratch, reader, layout, faces[f])) return false;
+    if (!EmitFace(scratch, reader, layout, faces[f], polygon)) return false;
   }
   scratch.triangleCount = static_cast<uint32_t>(scratch.corners.size());
   if (int64_t{scratch.triangleCount} != triangleTotal) {

@@ -49,6 +49,21 @@ TEST_F(ObjectTest, WithoutMappingOneDefaultMaterialAndDefaultParams) {
   EXPECT_EQ(model->handle, main);
 }
 
+TEST_F(ObjectTest, MaterialBlockWithoutMaterialsGivesTheDefaultMaterial) {
+  uint32_t params[5] = {9, 8, 7, 6, 5};
+  uint32_t material = level->AddBlock("m", BuildMaterialBlock({}, params));
+  uint32_t geometry = level->AddBlock("g", BuildGeometry2(QuadGeometry(1)));
+  uint32_t main =
+      level->AddMainBlock("obj", geometry, level->AddBlock("map", BuildMapping2(material)));
+  InstallArchive();
+  ObjectModel* model = LoadObject(main, 1.0f);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->kind, 2);
+  ASSERT_EQ(model->materials.size(), 1u);
+  EXPECT_EQ(model->materials[0].colour, Vector4(1, 0, 0.5f, 1));
+  EXPECT_EQ(model->materialParams[0], 9u);  // the block's own params
+}
+
 TEST_F(ObjectTest, MaterialBlockGivesNamesParamsAndTheGeneratorsColours) {
   uint32_t params[5] = {1, 2, 3, 4, 5};
   std::vector<MaterialSpec> specs = {level->Material("stone"), level->Material("moss")};
