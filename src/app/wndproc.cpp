@@ -47,9 +47,12 @@ void KeyCommand(unsigned long long key) {
       DeleteSelected();
       break;
     case 'B':
-    case 'V':
-      // The geometry (B) and value-table (V) dumps of the selection follow with the dumps.
       ShowInfoWindow();
+      if (gSelected) gSelected->DumpGeometry();
+      break;
+    case 'V':
+      ShowInfoWindow();
+      if (gSelected) gSelected->DumpValues();
       break;
     case 'H':
       gHelpTimeout = false;
@@ -205,9 +208,9 @@ bool RemoveFromScene(SceneObject* object) {
 void SelectPickedObject(const unsigned names[2]) {
   ForEachSceneObject([&](SceneObject* object) {
     if (static_cast<unsigned>(object->id) != names[0]) return;
-    // The instance trace of the object follows with the dumps.
     gSelected = object;
     gSelectedTri = static_cast<int>(names[1]);
+    object->TraceInstance();
   });
 }
 
