@@ -10,14 +10,10 @@ level=$2
 screenshot=$3
 info=$4
 
-rm -f "$info"
-VELDVIEW_INFO_TEXT="$info" "$veldview" --frames 100000000 --screenshot "$screenshot" "$level" &
-viewer=$!
-trap 'kill "$viewer" 2>/dev/null || true' EXIT
+source "$(dirname "$0")/../e2e/drive_common.sh"
 
-main=$(timeout 30 xdotool search --sync --onlyvisible --name "Veldmoor Level Viewer" | head -n 1)
-[[ -n "$main" ]] || { echo "drive_pick: no window" >&2; exit 1; }
-sleep 1
+rm -f "$info"
+VELDVIEW_INFO_TEXT="$info" start_viewer "$veldview" --frames 100000000 --screenshot "$screenshot" "$level"
 xdotool key h
 xdotool key Escape
 sleep 0.5
@@ -34,14 +30,5 @@ for _ in $(seq 100); do
 done
 sleep 1  # a few frames with the selection outlined
 
-xdotool windowfocus "$main"
-sleep 0.3
-xdotool keydown alt keydown F4
-sleep 0.3
-xdotool keyup F4 keyup alt
-for _ in $(seq 100); do
-  kill -0 "$viewer" 2>/dev/null || break
-  sleep 0.1
-done
-trap - EXIT
-wait "$viewer"
+press_alt_f4
+wait_for_viewer
