@@ -2,6 +2,10 @@
 // filled from a pyramid of coarser grids and smoothed.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "terrain/smoothing.h"
 #include "terrain/terrain.h"
@@ -34,29 +38,115 @@ int32_t WrapIndex(int64_t i, int32_t count) {
   return static_cast<int32_t>(m < 0 ? m + count : m);
 }
 
+// Model vertex i placed in the world: the arithmetic of SceneObject::WorldVertex, inline for the
+// rebuild's loop over every vertex (a test holds the two equal).
+Vector3 PlacedVertex(const ObjectVertex& vertex, const Matrix3& m, float scale,
+                     const Vector3& position) {
+  Vector3 o = vertex.Position() * scale;
+  Vector3 w(m.m[0] * o.x + m.m[1] * o.y + m.m[2] * o.z, m.m[3] * o.x + m.m[4] * o.y + m.m[5] * o.z,
+            m.m[6] * o.x + m.m[7] * o.y + m.m[8] * o.z);
+  return w + position;
+}
+
+// Every value becomes its square root, four at a time where the processor has them.
+void SquareRoots(float* values, size_t count) {
+  size_t i = 0;
+#if defined(__SSE__)
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(values + i, _mm_sqrt_ps(_mm_loadu_ps(values + i)));
+#endif
+  for (; i < count; ++i) values[i] = std::sqrt(values[i]);
+}
+
+// Asks for the cells around an object before it is measured: objects come in no spatial order,
+// and a miss on every object otherwise dominates the measuring.
+void PrefetchAround(const HeightGrid& grid, const Vector3& position) {
+  Vector3 g = grid.WorldToGrid(position);
+  if (!(g.x >= 4 && g.x < grid.cols - 5 && g.y >= 4 && g.y < grid.rows - 5)) return;
+  int32_t c = static_cast<int32_t>(g.x), r = static_cast<int32_t>(g.y);
+  for (int32_t row = r - 4; row <= r + 4; ++row) {
+    __builtin_prefetch(&grid.Cell(c - 4, row), 1);
+    __builtin_prefetch(&grid.Cell(c + 4, row), 1);
+  }
+}
+
+// The last measured cell of each 4 x 4 block into the coarse grid, in scan order. Groups of four
+// cells without a sign bit are skipped at once.
+void PickMeasured(const HeightGrid& grid, HeightGrid& coarse) {
+  for (int32_t r = 0; r < grid.rows; ++r) {
+    const float* row = &grid.Cell(0, r);
+    float* coarseRow = &coarse.Cell(0, std::min(r / 4, coarse.rows - 1));
+    int32_t c = 0;
+    for (; c + 4 <= grid.cols; c += 4) {
+      uint64_t low, high;
+      std::memcpy(&low, row + c, sizeof low);
+      std::memcpy(&high, row + c + 2, sizeof high);
+      if (((low | high) & 0x8000000080000000ull) == 0) continue;
+      for (int32_t k = c; k < c + 4; ++k) {
+        if (row[k] < 0) coarseRow[std::min(k / 4, coarse.cols - 1)] = row[k];
+      }
+    }
+    for (; c < grid.cols; ++c) {
+      if (row[c] < 0) coarseRow[std::min(c / 4, coarse.cols - 1)] = row[c];
+    }
+  }
+}
+
+// FillHoles; with absolute set, every cell ends as its absolute value (the last step of a
+// rebuild, done while the cells are written anyway).
+void FillHolesAt(HeightGrid& grid, int level, bool absolute) {
+  if (grid.cols < 4 || grid.rows < 4 || level < 0 || level >= kHeightPyramidLevels) {
+    if (absolute) AbsoluteCells(grid.heights.data(), grid.heights.size());
+    return;
+  }
+  HeightGrid& coarse = gHeightPyramid[level];
+  coarse.Allocate(grid.cols / 4, grid.rows / 4, 1.0f);
+  // Sizes that are not multiples of 4 fold their last cells into the last coarse column and row.
+  PickMeasured(grid, coarse);
+  FillHolesAt(coarse, level + 1, false);
+  FillFromCoarseAndSmooth(grid.heights.data(), grid.cols, grid.rows, coarse.heights.data(),
+                          coarse.cols, coarse.rows, absolute);
+}
+
+// The lowest positive height wins; the sign marks the cell as measured.
+void Record(float& cell, float z) {
+  cell = z < std::fabs(cell) ? -z : cell;
+}
+
 }  // namespace
 
 void MeasureObject(HeightGrid& grid, const SceneObject& object) {
-  static std::vector<Vector3> flat;  // kept between objects and rebuilds
+  // Kept between objects and rebuilds. The distances are all computed before any vertex is
+  // picked, so that no square root waits for the one before.
+  static std::vector<Vector3> placed;
+  static std::vector<float> distance;
   float zb = object.boundsMin.z;
   Vector3 origin(object.position.x, object.position.y, zb);
   grid.MarkPoint(origin);
   uint32_t count = object.VertexCount();
   if (count == 0) return;
   Matrix3 orientation = object.Orientation();
-  flat.clear();
+  const ObjectVertex* vertices = object.model->vertices.data();
+  if (placed.size() < count) {
+    placed.resize(count);
+    distance.resize(count);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    Vector3 v = PlacedVertex(vertices[i], orientation, object.scale, object.position);
+    float dx = v.x - origin.x, dy = v.y - origin.y;
+    placed[i] = v;
+    distance[i] = dx * dx + dy * dy;
+  }
+  SquareRoots(distance.data(), count);
+  size_t flatCount = 0;
   float reach = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    Vector3 v = object.WorldVertex(i, orientation);
-    float dx = v.x - origin.x, dy = v.y - origin.y;
-    float d = std::sqrt(dx * dx + dy * dy);
-    if (d / 2 > std::fabs(v.z - zb)) {
-      flat.push_back(v);
-      reach = std::max(reach, d);
-    }
+    bool isFlat = distance[i] / 2 > std::fabs(placed[i].z - zb);
+    placed[flatCount] = placed[i];
+    flatCount += isFlat;
+    reach = std::max(reach, isFlat ? distance[i] : 0.0f);
   }
   if (reach > 0.5f) {
-    for (const Vector3& v : flat) grid.SplatVertex(v);
+    for (size_t i = 0; i < flatCount; ++i) grid.SplatVertex(placed[i]);
   }
 }
 
@@ -71,9 +161,7 @@ void HeightGrid::MarkPoint(const Vector3& point) {
   if (!(point.z > 0)) return;
   int32_t c = TruncatedIndex(cols * (point.x - origin.x) / sizeX + 0.5f, cols);
   int32_t r = TruncatedIndex(rows * (point.y - origin.y) / sizeY + 0.5f, rows);
-  if (c < 0 || r < 0) return;
-  float& cell = Cell(c, r);
-  if (point.z < std::fabs(cell)) cell = -point.z;
+  if (c >= 0 && r >= 0) Record(Cell(c, r), point.z);
 }
 
 void HeightGrid::SplatVertex(const Vector3& point) {
@@ -83,38 +171,15 @@ void HeightGrid::SplatVertex(const Vector3& point) {
   if (!(g.x > -2.0f && g.x < static_cast<float>(cols))) return;
   if (!(g.y > -2.0f && g.y < static_cast<float>(rows))) return;
   int32_t c = static_cast<int32_t>(g.x), r = static_cast<int32_t>(g.y);
-  const int32_t offsets[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  for (const auto& offset : offsets) {
-    int32_t cc = c + offset[0], rr = r + offset[1];
-    if (cc < 0 || cc >= cols || rr < 0 || rr >= rows) continue;
-    float& cell = Cell(cc, rr);
-    if (point.z < std::fabs(cell)) cell = -point.z;
-  }
+  bool left = c >= 0, right = c + 1 < cols, low = r >= 0, high = r + 1 < rows;
+  if (low && left) Record(Cell(c, r), point.z);
+  if (low && right) Record(Cell(c + 1, r), point.z);
+  if (high && left) Record(Cell(c, r + 1), point.z);
+  if (high && right) Record(Cell(c + 1, r + 1), point.z);
 }
 
 void HeightGrid::FillHoles(int level) {
-  if (cols < 4 || rows < 4) return;
-  if (level < 0 || level >= kHeightPyramidLevels) return;
-  HeightGrid& coarse = gHeightPyramid[level];
-  coarse.Allocate(cols / 4, rows / 4, 1.0f);
-  // The coarse cell keeps the last measured cell of its 4 x 4 block in scan order. Sizes that
-  // are not multiples of 4 fold their last cells into the last coarse column and row.
-  for (int32_t r = 0; r < rows; ++r) {
-    const float* row = &heights[static_cast<size_t>(r) * cols];
-    float* coarseRow = &coarse.Cell(0, std::min(r / 4, coarse.rows - 1));
-    for (int32_t c = 0; c < cols; ++c) {
-      if (row[c] < 0) coarseRow[std::min(c / 4, coarse.cols - 1)] = row[c];
-    }
-  }
-  coarse.FillHoles(level + 1);
-  for (int32_t r = 0; r < rows; ++r) {
-    float* row = &heights[static_cast<size_t>(r) * cols];
-    const float* coarseRow = &coarse.Cell(0, std::min(r / 4, coarse.rows - 1));
-    for (int32_t c = 0; c < cols; ++c) {
-      if (!(row[c] < 0)) row[c] = std::fabs(coarseRow[std::min(c / 4, coarse.cols - 1)]);
-    }
-  }
-  SmoothUnmeasured(heights.data(), cols, rows);
+  FillHolesAt(*this, level, false);
 }
 
 Vector3 HeightGrid::WorldToGrid(const Vector3& point) const {
@@ -168,9 +233,11 @@ void RebuildHeights(const Vector3& centre) {
   grid.origin =
       Vector3(std::trunc(centre.x) - grid.sizeX / 2, std::trunc(centre.y) - grid.sizeY / 2, 0);
   FillCells(grid.heights.data(), grid.heights.size(), kUnmeasured);
-  for (const SceneObject* object : gSceneObjects) MeasureObject(grid, *object);
-  grid.FillHoles(0);
-  AbsoluteCells(grid.heights.data(), grid.heights.size());
+  for (size_t i = 0; i < gSceneObjects.size(); ++i) {
+    if (i + 2 < gSceneObjects.size()) PrefetchAround(grid, gSceneObjects[i + 2]->position);
+    MeasureObject(grid, *gSceneObjects[i]);
+  }
+  FillHolesAt(grid, 0, true);
   if (gTerrainRoot) gTerrainRoot->UpdateBoundsRecursive();
 }
 

@@ -30,7 +30,7 @@ class HeightGrid {
   // Sets the shape and fills every cell with value (frees the earlier array first).
   void Allocate(int32_t columns, int32_t rowCount, float value);
   float& Cell(int32_t c, int32_t r) { return heights[c + static_cast<size_t>(r) * cols]; }
-  float Cell(int32_t c, int32_t r) const { return heights[c + static_cast<size_t>(r) * cols]; }
+  const float& Cell(int32_t c, int32_t r) const { return heights[c + static_cast<size_t>(r) * cols]; }
 
   // Records point.z at the nearest cell when it is positive and lower than what is there.
   void MarkPoint(const Vector3& point);
