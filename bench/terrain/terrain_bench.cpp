@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "terrain/smoothing.h"
 #include "terrain/scene_builder.h"
+#include "terrain/smoothing.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -39,8 +39,8 @@ std::vector<ObjectModel*> MakeModels() {
   models.push_back(AddModel(tree));
   std::vector<Vector3> house;
   for (float z : {0.0f, 3.0f})
-    for (Vector3 corner : {Vector3(-2, -3, z), Vector3(2, -3, z), Vector3(2, 3, z),
-                           Vector3(-2, 3, z)})
+    for (Vector3 corner :
+         {Vector3(-2, -3, z), Vector3(2, -3, z), Vector3(2, 3, z), Vector3(-2, 3, z)})
       house.push_back(corner);
   for (int i = 0; i < 192; ++i) house.push_back({unit(random) * 2, unit(random) * 3, 3.5f + i % 5});
   models.push_back(AddModel(house));

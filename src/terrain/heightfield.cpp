@@ -107,9 +107,11 @@ void FillHolesAt(HeightGrid& grid, int level, bool absolute) {
                           coarse.cols, coarse.rows, absolute);
 }
 
-// The lowest positive height wins; the sign marks the cell as measured.
+// The lowest positive height wins; the sign marks the cell as measured. Most records change
+// nothing, and a store only when the cell is lowered keeps the next record of the same cell from
+// waiting for it.
 void Record(float& cell, float z) {
-  cell = z < std::fabs(cell) ? -z : cell;
+  if (z < std::fabs(cell)) cell = -z;
 }
 
 }  // namespace
@@ -145,9 +147,7 @@ void MeasureObject(HeightGrid& grid, const SceneObject& object) {
     flatCount += isFlat;
     reach = std::max(reach, isFlat ? distance[i] : 0.0f);
   }
-  if (reach > 0.5f) {
-    for (size_t i = 0; i < flatCount; ++i) grid.SplatVertex(placed[i]);
-  }
+  if (reach > 0.5f) grid.SplatVertices(placed.data(), flatCount);
 }
 
 void HeightGrid::Allocate(int32_t columns, int32_t rowCount, float value) {
@@ -165,17 +165,36 @@ void HeightGrid::MarkPoint(const Vector3& point) {
 }
 
 void HeightGrid::SplatVertex(const Vector3& point) {
-  if (!(point.z > 0)) return;
-  Vector3 g = WorldToGrid(point);
-  // Cells c and c + 1 can only be inside when trunc(gx) lies in [-1, cols).
-  if (!(g.x > -2.0f && g.x < static_cast<float>(cols))) return;
-  if (!(g.y > -2.0f && g.y < static_cast<float>(rows))) return;
-  int32_t c = static_cast<int32_t>(g.x), r = static_cast<int32_t>(g.y);
-  bool left = c >= 0, right = c + 1 < cols, low = r >= 0, high = r + 1 < rows;
-  if (low && left) Record(Cell(c, r), point.z);
-  if (low && right) Record(Cell(c + 1, r), point.z);
-  if (high && left) Record(Cell(c, r + 1), point.z);
-  if (high && right) Record(Cell(c + 1, r + 1), point.z);
+  SplatVertices(&point, 1);
+}
+
+void HeightGrid::SplatVertices(const Vector3* points, size_t count) {
+  // The grid's fields in locals: the compiler cannot tell that the cell stores leave them alone.
+  const float ox = origin.x, oy = origin.y, sx = sizeX, sy = sizeY;
+  const int32_t columns = cols, rowCount = rows;
+  const float columnsF = static_cast<float>(columns), rowsF = static_cast<float>(rowCount);
+  float* cells = heights.data();
+  for (size_t i = 0; i < count; ++i) {
+    const Vector3& point = points[i];
+    if (!(point.z > 0)) continue;
+    float gx = (point.x - ox) / sx * columns, gy = rowCount * ((point.y - oy) / sy);
+    // Cells c and c + 1 can only be inside when trunc(gx) lies in [-1, cols).
+    if (!(gx > -2.0f && gx < columnsF && gy > -2.0f && gy < rowsF)) continue;
+    int32_t c = static_cast<int32_t>(gx), r = static_cast<int32_t>(gy);
+    float* cell = cells + c + static_cast<ptrdiff_t>(r) * columns;
+    if (c >= 0 && c + 1 < columns && r >= 0 && r + 1 < rowCount) {
+      Record(cell[0], point.z);
+      Record(cell[1], point.z);
+      Record(cell[columns], point.z);
+      Record(cell[columns + 1], point.z);
+      continue;
+    }
+    bool left = c >= 0, right = c + 1 < columns, low = r >= 0, high = r + 1 < rowCount;
+    if (low && left) Record(cell[0], point.z);
+    if (low && right) Record(cell[1], point.z);
+    if (high && left) Record(cell[columns], point.z);
+    if (high && right) Record(cell[columns + 1], point.z);
+  }
 }
 
 void HeightGrid::FillHoles(int level) {

@@ -32,6 +32,21 @@ class PortableLanes {
     return reinterpret_cast<V>((reinterpret_cast<I>(smoothed) & ~sign) |
                                (reinterpret_cast<I>(cell) & sign));
   }
+  static V NegativeOr(V v, V other) {
+    I negative = v < V{};
+    return reinterpret_cast<V>((reinterpret_cast<I>(v) & negative) |
+                               (reinterpret_cast<I>(other) & ~negative));
+  }
+  static void Transpose(V (&m)[4]) {
+    V t0 = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);
+    V t1 = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);
+    V t2 = __builtin_shufflevector(m[2], m[3], 0, 4, 1, 5);
+    V t3 = __builtin_shufflevector(m[2], m[3], 2, 6, 3, 7);
+    m[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    m[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    m[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    m[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  }
 };
 
 SkewedStrips<PortableLanes> gStrips;  // kept between rebuilds
@@ -48,7 +63,8 @@ void FillFromCoarse(float* cells, int32_t cols, int32_t rows, const float* coars
                     int32_t coarseCols, int32_t coarseRows) {
   for (int32_t r = 0; r < rows; ++r) {
     float* row = cells + static_cast<size_t>(r) * cols;
-    const float* coarseRow = coarse + static_cast<size_t>(std::min(r / 4, coarseRows - 1)) * coarseCols;
+    const float* coarseRow =
+        coarse + static_cast<size_t>(std::min(r / 4, coarseRows - 1)) * coarseCols;
     for (int32_t c = 0; c < cols; ++c) {
       if (!(row[c] < 0)) row[c] = std::fabs(coarseRow[std::min(c / 4, coarseCols - 1)]);
     }

@@ -29,6 +29,26 @@ class Avx2Lanes {
         _mm256_alignr_epi8(_mm256_castps_si256(joined), _mm256_castps_si256(r), 4));
   }
   static V Keep(V smoothed, V cell) { return _mm256_blendv_ps(smoothed, cell, cell); }
+  static V NegativeOr(V v, V other) {
+    return _mm256_blendv_ps(other, v, _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ));
+  }
+  static void Transpose(V (&m)[8]) {
+    __m256 a[8], b[8];
+    for (int i = 0; i < 8; i += 2) {
+      a[i] = _mm256_unpacklo_ps(m[i], m[i + 1]);
+      a[i + 1] = _mm256_unpackhi_ps(m[i], m[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+      b[i] = _mm256_shuffle_ps(a[i], a[i + 2], 0x44);
+      b[i + 1] = _mm256_shuffle_ps(a[i], a[i + 2], 0xEE);
+      b[i + 2] = _mm256_shuffle_ps(a[i + 1], a[i + 3], 0x44);
+      b[i + 3] = _mm256_shuffle_ps(a[i + 1], a[i + 3], 0xEE);
+    }
+    for (int i = 0; i < 4; ++i) {
+      m[i] = _mm256_permute2f128_ps(b[i], b[i + 4], 0x20);
+      m[i + 4] = _mm256_permute2f128_ps(b[i], b[i + 4], 0x31);
+    }
+  }
 };
 
 SkewedStrips<Avx2Lanes> gStrips;  // kept between rebuilds

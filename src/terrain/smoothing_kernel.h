@@ -31,7 +31,8 @@ namespace {
 
 // Lanes provides: V, kWidth, Load/Store(const float*), Abs, Add, Scale (by 0.2f), Down(l, x) =
 // (x[W-1], l[0] .. l[W-2]), Up(r, y) = (r[1] .. r[W-1], y[0]), Keep(smoothed, cell) = cell where
-// its sign bit is set, smoothed elsewhere.
+// its sign bit is set, smoothed elsewhere, NegativeOr(v, other) = v where v < 0, other elsewhere,
+// and Transpose(V (&)[W]) of a W x W tile.
 //
 // Only the strips in flight are kept, in a ring small enough for the processor's second-level
 // cache: a strip is read from the grid just before the first pass needs it and written back
@@ -44,6 +45,7 @@ class SkewedStrips {
   static constexpr int kLead = W;  // blocks before block 0 of a strip
   // Step t sweeps strips t - passes + 1 .. t and reads t - passes and t + 1.
   static constexpr int kSlots = kSmoothingPasses + 3;
+  static constexpr int kMargin = 2 * W;  // columns before and after a row buffer
 
   // Steps 5 and 6 of a hole fill over cells (see FillFromCoarseAndSmooth); rows is a multiple
   // of W.
@@ -75,6 +77,7 @@ class SkewedStrips {
   int32_t cols_ = 0, strips_ = 0;
   size_t stride_ = 0;         // floats per strip
   std::vector<Block> store_;  // kSlots ring slots, then the strips below row 0 and above the last
+  std::vector<float> lines_;  // W rows of cols_ + 2 * kMargin, column 0 at kMargin
   float* cells_ = nullptr;
   const float* coarse_ = nullptr;
   int32_t coarseCols_ = 0, coarseRows_ = 0;
@@ -86,6 +89,12 @@ class SkewedStrips {
     size_t blocks = static_cast<size_t>(kSlots + 2) * (cols_ + 3 * W);
     // Stale lanes outside the columns are never read into a cell, so the ring is kept as is.
     if (store_.size() != blocks) store_.assign(blocks, Block{});
+    lines_.assign(static_cast<size_t>(W) * (cols_ + 2 * kMargin), 0.0f);
+  }
+
+  // Column 0 of row buffer k.
+  float* Line(int k) {
+    return lines_.data() + static_cast<size_t>(k) * (cols_ + 2 * kMargin) + kMargin;
   }
 
   // Lane 0 of block 0 of strip s (-1 and strips_: the edge rows).
@@ -95,36 +104,56 @@ class SkewedStrips {
   }
 
   // Rows s * W .. s * W + W - 1 into strip s, unmeasured cells first taking the value of their
-  // coarse cell when there is a coarse grid.
+  // coarse cell when there is a coarse grid. Each row goes to a padded buffer (with the border
+  // copies in columns -1 and cols), and W x W tiles of the buffers are transposed into blocks.
   void LoadStrip(int32_t s) {
-    float* strip = Strip(s);
     for (int k = 0; k < W; ++k) {
       int32_t r = s * W + k;
       const float* row = cells_ + static_cast<size_t>(r) * cols_;
-      float* lane = strip + k * W + k;  // column 0 of row k
+      float* line = Line(k);
       if (coarse_) {
+        // The coarse values of the row, each spread over its four columns.
         const float* coarseRow =
             coarse_ + static_cast<size_t>(std::min(r / 4, coarseRows_ - 1)) * coarseCols_;
         for (int32_t c = 0; c < cols_; ++c) {
-          float v = row[c];
-          lane[c * W] = v < 0 ? v : std::fabs(coarseRow[std::min(c / 4, coarseCols_ - 1)]);
+          line[c] = std::fabs(coarseRow[std::min(c / 4, coarseCols_ - 1)]);
         }
       } else {
-        for (int32_t c = 0; c < cols_; ++c) lane[c * W] = row[c] < 0 ? row[c] : std::fabs(row[c]);
+        for (int32_t c = 0; c < cols_; ++c) line[c] = std::fabs(row[c]);
       }
+      int32_t c = 0;
+      for (; c + W <= cols_; c += W) {
+        Lanes::Store(line + c, Lanes::NegativeOr(Lanes::Load(row + c), Lanes::Load(line + c)));
+      }
+      for (; c < cols_; ++c) line[c] = row[c] < 0 ? row[c] : line[c];
+      line[-1] = -std::fabs(line[0]);
+      line[cols_] = -std::fabs(line[cols_ - 1]);
+    }
+    float* strip = Strip(s);
+    for (int32_t b = -W; b < cols_ + 2 * W - 1; b += W) {
+      V tile[W];
+      for (int k = 0; k < W; ++k) tile[k] = Lanes::Load(Line(k) + b - k);
+      Lanes::Transpose(tile);
+      for (int i = 0; i < W; ++i) Lanes::Store(strip + (b + i) * W, tile[i]);
     }
     RefreshBorders(s);
   }
 
   void SaveStrip(int32_t s, bool absolute) {
     const float* strip = Strip(s);
+    for (int32_t b = 0; b < cols_ + W - 1; b += W) {
+      V tile[W];
+      for (int i = 0; i < W; ++i) tile[i] = Lanes::Load(strip + (b + i) * W);
+      Lanes::Transpose(tile);
+      for (int k = 0; k < W; ++k) Lanes::Store(Line(k) + b - k, tile[k]);
+    }
     for (int k = 0; k < W; ++k) {
       float* row = cells_ + static_cast<size_t>(s * W + k) * cols_;
-      const float* lane = strip + k * W + k;
+      const float* line = Line(k);
       if (absolute) {
-        for (int32_t c = 0; c < cols_; ++c) row[c] = std::fabs(lane[c * W]);
+        for (int32_t c = 0; c < cols_; ++c) row[c] = std::fabs(line[c]);
       } else {
-        for (int32_t c = 0; c < cols_; ++c) row[c] = lane[c * W];
+        std::memcpy(row, line, sizeof(float) * cols_);
       }
     }
   }
@@ -178,15 +207,24 @@ class SkewedStrips {
 
   void SweepChains(int32_t first, int count) {
     switch (count) {
-      case 1: return Sweep<1>(first);
-      case 2: return Sweep<2>(first);
-      case 3: return Sweep<3>(first);
-      case 4: return Sweep<4>(first);
-      case 5: return Sweep<5>(first);
-      case 6: return Sweep<6>(first);
-      case 7: return Sweep<7>(first);
-      case 8: return Sweep<8>(first);
-      default: return;
+      case 1:
+        return Sweep<1>(first);
+      case 2:
+        return Sweep<2>(first);
+      case 3:
+        return Sweep<3>(first);
+      case 4:
+        return Sweep<4>(first);
+      case 5:
+        return Sweep<5>(first);
+      case 6:
+        return Sweep<6>(first);
+      case 7:
+        return Sweep<7>(first);
+      case 8:
+        return Sweep<8>(first);
+      default:
+        return;
     }
   }
 

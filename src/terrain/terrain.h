@@ -30,12 +30,15 @@ class HeightGrid {
   // Sets the shape and fills every cell with value (frees the earlier array first).
   void Allocate(int32_t columns, int32_t rowCount, float value);
   float& Cell(int32_t c, int32_t r) { return heights[c + static_cast<size_t>(r) * cols]; }
-  const float& Cell(int32_t c, int32_t r) const { return heights[c + static_cast<size_t>(r) * cols]; }
+  const float& Cell(int32_t c, int32_t r) const {
+    return heights[c + static_cast<size_t>(r) * cols];
+  }
 
   // Records point.z at the nearest cell when it is positive and lower than what is there.
   void MarkPoint(const Vector3& point);
   // Records point.z the same way at the four cells around the point.
   void SplatVertex(const Vector3& point);
+  void SplatVertices(const Vector3* points, size_t count);
   // Fills the unmeasured (non-negative) cells from gHeightPyramid[level] and smooths them.
   void FillHoles(int level);
 

@@ -210,17 +210,23 @@ TEST_F(HeightFieldTest, FillHolesMatchesTheLiteralAlgorithmBitForBit) {
   const Case cases[] = {{1024, 1024, 0.0005}, {1024, 1024, 0.2}, {256, 256, 0.01}, {64, 48, 0.05},
                         {48, 64, 0.3},        {16, 16, 0.1},     {8, 4, 0.2},      {4, 4, 0.3},
                         {5, 7, 0.2},          {13, 9, 0.1},      {3, 9, 0.5},      {1024, 8, 0.01},
-                        {4, 1024, 0.01}};
-  unsigned seed = 1;
-  for (const Case& test : cases) {
-    SCOPED_TRACE(testing::Message() << test.cols << " x " << test.rows);
-    HeightGrid grid = MeasuredGrid(test.cols, test.rows, seed++, test.scattered);
-    PlainGrid plain = PlainCopy(grid);
-    std::vector<PlainGrid> pyramid(9);
-    PlainFillHoles(plain, 0, pyramid);
-    grid.FillHoles(0);
-    ExpectSameCells(plain.h, grid.heights);
+                        {4, 1024, 0.01},      {24, 40, 0.1},     {1, 16, 0.3}};
+  const bool wide = gSmoothWithAvx2;
+  for (bool useWide : {false, wide}) {
+    gSmoothWithAvx2 = useWide;
+    unsigned seed = 1;
+    for (const Case& test : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << test.cols << " x " << test.rows << (useWide ? " wide" : ""));
+      HeightGrid grid = MeasuredGrid(test.cols, test.rows, seed++, test.scattered);
+      PlainGrid plain = PlainCopy(grid);
+      std::vector<PlainGrid> pyramid(9);
+      PlainFillHoles(plain, 0, pyramid);
+      grid.FillHoles(0);
+      ExpectSameCells(plain.h, grid.heights);
+    }
   }
+  gSmoothWithAvx2 = wide;
 }
 
 TEST_F(HeightFieldTest, RebuildMatchesTheLiteralAlgorithmOnAGeneratedScene) {
@@ -245,6 +251,11 @@ TEST_F(HeightFieldTest, RebuildMatchesTheLiteralAlgorithmOnAGeneratedScene) {
   for (float& v : plain.h) v = std::fabs(v);
   ExpectSameCells(plain.h, gHeightGrid.heights);
   for (float v : gHeightGrid.heights) ASSERT_GT(v, 0);
+  const bool wide = gSmoothWithAvx2;
+  gSmoothWithAvx2 = !wide;
+  RebuildHeights(gCameraPos);
+  gSmoothWithAvx2 = wide;
+  ExpectSameCells(plain.h, gHeightGrid.heights);
 }
 
 TEST_F(HeightFieldTest, SmoothingClampsAtTheBorders) {
