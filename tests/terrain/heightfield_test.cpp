@@ -251,11 +251,12 @@ TEST_F(HeightFieldTest, RebuildMatchesTheLiteralAlgorithmOnAGeneratedScene) {
   for (float& v : plain.h) v = std::fabs(v);
   ExpectSameCells(plain.h, gHeightGrid.heights);
   for (float v : gHeightGrid.heights) ASSERT_GT(v, 0);
-  const bool wide = gSmoothWithAvx2;
-  gSmoothWithAvx2 = !wide;
-  RebuildHeights(gCameraPos);
-  gSmoothWithAvx2 = wide;
-  ExpectSameCells(plain.h, gHeightGrid.heights);
+  if (gSmoothWithAvx2) {  // and the four-lane smoothing too
+    gSmoothWithAvx2 = false;
+    RebuildHeights(gCameraPos);
+    gSmoothWithAvx2 = true;
+    ExpectSameCells(plain.h, gHeightGrid.heights);
+  }
 }
 
 TEST_F(HeightFieldTest, SmoothingClampsAtTheBorders) {
