@@ -77,6 +77,12 @@ bool ByteReader::Sub(size_t count, ByteReader& out) {
   return true;
 }
 
+bool ByteReader::ViewAt(size_t offset, size_t count, const uint8_t*& out) const {
+  if (offset > size_ || count > size_ - offset) return false;
+  out = data_ + offset;
+  return true;
+}
+
 bool ByteReader::U8At(size_t offset, uint8_t& out) const {
   if (offset >= size_) return false;
   out = data_[offset];

@@ -37,6 +37,9 @@ class ByteReader {
   // A reader over the next count bytes; this reader moves past them.
   bool Sub(size_t count, ByteReader& out);
 
+  // Points out at the count bytes at offset, when they lie within the bytes; no cursor move.
+  bool ViewAt(size_t offset, size_t count, const uint8_t*& out) const;
+
   // Reads at an absolute offset without moving the cursor.
   bool U8At(size_t offset, uint8_t& out) const;
   bool U16At(size_t offset, uint16_t& out) const;

@@ -1,10 +1,11 @@
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <functional>
 #include <new>
 
 #include "formats/formats.h"
-#include "formats/grf_index.h"
+#include "formats/internal.h"
 
 GrfFile grf;
 
@@ -19,8 +20,35 @@ constexpr int32_t kSymbolCounterStep = 16;
 // Shared by every archive; handles read from files do not move it.
 int32_t gSymbolCounter = kSymbolCounterStart;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Use counts come from the file: they wrap around instead of overflowing.
+void AddUse(int32_t& useCount) {
+  useCount = static_cast<int32_t>(static_cast<uint32_t>(useCount) + 1);
+}
+
+// True when this was the last use.
+bool DropUse(int32_t& useCount) {
+  int32_t before = useCount;
+  useCount = static_cast<int32_t>(static_cast<uint32_t>(useCount) - 1);
+  return before == 1;
+}
+
+uint32_t PositionOfText(const FirstPositionTable& table, const std::vector<GrfSymbol>& symbols,
+                        std::string_view text) {
+  return table.Find(TextHash(text), [&](uint32_t q) { return symbols[q].text == text; });
+}
+
+uint32_t PositionOfHandle(const FirstPositionTable& table, const std::vector<GrfSymbol>& symbols,
+                          int32_t handle) {
+  return table.Find(WordHash(handle), [&](uint32_t q) { return symbols[q].handle == handle; });
+}
+
+}  // namespace
+
+std::string FormatText(const char* format, ...) {
   char text[256];
   va_list args;
   va_start(args, format);
@@ -28,12 +56,6 @@ std::string Format(const char* format, ...) {
   va_end(args);
   return text;
 }
-
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
 
 uint32_t TextHash(std::string_view text) {
   uint64_t hash = std::hash<std::string_view>{}(text);
@@ -44,11 +66,15 @@ uint32_t WordHash(uint32_t word) {
   return static_cast<uint32_t>((word * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
-void ResetSymbolHandleCounter() { gSymbolCounter = kSymbolCounterStart; }
+void ResetSymbolHandleCounter() {
+  gSymbolCounter = kSymbolCounterStart;
+}
 
 // ---- LzFileReader -----------------------------------------------------------------------------
 
-LzFileReader::~LzFileReader() { Close(); }
+LzFileReader::~LzFileReader() {
+  Close();
+}
 
 bool LzFileReader::Open(const char* fileName, const char* mode) {
   Close();
@@ -87,7 +113,9 @@ bool LzFileReader::Length(uint64_t& out) {
 
 // ---- GrfBlock ---------------------------------------------------------------------------------
 
-const char* GrfBlock::Name() const { return owner ? owner->SymbolText(nameSymbol) : nullptr; }
+const char* GrfBlock::Name() const {
+  return owner ? owner->SymbolText(nameSymbol) : nullptr;
+}
 
 void GrfBlock::Rename(const char* newName) {
   if (!owner || !newName) return;
@@ -138,7 +166,7 @@ bool GrfFile::Load(const char* fileName) {
   std::snprintf(path, sizeof path, "%s", name.c_str());
   LzFileReader reader;
   if (!reader.Open(name.c_str(), "rb") || !reader.Seek(0, 0)) {
-    return Fail(Format("cannot open the file: %s", std::strerror(errno)));
+    return Fail(FormatText("cannot open the file: %s", std::strerror(errno)));
   }
   uint64_t length = 0;
   if (!reader.Length(length)) return Fail("cannot read the file");
@@ -174,7 +202,7 @@ bool GrfFile::Parse(size_t fileSize) {
   }
   if (magic != kGrfMagic) return Fail("not a GRF archive (wrong magic)");
   if (blockCount > file.Remaining() / kDirectoryEntrySize) {
-    return Fail(Format("the directory of %u blocks runs past the end of the file", blockCount));
+    return Fail(FormatText("the directory of %u blocks runs past the end of the file", blockCount));
   }
 
   blocks.reserve(blockCount);
@@ -194,7 +222,7 @@ bool GrfFile::Parse(size_t fileSize) {
       // The blocks before it stay, without data; there are no symbols.
       fileBytes_.reset();
       Reindex();
-      loadError = Format("block handle %x does not match block number %x", block.handle, i);
+      loadError = FormatText("block handle %x does not match block number %x", block.handle, i);
       return false;
     }
     blocks.push_back(block);
@@ -203,32 +231,31 @@ bool GrfFile::Parse(size_t fileSize) {
   for (size_t i = 0; i < blocks.size(); ++i) {
     GrfBlock& block = blocks[i];
     if (block.size == 0) continue;
-    if (block.fileOffset > fileSize || block.size > fileSize - block.fileOffset) {
-      return Fail(Format("block %zu: its %u bytes at offset %u lie outside the file", i, block.size,
-                         block.fileOffset));
+    if (!file.ViewAt(block.fileOffset, block.size, block.data)) {
+      return Fail(FormatText("block %zu: its %u bytes at offset %u lie outside the file", i,
+                             block.size, block.fileOffset));
     }
-    block.data = fileBytes_.get() + block.fileOffset;
   }
 
   if (symbolCount > 0) {
     if (!file.Seek(tableOffset)) {
-      return Fail(Format("the symbol table offset %u lies outside the file", tableOffset));
+      return Fail(FormatText("the symbol table offset %u lies outside the file", tableOffset));
     }
     if (symbolCount > file.Remaining() / kSymbolHeaderSize) {
-      return Fail(Format("the table of %u symbols runs past the end of the file", symbolCount));
+      return Fail(FormatText("the table of %u symbols runs past the end of the file", symbolCount));
     }
   }
   symbols.resize(symbolCount);
   for (uint32_t i = 0; i < symbolCount; ++i) {
     GrfSymbol& symbol = symbols[i];
     uint32_t length = 0;
-    ByteReader text;
+    const uint8_t* text = nullptr;
     if (!file.ReadI32(symbol.handle) || !file.ReadU32(length) || !file.ReadI32(symbol.useCount) ||
-        !file.Sub(length, text)) {
-      return Fail(Format("symbol %u runs past the end of the file", i));
+        !file.ViewAt(file.Position(), length, text) || !file.Skip(length)) {
+      return Fail(FormatText("symbol %u runs past the end of the file", i));
     }
     // The text ends at its first zero byte, or at the record's end when the zero is missing.
-    const char* chars = reinterpret_cast<const char*>(fileBytes_.get() + file.Position() - length);
+    const char* chars = reinterpret_cast<const char*>(text);
     symbol.text.assign(chars, strnlen(chars, length));
   }
 
@@ -262,8 +289,8 @@ bool GrfFile::SaveToMemory(std::vector<uint8_t>& out) {
 
   at = kHeaderSize;
   for (const GrfBlock& block : blocks) {
-    const uint32_t entry[8] = {block.nameSymbol, 0, block.fileOffset, block.size,
-                               0,                0, block.type,       block.handle};
+    const uint32_t entry[8] = {block.nameSymbol, 0,           block.fileOffset, block.size, 0, 0,
+                               block.type,       block.handle};
     for (int i = 0; i < 8; ++i) PutU32(out, at + 4 * i, entry[i]);
     at += kDirectoryEntrySize;
   }
@@ -322,23 +349,18 @@ GrfBlock* GrfFile::GetBlock(uint32_t handle) {
 
 int32_t GrfFile::FindSymbol(const char* name) const {
   if (!name) return -1;
-  std::string_view wanted = name;
-  uint32_t p = index_->symbolByText.Find(TextHash(wanted),
-                                         [&](uint32_t q) { return symbols[q].text == wanted; });
+  uint32_t p = PositionOfText(index_->symbolByText, symbols, name);
   return p == FirstPositionTable::kNone ? -1 : symbols[p].handle;
 }
 
 const char* GrfFile::SymbolText(int32_t handle) const {
-  uint32_t p = index_->symbolByHandle.Find(
-      WordHash(handle), [&](uint32_t q) { return symbols[q].handle == handle; });
+  uint32_t p = PositionOfHandle(index_->symbolByHandle, symbols, handle);
   return p == FirstPositionTable::kNone ? nullptr : symbols[p].text.c_str();
 }
 
 int32_t GrfFile::FindBlockHandle(const char* name) const {
   if (!name) return -1;
-  std::string_view wanted = name;
-  uint32_t s = index_->symbolByText.Find(TextHash(wanted),
-                                         [&](uint32_t q) { return symbols[q].text == wanted; });
+  uint32_t s = PositionOfText(index_->symbolByText, symbols, name);
   if (s == FirstPositionTable::kNone) return -1;
   uint32_t symbol = static_cast<uint32_t>(symbols[s].handle);
   uint32_t b = index_->blockByNameSymbol.Find(
@@ -360,7 +382,7 @@ int32_t GrfFile::AddSymbol(const char* name) {
   auto hasText = [&](uint32_t q) { return symbols[q].text == text; };
   uint32_t found = index_->symbolByText.Find(hash, hasText);
   if (found != FirstPositionTable::kNone) {
-    ++symbols[found].useCount;
+    AddUse(symbols[found].useCount);
     return symbols[found].handle;
   }
 
@@ -386,18 +408,15 @@ int32_t GrfFile::AddSymbol(const char* name) {
 
 void GrfFile::ReleaseSymbol(const char* name) {
   if (!name) return;
-  std::string_view wanted = name;
-  uint32_t p = index_->symbolByText.Find(TextHash(wanted),
-                                         [&](uint32_t q) { return symbols[q].text == wanted; });
+  uint32_t p = PositionOfText(index_->symbolByText, symbols, name);
   if (p == FirstPositionTable::kNone) return;
-  if (symbols[p].useCount-- == 1) EraseSymbol(p);
+  if (DropUse(symbols[p].useCount)) EraseSymbol(p);
 }
 
 void GrfFile::ReleaseSymbolHandle(int32_t handle) {
-  uint32_t p = index_->symbolByHandle.Find(
-      WordHash(handle), [&](uint32_t q) { return symbols[q].handle == handle; });
+  uint32_t p = PositionOfHandle(index_->symbolByHandle, symbols, handle);
   if (p == FirstPositionTable::kNone) return;
-  if (symbols[p].useCount-- == 1) EraseSymbol(p);
+  if (DropUse(symbols[p].useCount)) EraseSymbol(p);
 }
 
 void GrfFile::EraseSymbol(size_t position) {
@@ -408,10 +427,10 @@ void GrfFile::EraseSymbol(size_t position) {
   uint32_t handleHash = WordHash(handle);
   auto hasText = [&](uint32_t q) { return symbols[q].text == text; };
   auto hasHandle = [&](uint32_t q) { return symbols[q].handle == handle; };
-  if (index_->symbolByText.Find(textHash, hasText) == at) {
+  if (PositionOfText(index_->symbolByText, symbols, text) == at) {
     index_->symbolByText.Remove(textHash, hasText);
   }
-  if (index_->symbolByHandle.Find(handleHash, hasHandle) == at) {
+  if (PositionOfHandle(index_->symbolByHandle, symbols, handle) == at) {
     index_->symbolByHandle.Remove(handleHash, hasHandle);
   }
   symbols.erase(symbols.begin() + position);

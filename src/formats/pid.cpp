@@ -1,27 +1,17 @@
+#include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 
 #include "formats/formats.h"
+#include "formats/internal.h"
 
 PidFile pid;
 
 namespace {
 
-constexpr size_t kHeaderSize = 24;
 constexpr size_t kPaletteStart = 32;
 constexpr size_t kPaletteOverhead = 16;  // three words before the entries, one after
 constexpr size_t kRecordSize = 56;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 bool ReadRecord(ByteReader& file, TextureRecord& record) {
   uint32_t unused;
@@ -49,7 +39,9 @@ bool ReadPalette(ByteReader& file, std::vector<PaletteEntry>& entries) {
 
 }  // namespace
 
-PidFile::~PidFile() { Clear(); }
+PidFile::~PidFile() {
+  Clear();
+}
 
 void PidFile::Clear() {
   records.clear();
@@ -68,7 +60,7 @@ bool PidFile::Fail(std::string reason) {
 bool PidFile::Load(const char* fileName) {
   Clear();
   FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
-  if (!file) return Fail(Format("cannot open the file: %s", std::strerror(errno)));
+  if (!file) return Fail(FormatText("cannot open the file: %s", std::strerror(errno)));
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t got;
@@ -89,11 +81,11 @@ bool PidFile::LoadFromMemory(const uint8_t* bytes, size_t size) {
       !file.ReadU32(recordCount) || !file.ReadU32(unused) || !file.ReadU32(paletteCount)) {
     return Fail("the file is shorter than the 24-byte header");
   }
-  if (version != kPidVersion) return Fail(Format("version %u is not %u", version, kPidVersion));
+  if (version != kPidVersion) return Fail(FormatText("version %u is not %u", version, kPidVersion));
 
   if (!file.Seek(recordOffset) || recordCount > file.Remaining() / kRecordSize) {
-    return Fail(Format("%u texture records at offset %u run past the end of the file",
-                       recordCount, recordOffset));
+    return Fail(FormatText("%u texture records at offset %u run past the end of the file",
+                           recordCount, recordOffset));
   }
   records.resize(recordCount);
   for (uint32_t i = 0; i < recordCount; ++i) {
@@ -102,12 +94,12 @@ bool PidFile::LoadFromMemory(const uint8_t* bytes, size_t size) {
   }
 
   if (!file.Seek(kPaletteStart) || paletteCount > file.Remaining() / kPaletteOverhead) {
-    return Fail(Format("%u palettes run past the end of the file", paletteCount));
+    return Fail(FormatText("%u palettes run past the end of the file", paletteCount));
   }
   palettes.resize(size_t{paletteCount} + 1);
   for (uint32_t i = 0; i < paletteCount; ++i) {
     if (!ReadPalette(file, palettes[i])) {
-      return Fail(Format("palette %u runs past the end of the file", i));
+      return Fail(FormatText("palette %u runs past the end of the file", i));
     }
   }
   PaletteEntry builtIn;

@@ -109,6 +109,111 @@ Face2 ReadFace(const ByteReader& block, size_t offset) {
   return face;
 }
 
+// Where the four tables of a kind-2 block lie; all of them inside the block.
+class Geometry2Layout {
+ public:
+  uint32_t positionCount = 0, vertexCount = 0, indexCount = 0, faceCount = 0;
+  uint64_t vertexOffset = 0, indexOffset = 0, faceOffset = 0;
+};
+
+// The header (extents into the scratch) and the table layout; false when a table overruns.
+bool ReadLayout(ByteReader& reader, GeometryScratch& scratch, Geometry2Layout& layout) {
+  if (reader.Size() < kGeometry2Header) return false;
+  reader.Seek(12);
+  for (float& extent : scratch.extents) reader.ReadF32(extent);
+  reader.U32At(24, layout.positionCount);
+  reader.U32At(28, layout.vertexCount);
+  reader.U32At(32, layout.indexCount);
+  reader.U32At(40, layout.faceCount);
+  layout.vertexOffset = kGeometry2Header + 12 * uint64_t{layout.positionCount};
+  layout.indexOffset = layout.vertexOffset + kVertexEntrySize * uint64_t{layout.vertexCount};
+  layout.faceOffset = layout.indexOffset + 4 * uint64_t{layout.indexCount};
+  return TableFits(reader, kGeometry2Header, layout.positionCount, 12) &&
+         TableFits(reader, layout.vertexOffset, layout.vertexCount, kVertexEntrySize) &&
+         TableFits(reader, layout.indexOffset, layout.indexCount, 4) &&
+         TableFits(reader, layout.faceOffset, layout.faceCount, kFaceSize);
+}
+
+// The triangle total of the faces (n − 2 each) and the number a decode can emit at most.
+// Every face's corners must lie in the index list. Faces with their own corners give fewer
+// triangles than index entries; a larger bound only comes from faces that overlap, and is
+// refused so that a small block cannot ask for an unbounded triangle list.
+bool CountTriangles(const std::vector<Face2>& faces, uint32_t indexCount, int64_t& total,
+                    int64_t& bound) {
+  for (const Face2& face : faces) {
+    if (uint64_t{face.firstIndex} + face.cornerCount > indexCount) return false;
+    total += int64_t{face.cornerCount} - 2;
+    bound += std::max<int64_t>(int64_t{face.cornerCount} - 2, 0);
+  }
+  return bound <= int64_t{indexCount};
+}
+
+bool ReadVertexEntries(GeometryScratch& scratch, ByteReader& reader,
+                       const Geometry2Layout& layout) {
+  reader.Seek(layout.vertexOffset);
+  for (uint32_t i = 0; i < layout.vertexCount; ++i) {
+    uint32_t positionIndex, reserved1, reserved2;
+    reader.ReadU32(positionIndex);
+    if (positionIndex >= layout.positionCount) return RefuseObject(kIndexOver);
+    ByteReader position = reader;
+    position.Seek(kGeometry2Header + 12 * size_t{positionIndex});
+    scratch.positions[i] = ReadVector(position);
+    scratch.normals[i] = ReadVector(reader);
+    reader.ReadF32(scratch.texCoords[i].u);
+    reader.ReadF32(scratch.texCoords[i].v);
+    reader.ReadU32(reserved1);
+    reader.ReadU32(reserved2);
+    if (reserved1 != 1 || reserved2 != 0) return RefuseObject("New values in geom2 normal list");
+  }
+  return true;
+}
+
+// One pass per material, faces in order within it: a stable order by material, without the
+// faces whose material no pass takes. Without materials one pass takes every face.
+std::vector<uint32_t> FacesInPassOrder(const std::vector<Face2>& faces, uint32_t materialCount) {
+  std::vector<uint32_t> order;
+  order.reserve(faces.size());
+  for (uint32_t f = 0; f < faces.size(); ++f) {
+    int32_t material = faces[f].material;
+    if (materialCount == 0 || (material >= 0 && static_cast<uint32_t>(material) < materialCount)) {
+      order.push_back(f);
+    }
+  }
+  if (materialCount > 0) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return faces[a].material < faces[b].material; });
+  }
+  return order;
+}
+
+// The checks of one face, then its triangles; polygon is working space for its corners.
+bool EmitFace(GeometryScratch& scratch, const ByteReader& reader, const Geometry2Layout& layout,
+              const Face2& face, std::vector<int32_t>& polygon) {
+  if (face.texFlags != 0 && face.texFlags != 4)
+    return RefuseObject("New value for geom2 tex.flags");
+  if (face.texI2 != 0) return RefuseObject("New value for geom2 tex.i2");
+  if (face.texI3 != scratch.texI3) return RefuseObject("Varying values for geom2 tex.i3");
+
+  polygon.resize(face.cornerCount);
+  for (uint32_t k = 0; k < face.cornerCount; ++k) {
+    reader.I32At(layout.indexOffset + 4 * (uint64_t{face.firstIndex} + k), polygon[k]);
+    if (polygon[k] < 0 || static_cast<uint32_t>(polygon[k]) >= layout.vertexCount) {
+      return RefuseObject(kIndexOver);
+    }
+  }
+  uint8_t flag = face.texFlags == 4 ? 1 : 0;
+  Triangulate(polygon, [&](int32_t a, int32_t b, int32_t c) {
+    TriangleCorners triangle;
+    triangle.index[0] = a;
+    triangle.index[1] = b;
+    triangle.index[2] = c;
+    scratch.corners.push_back(triangle);
+    scratch.materialIndices.push_back(face.material);
+    scratch.flags.push_back(flag);
+  });
+  return true;
+}
+
 }  // namespace
 
 bool RefuseObject(const char* text) {
@@ -189,109 +294,32 @@ bool DecodeGeometry1(GeometryScratch& scratch, GrfFile& archive, uint32_t geomet
 bool DecodeGeometry2(GeometryScratch& scratch, GrfFile& archive, uint32_t geometryHandle) {
   const GrfBlock* block = archive.GetBlock(geometryHandle);
   ByteReader reader = block ? block->Reader() : ByteReader();
-  if (reader.Size() < kGeometry2Header) return RefuseObject(kIndexOver);
-  reader.Seek(12);
-  for (float& extent : scratch.extents) reader.ReadF32(extent);
-  uint32_t positionCount, vertexCount, indexCount, faceCount;
-  reader.U32At(24, positionCount);
-  reader.U32At(28, vertexCount);
-  reader.U32At(32, indexCount);
-  reader.U32At(40, faceCount);
+  Geometry2Layout layout;
+  if (!ReadLayout(reader, scratch, layout)) return RefuseObject(kIndexOver);
 
-  uint64_t vertexOffset = kGeometry2Header + 12 * uint64_t{positionCount};
-  uint64_t indexOffset = vertexOffset + kVertexEntrySize * uint64_t{vertexCount};
-  uint64_t faceOffset = indexOffset + 4 * uint64_t{indexCount};
-  if (!TableFits(reader, kGeometry2Header, positionCount, 12) ||
-      !TableFits(reader, vertexOffset, vertexCount, kVertexEntrySize) ||
-      !TableFits(reader, indexOffset, indexCount, 4) ||
-      !TableFits(reader, faceOffset, faceCount, kFaceSize)) {
+  std::vector<Face2> faces(layout.faceCount);
+  for (uint32_t f = 0; f < layout.faceCount; ++f) {
+    faces[f] = ReadFace(reader, layout.faceOffset + kFaceSize * size_t{f});
+  }
+  int64_t triangleTotal = 0, triangleBound = 0;
+  if (!CountTriangles(faces, layout.indexCount, triangleTotal, triangleBound)) {
     return RefuseObject(kIndexOver);
   }
+  if (layout.vertexCount % 3 != 0) return RefuseObject("Unexpected number of normals");
 
-  std::vector<Face2> faces(faceCount);
-  for (uint32_t f = 0; f < faceCount; ++f) {
-    faces[f] = ReadFace(reader, faceOffset + kFaceSize * size_t{f});
-  }
-
-  // Every face's corners must lie in the index list. Faces with their own corners give fewer
-  // triangles than index entries; a larger total only comes from faces that overlap, and is
-  // refused so that a small block cannot ask for an unbounded triangle list.
-  int64_t triangleTotal = 0;
-  int64_t triangleBound = 0;
-  for (const Face2& face : faces) {
-    if (uint64_t{face.firstIndex} + face.cornerCount > indexCount) return RefuseObject(kIndexOver);
-    triangleTotal += int64_t{face.cornerCount} - 2;
-    triangleBound += std::max<int64_t>(int64_t{face.cornerCount} - 2, 0);
-  }
-  if (triangleBound > int64_t{indexCount}) return RefuseObject(kIndexOver);
-
-  if (vertexCount % 3 != 0) return RefuseObject("Unexpected number of normals");
-  scratch.AllocateVertices(vertexCount);
+  scratch.AllocateVertices(layout.vertexCount);
   scratch.AllocateTriangles(0);
   scratch.inlineMapping = true;
-
-  reader.Seek(vertexOffset);
-  for (uint32_t i = 0; i < vertexCount; ++i) {
-    uint32_t positionIndex, reserved1, reserved2;
-    reader.ReadU32(positionIndex);
-    if (positionIndex >= positionCount) return RefuseObject(kIndexOver);
-    ByteReader position = reader;
-    position.Seek(kGeometry2Header + 12 * size_t{positionIndex});
-    scratch.positions[i] = ReadVector(position);
-    scratch.normals[i] = ReadVector(reader);
-    reader.ReadF32(scratch.texCoords[i].u);
-    reader.ReadF32(scratch.texCoords[i].v);
-    reader.ReadU32(reserved1);
-    reader.ReadU32(reserved2);
-    if (reserved1 != 1 || reserved2 != 0) return RefuseObject("New values in geom2 normal list");
-  }
-
-  if (faceCount > 0) scratch.texI3 = faces[0].texI3;
-
-  // One pass per material, faces in order within it: a stable order by material, without the
-  // faces whose material no pass takes.
-  std::vector<uint32_t> order;
-  order.reserve(faceCount);
-  for (uint32_t f = 0; f < faceCount; ++f) {
-    bool inPass = scratch.materialCount == 0 ||
-                  (faces[f].material >= 0 &&
-                   static_cast<uint32_t>(faces[f].material) < scratch.materialCount);
-    if (inPass) order.push_back(f);
-  }
-  if (scratch.materialCount > 0) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return faces[a].material < faces[b].material; });
-  }
+  if (!ReadVertexEntries(scratch, reader, layout)) return false;
+  if (!faces.empty()) scratch.texI3 = faces[0].texI3;
 
   scratch.corners.reserve(static_cast<size_t>(triangleBound));
+  scratch.materialIndices.reserve(static_cast<size_t>(triangleBound));
+  scratch.flags.reserve(static_cast<size_t>(triangleBound));
   std::vector<int32_t> polygon;
-  for (uint32_t f : order) {
-    const Face2& face = faces[f];
-    if (face.texFlags != 0 && face.texFlags != 4) {
-      return RefuseObject("New value for geom2 tex.flags");
-    }
-    if (face.texI2 != 0) return RefuseObject("New value for geom2 tex.i2");
-    if (face.texI3 != scratch.texI3) return RefuseObject("Varying values for geom2 tex.i3");
-
-    polygon.resize(face.cornerCount);
-    for (uint32_t k = 0; k < face.cornerCount; ++k) {
-      reader.I32At(indexOffset + 4 * (uint64_t{face.firstIndex} + k), polygon[k]);
-      if (polygon[k] < 0 || static_cast<uint32_t>(polygon[k]) >= vertexCount) {
-        return RefuseObject(kIndexOver);
-      }
-    }
-    uint8_t flag = face.texFlags == 4 ? 1 : 0;
-    Triangulate(polygon, [&](int32_t a, int32_t b, int32_t c) {
-      TriangleCorners triangle;
-      triangle.index[0] = a;
-      triangle.index[1] = b;
-      triangle.index[2] = c;
-      scratch.corners.push_back(triangle);
-      scratch.materialIndices.push_back(face.material);
-      scratch.flags.push_back(flag);
-    });
+  for (uint32_t f : FacesInPassOrder(faces, scratch.materialCount)) {
+    if (!EmitFace(scratch, reader, layout, faces[f], polygon)) return false;
   }
-
   scratch.triangleCount = static_cast<uint32_t>(scratch.corners.size());
   if (int64_t{scratch.triangleCount} != triangleTotal) {
     return RefuseObject("Can't write type 1 yet");

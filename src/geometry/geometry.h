@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/formats.h"
@@ -78,7 +78,7 @@ class ObjectModel {
 // Every model built, in build order; owns them.
 extern std::vector<std::unique_ptr<ObjectModel>> gModelList;
 // Main block handle → model; a null entry remembers a main block that could not be built.
-extern std::map<uint32_t, ObjectModel*> gModelCache;
+extern std::unordered_map<uint32_t, ObjectModel*> gModelCache;
 
 // The cached model of a main block, else built, cached and returned; null when the handle is not
 // a main block or its geometry cannot be read. diffuse only matters for the first build.
@@ -91,7 +91,8 @@ int GeometryKind(GrfFile& archive, uint32_t handle);
 // Called for every model just before model release deletes it. Model drawing installs the
 // function that deletes the model's display list and GL textures; null (headless) skips that.
 extern void (*gModelReleaseHook)(ObjectModel& model);
-// Releases every model: the hook, texel buffers, then the list and the cache are emptied.
+// Releases every model: the hook for each, then the models (texel buffers with them) are
+// deleted and the list and the cache emptied.
 void ReleaseModels();
 // Empties the models and restarts the colour generator (tests).
 void ResetGeometry();

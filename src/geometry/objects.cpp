@@ -6,7 +6,7 @@
 #include "geometry/geometry.h"
 
 std::vector<std::unique_ptr<ObjectModel>> gModelList;
-std::map<uint32_t, ObjectModel*> gModelCache;
+std::unordered_map<uint32_t, ObjectModel*> gModelCache;
 void (*gModelReleaseHook)(ObjectModel& model) = nullptr;
 
 namespace {

@@ -1,5 +1,6 @@
 #include "location/location.h"
 
+#include "platform/platform.h"
 #include "ui/ui.h"
 
 std::string gLevelName;
@@ -8,9 +9,150 @@ std::string gPidPath;
 std::string gSwpPath;
 std::string gCommandLineSwp;
 
-// Placeholder until the registry and dialogs land: takes the command-line path as it is.
+namespace {
+
+const char kGameKey[] = "SOFTWARE\\Quellmark\\Veldmoor";
+
+// One of the dialogs that offer a file that was not found.
+class FileDialog {
+ public:
+  const char* kind;
+  const char* title;
+  const char* filterDescription;
+  const char* filterPattern;
+};
+
+const FileDialog kGrfDialog{"GRF", "Load .GRF File", "GRF files", "*.grf"};
+const FileDialog kPidDialog{"PID", "Load .PID File", "PID files", "*.pid"};
+const FileDialog kSwpDialog{"SWP", "Load .SWP File", "SWP files", "*.swp"};
+
+// Keeps path when the file exists, else lets the user choose it. False when cancelled.
+bool SettleFile(const FileDialog& dialog, const std::string& initialDirectory,
+                const std::string& initialFileName, std::string& path) {
+  LogMessage("\nChecking for %s file: '%s'...", dialog.kind, path.c_str());
+  if (FileExists(path)) {
+    LogMessage(" found.");
+    return true;
+  }
+  LogMessage(" not found.\n Attempting manual selection");
+  path = ChooseFile(initialDirectory, initialFileName, dialog.title, dialog.filterDescription,
+                    dialog.filterPattern);
+  if (path.empty()) {
+    LogMessage("\n *** Manual %s select cancelled ***", dialog.kind);
+    return false;
+  }
+  LogMessage("\n Manually selected file: '%s'", path.c_str());
+  return true;
+}
+
+// Asks for the data directory until it exists or the user gives up; then the install
+// directory stands in for it, whether or not that exists.
+void WaitForDataDirectory(std::string& dataPath, const std::string& installPath) {
+  while (!DirectoryExists(dataPath)) {
+    LogMessage("\nData path '%s' not found.\n Attempting manual selection", dataPath.c_str());
+    std::string text = "Datapath '" + dataPath +
+                       "' not found. Please insert the Veldmoor CD and press RETRY, or press "
+                       "CANCEL to select files manually";
+    if (ThePlatform().MessageBox(text, "Veldmoor Data Drive Not Found", kBoxRetryCancel) !=
+        kIdRetry) {
+      LogMessage("\n *** Retry insert CD cancelled ***");
+      dataPath = installPath;
+      break;
+    }
+  }
+  // The disc may have been inserted since the first look, with its own letter case.
+  dataPath = ResolvePath(dataPath);
+}
+
+}  // namespace
+
+void ResetLocation() {
+  gLevelName.clear();
+  gGrfPath.clear();
+  gPidPath.clear();
+  gSwpPath.clear();
+  gCommandLineSwp.clear();
+}
+
 bool SelectLevelFiles() {
   LogMessage("\n\n    File Selection\n    ==============");
-  gSwpPath = gCommandLineSwp;
+  std::string dataPath = ReadRegistryString(kGameKey, "Data Drive");
+  if (!dataPath.empty()) dataPath = ResolvePath(JoinPath(dataPath, "data/"));
+  std::string installPath = ResolvePath(ReadRegistryString(kGameKey, "Installed Directory"));
+  LogMessage("\nRegistry settings:");
+  LogMessage("\n Data path:    '%s'", dataPath.c_str());
+  LogMessage("\n Install path: '%s'", installPath.c_str());
+  LogMessage("\n");
+
+  WaitForDataDirectory(dataPath, installPath);
+
+  if (!gCommandLineSwp.empty()) {
+    gSwpPath = ResolvePath(gCommandLineSwp);
+  } else {
+    gSwpPath =
+        ChooseFile(installPath, "", "Load Veldmoor Level (needs .SWP file created by Veldmoor)",
+                   "SWP files", "*.swp");
+  }
+  if (gSwpPath.empty()) {
+    LogMessage("\n *** Initial SWP selection cancelled ***");
+    return false;
+  }
+
+  gLevelName = LevelBaseName(gSwpPath);
+  const std::string grfName = gLevelName + ".grf";
+  const std::string pidName = gLevelName + "-130.pid";
+  gGrfPath = ResolvePath(JoinPath(dataPath, grfName));
+  gPidPath = ResolvePath(JoinPath(dataPath, pidName));
+
+  if (!SettleFile(kGrfDialog, dataPath, grfName, gGrfPath)) return false;
+  if (!SettleFile(kPidDialog, ResolvePath(DirectoryOf(gGrfPath)), pidName, gPidPath)) {
+    return false;
+  }
+  if (!SettleFile(kSwpDialog, installPath, gLevelName + "-130.swp", gSwpPath)) return false;
+
+  if (!LevelNamesMatch(gGrfPath, gPidPath, gSwpPath)) {
+    ThePlatform().MessageBox(
+        "WARNING: file level names don't match. If the selected filesdon't represent the same "
+        "level, VeldView may be unstable",
+        "WARNING", kBoxOk);
+    LogMessage("\n *** Level file names don't match ***");
+  }
   return true;
+}
+
+std::string ChooseFile(const std::string& initialDirectory, const std::string& initialFileName,
+                       const std::string& title, const std::string& filterDescription,
+                       const std::string& filterPattern) {
+  return ThePlatform().ChooseFile(initialDirectory, initialFileName, title, filterDescription,
+                                  filterPattern);
+}
+
+std::string LevelBaseName(const std::string& path) {
+  std::string name = path;
+  size_t end = name.rfind('-');
+  if (end == std::string::npos) end = name.rfind('.');
+  if (end != std::string::npos) name.erase(end);
+  size_t separator = name.rfind('\\');
+  if (separator == std::string::npos) separator = name.rfind('/');
+  if (separator != std::string::npos) name.erase(0, separator + 1);
+  return name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t separator = path.rfind('\\');
+  if (separator == std::string::npos) separator = path.rfind('/');
+  std::string directory = separator == std::string::npos ? path : path.substr(0, separator + 1);
+  for (char& c : directory) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return directory;
+}
+
+bool LevelNamesMatch(const std::string& grfPath, const std::string& pidPath,
+                     const std::string& swpPath) {
+  const std::string grf = LevelBaseName(grfPath);
+  const std::string pid = LevelBaseName(pidPath);
+  const std::string swp = LevelBaseName(swpPath);
+  return EqualsIgnoringCase(grf, pid) && EqualsIgnoringCase(grf, swp) &&
+         EqualsIgnoringCase(swp, pid);
 }

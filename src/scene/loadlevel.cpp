@@ -15,7 +15,7 @@ void LoadFailed(const char* logLine, const char* boxText) {
 
 }  // namespace
 
-void InitModels() {
+bool InitModels() {
   LogMessage("\n\n    InitModels (load level)\n    ==========");
   ReleaseModels();
   double t0 = TimeNow();
@@ -24,19 +24,19 @@ void InitModels() {
   LogMessage("\nLoading GRF file: '%s'...", gGrfPath.c_str());
   if (!grf.Load(gGrfPath.c_str())) {
     LoadFailed("\n *** grf.Load failed ***", "Could not load GRF file");
-    return;
+    return false;
   }
   LogMessage(" done.");
   LogMessage("\nLoading PID file: '%s'...", gPidPath.c_str());
   if (!pid.Load(gPidPath.c_str())) {
     LoadFailed("\n *** pid.Load failed ***", "Could not load PID file");
-    return;
+    return false;
   }
   LogMessage(" done.");
   LogMessage("\nLoading SWP file: '%s'...", gSwpPath.c_str());
   if (!pid.OpenSwp(gSwpPath.c_str())) {
     LoadFailed("\n *** swp.Load failed ***", "Could not load SWP file");
-    return;
+    return false;
   }
   LogMessage(" done.");
 
@@ -48,6 +48,7 @@ void InitModels() {
   DebugTrace("%s", CounterSummary().c_str());
   DebugTrace("\n\nLevel load time: %.1f seconds", TimeNow() - t0);
   DebugTrace("\n\n\n");
+  return true;
 }
 
 void KillModels() {

@@ -13,8 +13,9 @@
 #include "geometry/geometry.h"
 #include "math/mathlib.h"
 
-// The culling sphere and the camera globals belong to the camera. Until that subsystem is in
-// the tree, minimal stand-ins with the same names and fields take their place.
+// The culling sphere, the camera globals and the light direction belong to the camera. Until
+// that subsystem is in the tree, minimal stand-ins with the same names and fields take their
+// place.
 #if __has_include("camera/camera.h")
 #include "camera/camera.h"
 #else
@@ -25,6 +26,7 @@ class BoundingSphere {
 };
 extern Vector3 gCameraPos;  // (9, -3, 5) until the level's player start sets it
 extern float gCameraYaw;    // degrees
+extern Vector3 gLightDir;   // (-0.7, 0.5, -0.5) until the level's light sets it
 #endif
 
 // ---- Value table ------------------------------------------------------------------------------
@@ -132,16 +134,15 @@ extern std::vector<SceneObject*> gSceneObjects;
 extern std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
 // The sky's texture, or null.
 extern std::unique_ptr<TextureEntry> gSkyTexture;
-// Direction in which the scene light travels; (-0.7, 0.5, -0.5) until the level sets it.
-extern Vector3 gLightDir;
 
 // Builds gSceneObjects, gTerrainLayers, the sky, the light and the camera start from grf.
 void BuildScene();
 
 // ---- Loading sequence -------------------------------------------------------------------------
 
-// Loads the level named by the location globals. Failures are reported; the caller goes on.
-void InitModels();
+// Loads the level named by the location globals. Failures are reported; the caller goes on
+// either way. True when the sequence ran to the end (the three files loaded, scene built).
+bool InitModels();
 // Releases the models, the scene objects and the terrain objects.
 void KillModels();
 

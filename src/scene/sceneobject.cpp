@@ -1,5 +1,6 @@
 // Placed objects: ids, bounds and world-space vertices; the scene collections.
 #include <algorithm>
+#include <cmath>
 
 #include "scene/scene.h"
 
@@ -14,11 +15,10 @@ int32_t gNextObjectId = 1;
 
 }  // namespace
 
-Vector3 gLightDir = kDefaultLightDir;
-
 #if !__has_include("camera/camera.h")
 Vector3 gCameraPos(9, -3, 5);
 float gCameraYaw = 0;
+Vector3 gLightDir = kDefaultLightDir;
 #endif
 
 SceneObject::SceneObject() : id(gNextObjectId++) {}
@@ -35,27 +35,38 @@ Vector3 SceneObject::WorldVertex(uint32_t i) const {
   return WorldVertex(i, Orientation());
 }
 
+namespace {
+
+// orientation · (scale × p), written out: this runs for every vertex of every placed object.
+Vector3 Turned(const Matrix3& orientation, float scale, const ObjectVertex& vertex) {
+  const float* m = orientation.m;
+  float x = vertex.x * scale, y = vertex.y * scale, z = vertex.z * scale;
+  return Vector3(m[0] * x + m[1] * y + m[2] * z, m[3] * x + m[4] * y + m[5] * z,
+                 m[6] * x + m[7] * y + m[8] * z);
+}
+
+}  // namespace
+
 Vector3 SceneObject::WorldVertex(uint32_t i, const Matrix3& orientation) const {
-  Vector3 w = model->vertices[i].Position() * scale;
-  Transform(orientation, w);
-  return w + position;
+  return Turned(orientation, scale, model->vertices[i]) + position;
 }
 
 void SceneObject::ComputeBounds() {
   Matrix3 orientation = Orientation();
-  float radius = 0;
   bounds.centre = position;
+  // The largest squared length gives the largest length: sqrt is monotonic.
+  float radiusSquared = 0;
+  Vector3 low = boundsMin, high = boundsMax;
   for (uint32_t i = 0; i < VertexCount(); ++i) {
-    Vector3 w = model->vertices[i].Position() * scale;
-    Transform(orientation, w);
-    radius = std::max(radius, Length(w));
+    Vector3 w = Turned(orientation, scale, model->vertices[i]);
+    radiusSquared = std::max(radiusSquared, Dot(w, w));
     w += position;
-    boundsMin =
-        Vector3(std::min(boundsMin.x, w.x), std::min(boundsMin.y, w.y), std::min(boundsMin.z, w.z));
-    boundsMax =
-        Vector3(std::max(boundsMax.x, w.x), std::max(boundsMax.y, w.y), std::max(boundsMax.z, w.z));
+    low = Vector3(std::min(low.x, w.x), std::min(low.y, w.y), std::min(low.z, w.z));
+    high = Vector3(std::max(high.x, w.x), std::max(high.y, w.y), std::max(high.z, w.z));
   }
-  bounds.radius = radius;
+  boundsMin = low;
+  boundsMax = high;
+  bounds.radius = std::sqrt(radiusSquared);
 }
 
 void ResetScene() {

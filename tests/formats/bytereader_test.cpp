@@ -57,6 +57,18 @@ TEST(ByteReader, TextWithoutItsZeroFails) {
   EXPECT_FALSE(empty.ReadCString(text));
 }
 
+TEST(ByteReader, ViewsMustLieWithinTheBytes) {
+  ByteReader r(kBytes, sizeof kBytes);
+  const uint8_t* view = nullptr;
+  EXPECT_TRUE(r.ViewAt(8, 4, view));
+  EXPECT_EQ(view, kBytes + 8);
+  EXPECT_TRUE(r.ViewAt(sizeof kBytes, 0, view));
+  EXPECT_FALSE(r.ViewAt(9, 4, view));
+  EXPECT_FALSE(r.ViewAt(4, SIZE_MAX, view));
+  EXPECT_FALSE(r.ViewAt(SIZE_MAX, 1, view));
+  EXPECT_EQ(r.Position(), 0u);
+}
+
 TEST(ByteReader, SubReaderSeesOnlyItsRange) {
   ByteReader r(kBytes, sizeof kBytes);
   ByteReader sub;

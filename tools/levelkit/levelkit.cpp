@@ -1,5 +1,6 @@
 #include "levelkit/levelkit.h"
 
+#include <algorithm>
 #include <cstring>
 
 // ---- Bytes ------------------------------------------------------------------------------------
@@ -153,7 +154,7 @@ int PidBuilder::AddTexture(const TextureSpec& spec, const std::vector<uint8_t>& 
   record.palette = spec.palette;
   record.key = spec.key;
   record.level = spec.level;
-  uint32_t rowBytes = static_cast<uint32_t>(spec.width) * (spec.bitsPerTexel / 8);
+  uint32_t rowBytes = static_cast<uint32_t>(std::max(spec.width, 0)) * (spec.bitsPerTexel / 8);
   record.rowPitch = spec.rowPitch ? spec.rowPitch : rowBytes;
   records.push_back(record);
 
@@ -164,8 +165,9 @@ int PidBuilder::AddTexture(const TextureSpec& spec, const std::vector<uint8_t>& 
       size_t k = static_cast<size_t>(y) * spec.width + x;
       uint8_t index = k < indices.size() ? indices[k] : 0;
       if (spec.bitsPerTexel == 8) texels.U8(index);
-      if (spec.bitsPerTexel == 16)
+      if (spec.bitsPerTexel == 16) {
         texels.U16(static_cast<uint16_t>(index << 10 | (spec.lowBits & 0x3FF)));
+      }
     }
     while (texels.Size() - rowStart < record.rowPitch) texels.U8(0xEE);
   }

@@ -70,7 +70,9 @@ class TextureSpec {
   int32_t width = 0;
   int32_t height = 0;
   uint32_t bitsPerTexel = 8;  // 8 or 16; other depths write no texels
-  uint32_t rowPitch = 0;      // 0: rows back to back; wider pitches pad each row with 0xEE
+  // 0: rows back to back. A pitch wider than the row pads each row with 0xEE; a narrower one
+  // is not supported.
+  uint32_t rowPitch = 0;
   uint32_t transparent = 0;
   uint32_t flags = 0;
   int32_t palette = -1;

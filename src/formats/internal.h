@@ -1,7 +1,8 @@
-// The archive's lookup indexes (private to the formats folder).
+// Helpers shared by the readers of the formats folder; not part of its interface.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -107,6 +108,9 @@ class GrfIndex {
   FirstPositionTable symbolByHandle;
   FirstPositionTable blockByNameSymbol;
 };
+
+// printf-style formatting into a string of at most 255 characters (load failure reasons).
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 uint32_t TextHash(std::string_view text);
 uint32_t WordHash(uint32_t word);

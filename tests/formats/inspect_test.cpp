@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "inspect/inspect.h"
+#include "levelkit/levelkit.h"
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+};
+
+// Tests run side by side in one folder: each keeps its error output in a file of its own.
+std::string ErrorFile() {
+  return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".err";
+}
+
+// Runs veldview-inspect with the arguments; the standard error stream goes to ErrorFile().
+ProgramRun Inspect(const std::string& args) {
+  std::string command =
+      VV_BINARY_DIR "/tools/inspect/veldview-inspect " + args + " 2>" + ErrorFile();
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
+  run.status = pclose(pipe);
+  return run;
+}
+
+std::string ErrorText() {
+  std::vector<uint8_t> bytes;
+  ReadFileBytes(ErrorFile(), bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(InspectBlocks, ListsCountsBlocksAndSymbols) {
+  GrfBuilder builder;
+  builder.AddBlock(".region", std::vector<uint8_t>(12, 1), 3);
+  builder.AddBlock("Say \"hi\"\n", {}, kGrfMainBlock, 0x80000000);
+  builder.Symbol("unused");
+  ASSERT_TRUE(builder.Save("listed.grf"));
+
+  ProgramRun run = Inspect("blocks listed.grf");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "archive \"listed.grf\"\n"
+            "blocks 2\n"
+            "symbols 3\n"
+            "block 0 handle 0x00000000 type 3 size 12 name \".region\"\n"
+            "block 1 handle 0x80000001 type 4 size 0 name \"Say \\\"hi\\\"\\x0a\"\n"
+            "symbol handle 0x00100000 uses 1 text \".region\"\n"
+            "symbol handle 0x00100010 uses 1 text \"Say \\\"hi\\\"\\x0a\"\n"
+            "symbol handle 0x00100020 uses 1 text \"unused\"\n");
+}
+
+TEST(InspectBlocks, AFileThatDoesNotLoadGivesOneLineAndAFailure) {
+  std::vector<uint8_t> notAnArchive(64, 0);
+  ASSERT_TRUE(WriteFileBytes("zeros.grf", notAnArchive));
+  for (const char* args : {"blocks zeros.grf", "blocks missing.grf", "blocks", "nonsense"}) {
+    ProgramRun run = Inspect(args);
+    EXPECT_NE(run.status, 0) << args;
+    EXPECT_EQ(run.out, "") << args;
+    std::string error = ErrorText();
+    EXPECT_EQ(error.rfind("veldview-inspect: ", 0), 0u) << args;
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << args;
+  }
+  Inspect("blocks zeros.grf");
+  EXPECT_EQ(
+      ErrorText(),
+      "veldview-inspect: cannot load GRF file 'zeros.grf': not a GRF archive (wrong magic)\n");
+}
+
+TEST(InspectOptions, LevelFilesDefaultBesideTheSwpFile) {
+  LevelOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseLevelOptions({"--record", "5", "levels/alpha-130.swp", "-o", "x.png", "--raw"},
+                                {"--record", "-o"}, options, error));
+  EXPECT_EQ(options.swpPath, "levels/alpha-130.swp");
+  EXPECT_EQ(options.grfPath, "levels/alpha.grf");
+  EXPECT_EQ(options.pidPath, "levels/alpha-130.pid");
+  EXPECT_EQ(options.rest, std::vector<std::string>({"--record", "5", "-o", "x.png", "--raw"}));
+
+  ASSERT_TRUE(
+      ParseLevelOptions({"my-dir/beta.swp", "--grf=g.grf", "--pid", "p.pid"}, {}, options, error));
+  EXPECT_EQ(options.grfPath, "g.grf");
+  EXPECT_EQ(options.pidPath, "p.pid");
+  std::string grf, pid;
+  LevelFilesBeside("my-dir/beta.swp", grf, pid);
+  EXPECT_EQ(grf, "my-dir/beta.grf");
+  EXPECT_EQ(pid, "my-dir/beta-130.pid");
+
+  EXPECT_FALSE(ParseLevelOptions({"--grf"}, {}, options, error));
+  EXPECT_EQ(error, "option --grf needs a value");
+  EXPECT_FALSE(ParseLevelOptions({"--pid", "p.pid"}, {}, options, error));
+  EXPECT_EQ(error, "no LEVEL.swp given");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scene/json.h"
+#include "scene/level_fixture.h"
+
+namespace {
+
+const char* kSceneSchema = R"({
+  "level": "string",
+  "camera": {"position": "number[3]", "yaw": "number"},
+  "light_dir": "number[3]",
+  "sky": {"nullable": {"record": "int", "transparent": "bool"}},
+  "objects": [OBJ],
+  "terrain_layers": [{"key": "int", "objects": [OBJ]}],
+  "models": [{
+    "handle": "int", "name": "string", "kind": "int",
+    "vertices": ["number[8]"], "triangles": ["int[4]"],
+    "materials": [{"name": "string", "textured": "bool", "special": "bool", "record": "int",
+                   "transparent": "bool", "clampable": "bool", "colour": "number[4]"}],
+    "material_params": "int[5]", "extents": "number[3]",
+    "overlay": "bool", "translucent": "bool", "has_transparent": "bool"}],
+  "counters": {"gVisibleVerts": "int", "gVisibleTris": "int", "gRawRGBTexMem": "int",
+               "gRawRGBATexMem": "int", "gNeighbourTriTex": "int", "gTex256": "int",
+               "gTexOther": "int", "gVisibleDisplayLists": "int", "gTotalTris": "int"},
+  "messages": [{"title": "string", "text": "string"}]
+})";
+
+const char* kObjectSchema = R"({"id": "int", "name": "string", "handle": "int",
+  "properties": "int", "model": "int", "position": "number[3]", "rotation": "number[3]",
+  "scale": "number", "always_face": "bool", "casts_shadow": "bool", "unlit": "bool",
+  "bounds_min": "number[3]", "bounds_max": "number[3]", "centre": "number[3]",
+  "radius": "number"})";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Json SceneSchema() {
+  std::string text = kSceneSchema;
+  size_t at;
+  while ((at = text.find("OBJ")) != std::string::npos) text.replace(at, 3, kObjectSchema);
+  Json schema;
+  std::string error;
+  EXPECT_TRUE(ParseJson(text, schema, error)) << error;
+  return schema;
+}
+
+float F(const Json& v) {
+  return static_cast<float>(v.number);
+}
+
+}  // namespace
+
+class InspectSceneTest : public LevelTest {
+ protected:
+  std::string folder;
+  std::string out, err;
+
+  void SetUp() override {
+    LevelTest::SetUp();
+    folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+
+  int Inspect(const std::string& arguments) {
+    std::string command = std::string("'") + VV_BINARY_DIR + "/tools/inspect/veldview-inspect' " +
+                          arguments + " >'" + folder + "/out.json' 2>'" + folder + "/err.txt'";
+    int status = std::system(command.c_str());
+    out = ReadFile(folder + "/out.json");
+    err = ReadFile(folder + "/err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void SaveLevel(const std::string& name) {
+    level->Finish();
+    ASSERT_TRUE(level->Save(folder + "/" + name + ".grf"));
+    ASSERT_TRUE(textures.Save(folder + "/" + name + "-130.pid", folder + "/" + name + "-130.swp"));
+  }
+};
+
+TEST_F(InspectSceneTest, PrintsTheSceneOfAWrittenLevel) {
+  int wall = AddTexture(KeyOf(1.0f, "tex\\wall"));
+  int leaves = AddTexture(KeyOf(0.5f, "leaves"), 1);
+  int sky = AddTexture(KeyOf(1.0f, "clouds"));
+  uint32_t box = level->AddObject2("box", QuadGeometry(1, 0.5f),
+                                   {level->Material("tex\\wall"), level->Material("none")});
+  Geometry1Spec tree;
+  tree.positions = {{0, 0, 0}, {1, 0, 2}, {0, 1, 2}};
+  tree.faces = {{0, 1, 2}};
+  Mapping1Spec treeMapping;
+  treeMapping.texCoords = {{0, 0}, {1, 0}, {0, 1}};
+  treeMapping.triangles = {{0, 1, 2}};
+  uint32_t treeBlock = level->AddObject1("tree", tree, {level->Material("leaves")}, &treeMapping);
+  uint32_t dome = level->AddObject2("dome", QuadGeometry(50, 20), {level->Material("clouds")});
+  uint32_t broken = level->AddMainBlock("broken", 0, 0);
+  uint32_t ground = level->AddObject2("ground", QuadGeometry(20, 1), {});
+  auto props = [&](std::vector<Property> p) { return AddProperties(level->values, p); };
+  level->Place(box, "box", {0.1f, 2, 3}, -1, 1.5f, {0, 0, 0.5f});
+  level->Place(treeBlock, "tree", {4, 4, 0},
+               props({Property::Of("Diffuse", 0.5f), Property::Of("AlwaysFace", true)}));
+  level->Place(dome, "sky", {}, props({Property::Of("Class", "CSky")}));
+  level->Place(broken, "broken", {});
+  level->Place(ground, "ground", {0, 0, 9},
+               props({Property::Of("Class", "CTerrainObj"), Property::Of("Height", 2)}));
+  level->Place(box, "start", {7, 8, 9}, props({Property::Of("Class", "Player")}));
+  SaveLevel("alpha");
+
+  ASSERT_EQ(Inspect("scene '" + folder + "/alpha-130.swp'"), 0) << err;
+  Json scene;
+  std::string error;
+  ASSERT_TRUE(ParseJson(out, scene, error)) << error << "\n" << out;
+  EXPECT_EQ(CheckSchema(scene, SceneSchema()), "");
+
+  EXPECT_EQ(scene["level"].text, "alpha");
+  EXPECT_EQ(F(scene["camera"]["position"][2]), 9);
+  EXPECT_EQ(scene["sky"]["record"].number, sky);
+  const Json& objects = scene["objects"];
+  ASSERT_EQ(objects.size(), 3u);  // box, tree, sky
+  EXPECT_EQ(F(objects[0]["position"][0]), 0.1f);
+  EXPECT_EQ(F(objects[0]["rotation"][2]), 0.5f);
+  EXPECT_EQ(F(objects[0]["scale"]), 1.5f);
+  EXPECT_EQ(objects[0]["properties"].number, -1);
+  EXPECT_EQ(objects[0]["handle"].number, box);
+  EXPECT_FALSE(objects[1]["casts_shadow"].boolean);
+  EXPECT_EQ(objects[1]["id"].number, 2);
+
+  const Json& models = scene["models"];
+  ASSERT_EQ(models.size(), 4u);  // box, tree, dome, ground (the sky texture builds no model)
+  const Json& boxModel = models[static_cast<size_t>(objects[0]["model"].number)];
+  EXPECT_EQ(boxModel["name"].text, "box");
+  EXPECT_EQ(boxModel["kind"].number, 2);
+  EXPECT_EQ(boxModel["vertices"].size(), 6u);
+  EXPECT_EQ(boxModel["materials"][0]["record"].number, wall);
+  EXPECT_EQ(boxModel["materials"][1]["record"].number, -1);
+  const Json& treeModel = models[static_cast<size_t>(objects[1]["model"].number)];
+  EXPECT_EQ(treeModel["kind"].number, 1);
+  EXPECT_EQ(treeModel["materials"][0]["record"].number, leaves);
+  EXPECT_TRUE(treeModel["has_transparent"].boolean);
+  EXPECT_EQ(F(treeModel["vertices"][1][7]), 2);  // z of position 1
+
+  const Json& layers = scene["terrain_layers"];
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers[0]["key"].number, 2);
+  EXPECT_EQ(F(layers[0]["objects"][0]["position"][2]), 0);
+  EXPECT_TRUE(
+      models[static_cast<size_t>(layers[0]["objects"][0]["model"].number)]["overlay"].boolean);
+
+  EXPECT_EQ(scene["counters"]["gTotalTris"].number, 2 + 1 + 2 + 2);
+  ASSERT_EQ(scene["messages"].size(), 1u);
+  EXPECT_EQ(scene["messages"][0]["title"].text, "Unexpected Veldmoor Event");
+  EXPECT_EQ(scene["messages"][0]["text"].text, "Main block has no geometry");
+  EXPECT_NE(err.find("[Unexpected Veldmoor Event] Main block has no geometry"), std::string::npos);
+  EXPECT_NE(err.find("Loading object 'box'"), std::string::npos);
+}
+
+TEST_F(InspectSceneTest, AFailedLoadStillPrintsAnEmptyWorld) {
+  SaveLevel("beta");
+  std::filesystem::remove(folder + "/beta-130.pid");
+  EXPECT_NE(Inspect("scene '" + folder + "/beta-130.swp'"), 0);
+  Json scene;
+  std::string error;
+  ASSERT_TRUE(ParseJson(out, scene, error)) << error << "\n" << out;
+  EXPECT_EQ(CheckSchema(scene, SceneSchema()), "");
+  EXPECT_EQ(scene["objects"].size(), 0u);
+  EXPECT_EQ(scene["models"].size(), 0u);
+  ASSERT_EQ(scene["messages"].size(), 1u);
+  EXPECT_EQ(scene["messages"][0]["title"].text, "ERROR");
+  EXPECT_EQ(scene["messages"][0]["text"].text, "Could not load PID file");
+}
+
+TEST_F(InspectSceneTest, OtherFilesByOption) {
+  uint32_t box = level->AddObject2("box", QuadGeometry(1), {});
+  level->Place(box, "box", {});
+  SaveLevel("gamma");
+  std::filesystem::rename(folder + "/gamma.grf", folder + "/other.grf");
+  EXPECT_NE(Inspect("scene '" + folder + "/gamma-130.swp'"), 0);
+  ASSERT_EQ(Inspect("scene '" + folder + "/gamma-130.swp' --grf '" + folder + "/other.grf'"), 0);
+  Json scene;
+  std::string error;
+  ASSERT_TRUE(ParseJson(out, scene, error)) << error;
+  EXPECT_EQ(scene["level"].text, "gamma");
+  EXPECT_EQ(scene["objects"].size(), 1u);
+  EXPECT_NE(Inspect("scene"), 0);
+  EXPECT_NE(err.find("no LEVEL.swp given"), std::string::npos);
+}

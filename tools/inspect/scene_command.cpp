@@ -1,0 +1,298 @@
+// veldview-inspect scene LEVEL.swp [--grf G] [--pid P]: loads the level through InitModels with
+// recorded message boxes and prints the scene as JSON.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "inspect.h"
+#include "location/location.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+
+namespace {
+
+// Writes JSON text; commas between the members of an object or array come by themselves.
+class JsonWriter {
+ public:
+  std::string out;
+
+  void BeginObject(const char* key = nullptr) { Open(key, '{'); }
+  void BeginArray(const char* key = nullptr) { Open(key, '['); }
+  void End() {
+    out += open_.back();
+    open_.pop_back();
+    first_ = false;
+  }
+
+  void Field(const char* key, const std::string& text) {
+    Key(key);
+    String(text);
+  }
+  void Field(const char* key, const char* text) { Field(key, std::string(text)); }
+  void Field(const char* key, long long value) {
+    Key(key);
+    out += std::to_string(value);
+  }
+  void Field(const char* key, int value) { Field(key, static_cast<long long>(value)); }
+  void Field(const char* key, uint32_t value) { Field(key, static_cast<long long>(value)); }
+  void Field(const char* key, bool value) {
+    Key(key);
+    out += value ? "true" : "false";
+  }
+  void Field(const char* key, float value) {
+    Key(key);
+    Float(value);
+  }
+  void Field(const char* key, const Vector3& v) {
+    const float values[3] = {v.x, v.y, v.z};
+    Floats(key, values, 3);
+  }
+  void Floats(const char* key, const float* values, size_t count) {
+    BeginArray(key);
+    for (size_t i = 0; i < count; ++i) Field(nullptr, values[i]);
+    End();
+  }
+  void Null(const char* key) {
+    Key(key);
+    out += "null";
+  }
+
+ private:
+  std::string open_;  // closing brackets of the open objects and arrays
+  bool first_ = true;
+
+  void Open(const char* key, char bracket) {
+    Key(key);
+    out += bracket;
+    open_ += bracket == '{' ? '}' : ']';
+    first_ = true;
+  }
+  // The separator, then the key when inside an object.
+  void Key(const char* key) {
+    if (!first_) out += ',';
+    first_ = false;
+    if (!key) return;
+    String(key);
+    out += ':';
+  }
+  // Bytes of names are data: anything outside printable ASCII is escaped as \u00XX, so the
+  // output stays valid UTF-8 and each byte can be read back.
+  void String(const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c < 0x20 || c >= 0x7F) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        out += escape;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    out += '"';
+  }
+  // Nine significant digits give every float back exactly; JSON has no NaN or infinity.
+  void Float(float value) {
+    if (!std::isfinite(value)) {
+      out += "null";
+      return;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    out += text;
+  }
+};
+
+void WriteObject(JsonWriter& json, const SceneObject& o, int modelIndex) {
+  json.BeginObject();
+  json.Field("id", o.id);
+  json.Field("name", o.name);
+  json.Field("handle", o.objectHandle);
+  json.Field("properties", o.propertiesIndex);
+  json.Field("model", modelIndex);
+  json.Field("position", o.position);
+  json.Field("rotation", o.rotation);
+  json.Field("scale", o.scale);
+  json.Field("always_face", o.alwaysFace);
+  json.Field("casts_shadow", o.castsShadow);
+  json.Field("unlit", o.unlit);
+  json.Field("bounds_min", o.boundsMin);
+  json.Field("bounds_max", o.boundsMax);
+  json.Field("centre", o.bounds.centre);
+  json.Field("radius", o.bounds.radius);
+  json.End();
+}
+
+void WriteObjects(JsonWriter& json, const std::vector<SceneObject*>& objects,
+                  const std::map<const ObjectModel*, int>& modelIndices) {
+  json.BeginArray("objects");
+  for (const SceneObject* object : objects) {
+    auto found = modelIndices.find(object->model);
+    WriteObject(json, *object, found == modelIndices.end() ? -1 : found->second);
+  }
+  json.End();
+}
+
+void WriteMaterial(JsonWriter& json, const ObjectMaterial& m) {
+  json.BeginObject();
+  json.Field("name", m.name);
+  json.Field("textured", m.textured != 0);
+  json.Field("special", m.specialFlag != 0);
+  json.Field("record", m.textured ? m.texture.recordIndex : -1);
+  json.Field("transparent", m.texture.transparent != 0);
+  json.Field("clampable", m.texture.clampable != 0);
+  const float colour[4] = {m.colour.x, m.colour.y, m.colour.z, m.colour.w};
+  json.Floats("colour", colour, 4);
+  json.End();
+}
+
+void WriteModel(JsonWriter& json, const ObjectModel& m) {
+  json.BeginObject();
+  json.Field("handle", m.handle);
+  json.Field("name", m.name);
+  json.Field("kind", m.kind);
+  json.BeginArray("vertices");
+  for (const ObjectVertex& v : m.vertices) json.Floats(nullptr, &v.u, 8);
+  json.End();
+  json.BeginArray("triangles");
+  for (const ObjectTriangle& t : m.triangles) {
+    json.BeginArray();
+    for (int32_t corner : t.corners) json.Field(nullptr, corner);
+    json.Field(nullptr, t.material);
+    json.End();
+  }
+  json.End();
+  json.BeginArray("materials");
+  for (const ObjectMaterial& material : m.materials) WriteMaterial(json, material);
+  json.End();
+  json.BeginArray("material_params");
+  for (uint32_t param : m.materialParams) json.Field(nullptr, param);
+  json.End();
+  json.Floats("extents", m.extents, 3);
+  json.Field("overlay", m.overlay);
+  json.Field("translucent", m.translucent);
+  json.Field("has_transparent", m.hasTransparent);
+  json.End();
+}
+
+// Objects refer to models by their index in gModelList.
+std::string SceneJson(const std::vector<HeadlessPlatform::Box>& boxes) {
+  std::map<const ObjectModel*, int> modelIndices;
+  for (size_t i = 0; i < gModelList.size(); ++i) {
+    modelIndices[gModelList[i].get()] = static_cast<int>(i);
+  }
+  JsonWriter json;
+  json.BeginObject();
+  json.Field("level", gLevelName);
+  json.BeginObject("camera");
+  json.Field("position", gCameraPos);
+  json.Field("yaw", gCameraYaw);
+  json.End();
+  json.Field("light_dir", gLightDir);
+  if (gSkyTexture) {
+    json.BeginObject("sky");
+    json.Field("record", gSkyTexture->recordIndex);
+    json.Field("transparent", gSkyTexture->transparent != 0);
+    json.End();
+  } else {
+    json.Null("sky");
+  }
+  WriteObjects(json, gSceneObjects, modelIndices);
+  json.BeginArray("terrain_layers");
+  for (const auto& [key, layer] : gTerrainLayers) {
+    json.BeginObject();
+    json.Field("key", key);
+    WriteObjects(json, layer, modelIndices);
+    json.End();
+  }
+  json.End();
+  json.BeginArray("models");
+  for (const std::unique_ptr<ObjectModel>& model : gModelList) WriteModel(json, *model);
+  json.End();
+  json.BeginObject("counters");
+  for (const StatCounter* counter : StatCounters()) json.Field(counter->name, counter->value);
+  json.End();
+  json.BeginArray("messages");
+  for (const HeadlessPlatform::Box& box : boxes) {
+    json.BeginObject();
+    json.Field("title", box.title);
+    json.Field("text", box.text);
+    json.End();
+  }
+  json.End();
+  json.End();
+  return json.out + "\n";
+}
+
+// The object loader's progress lines go to standard output; here that carries the JSON, so
+// they are sent to standard error while the level loads.
+class StdoutToStderr {
+ public:
+  StdoutToStderr() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
+  ~StdoutToStderr() {
+    std::fflush(stdout);
+    if (saved_ < 0) return;
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+  StdoutToStderr(const StdoutToStderr&) = delete;
+  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+std::string LevelNameOf(const std::string& grfBeside) {
+  size_t slash = grfBeside.find_last_of('/');
+  std::string name = grfBeside.substr(slash == std::string::npos ? 0 : slash + 1);
+  return name.substr(0, name.size() - 4);  // without ".grf"
+}
+
+int RunScene(const std::vector<std::string>& args) {
+  LevelOptions options;
+  std::string error;
+  if (!ParseLevelOptions(args, {}, options, error)) {
+    return InspectFailure("%s (usage: veldview-inspect scene LEVEL.swp [--grf G] [--pid P])",
+                          error.c_str());
+  }
+  if (!options.rest.empty()) {
+    return InspectFailure("unexpected argument '%s'", options.rest[0].c_str());
+  }
+  std::string grfBeside, pidBeside;
+  LevelFilesBeside(options.swpPath, grfBeside, pidBeside);
+  gLevelName = LevelNameOf(grfBeside);
+  gGrfPath = options.grfPath;
+  gPidPath = options.pidPath;
+  gSwpPath = options.swpPath;
+
+  HeadlessPlatform platform;
+  platform.echoBoxesToStderr = true;
+  SetPlatform(&platform);
+  bool loaded;
+  {
+    StdoutToStderr redirect;
+    loaded = InitModels();
+  }
+  std::string json = SceneJson(platform.boxes);
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  SetPlatform(nullptr);
+  return loaded ? 0 : 1;
+}
+
+const InspectCommand gSceneCommand("scene", "LEVEL.swp [--grf G] [--pid P]",
+                                   "loads the level as the viewer does and prints the scene "
+                                   "(objects, terrain layers, models, counters, messages) as JSON",
+                                   RunScene);
+
+}  // namespace
