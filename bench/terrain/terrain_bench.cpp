@@ -62,13 +62,13 @@ std::vector<ObjectModel*> MakeModels() {
   return models;
 }
 
-size_t BuildScene5000() {
+size_t BuildScene(int objects) {
   ResetScene();
   std::vector<ObjectModel*> models = MakeModels();
   std::mt19937 random(11);
   std::uniform_real_distribution<float> place(-800, 800), lift(-1, 30), turn(-3.14f, 3.14f);
   size_t vertices = 0;
-  for (int i = 0; i < kObjects; ++i) {
+  for (int i = 0; i < objects; ++i) {
     ObjectModel* model = models[i % models.size()];
     Vector3 rotation(turn(random) * 0.05f, turn(random) * 0.05f, turn(random));
     AddSceneObject(model, Vector3(place(random), place(random), lift(random)),
@@ -85,7 +85,8 @@ void StartTerrain(const Vector3& camera) {
   InitTerrain();
 }
 
-// One read and one write of every cell: the absolute-value step of a rebuild.
+// One read and one write of every cell (the absolute-value step of a rebuild), best of 50 runs
+// back to back, with the grid warm in the cache.
 double StreamingPassSeconds() {
   double best = 1e9;
   for (int run = 0; run < 50; ++run) {
@@ -108,33 +109,41 @@ void BM_StreamingPass(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamingPass)->Unit(benchmark::kMicrosecond);
 
-// counters: ratio = rebuild time / streaming pass time (target at most 15).
+// Argument: the number of objects (0: the grid passes alone). Counters: ratio = rebuild time /
+// streaming pass (target at most 15 with 5 000 objects); pass_us, the warm pass;
+// pass_after_us, the same pass right after each rebuild, with the cache as a rebuild leaves it.
 void BM_RebuildHeights(benchmark::State& state) {
-  size_t vertices = BuildScene5000();
+  size_t vertices = BuildScene(static_cast<int>(state.range(0)));
   StartTerrain(Vector3(0, 0, 5));
   double pass = StreamingPassSeconds();
-  double total = 0;
+  double total = 0, after = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     RebuildHeights(gCameraPos);
     benchmark::ClobberMemory();
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    total += elapsed.count();
+    auto middle = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    AbsoluteCells(gHeightGrid.heights.data(), gHeightGrid.heights.size());
+    benchmark::ClobberMemory();
+    auto end = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    total += std::chrono::duration<double>(middle - start).count();
+    after += std::chrono::duration<double>(end - middle).count();
   }
   double rebuild = total / state.iterations();
   state.counters["pass_us"] = pass * 1e6;
+  state.counters["pass_after_us"] = after / state.iterations() * 1e6;
   state.counters["ratio"] = rebuild / pass;
-  state.counters["objects"] = kObjects;
   state.counters["vertices"] = static_cast<double>(vertices);
   ResetTerrain();
   ResetScene();
 }
-BENCHMARK(BM_RebuildHeights)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildHeights)->Arg(0)->Arg(kObjects)->Unit(benchmark::kMillisecond);
 
 // A flight low over the generated scene: along a wavy line at 30 units per second, 60 frames
 // per second, rising and sinking between 1 and 25 units above the ground.
 void BM_UpdateMeshPerFrame(benchmark::State& state) {
-  BuildScene5000();
+  BuildScene(kObjects);
   StartTerrain(Vector3(-300, -200, 5));
   std::vector<Vector3> path;
   for (int frame = 0; frame < 1200; ++frame) {

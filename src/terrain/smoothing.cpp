@@ -32,6 +32,7 @@ class PortableLanes {
     return reinterpret_cast<V>((reinterpret_cast<I>(smoothed) & ~sign) |
                                (reinterpret_cast<I>(cell) & sign));
   }
+  static V Spread4(const float* p) { return V{p[0], p[0], p[0], p[0]}; }
   static V NegativeOr(V v, V other) {
     I negative = v < V{};
     return reinterpret_cast<V>((reinterpret_cast<I>(v) & negative) |

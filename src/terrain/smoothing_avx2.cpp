@@ -29,6 +29,7 @@ class Avx2Lanes {
         _mm256_alignr_epi8(_mm256_castps_si256(joined), _mm256_castps_si256(r), 4));
   }
   static V Keep(V smoothed, V cell) { return _mm256_blendv_ps(smoothed, cell, cell); }
+  static V Spread4(const float* p) { return _mm256_set_m128(_mm_set1_ps(p[1]), _mm_set1_ps(p[0])); }
   static V NegativeOr(V v, V other) {
     return _mm256_blendv_ps(other, v, _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ));
   }

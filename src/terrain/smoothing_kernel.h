@@ -32,7 +32,7 @@ namespace {
 // Lanes provides: V, kWidth, Load/Store(const float*), Abs, Add, Scale (by 0.2f), Down(l, x) =
 // (x[W-1], l[0] .. l[W-2]), Up(r, y) = (r[1] .. r[W-1], y[0]), Keep(smoothed, cell) = cell where
 // its sign bit is set, smoothed elsewhere, NegativeOr(v, other) = v where v < 0, other elsewhere,
-// and Transpose(V (&)[W]) of a W x W tile.
+// Spread4(p) = lane i holding p[i / 4], and Transpose(V (&)[W]) of a W x W tile.
 //
 // Only the strips in flight are kept, in a ring small enough for the processor's second-level
 // cache: a strip is read from the grid just before the first pass needs it and written back
@@ -112,20 +112,27 @@ class SkewedStrips {
       const float* row = cells_ + static_cast<size_t>(r) * cols_;
       float* line = Line(k);
       if (coarse_) {
-        // The coarse values of the row, each spread over its four columns.
         const float* coarseRow =
             coarse_ + static_cast<size_t>(std::min(r / 4, coarseRows_ - 1)) * coarseCols_;
-        for (int32_t c = 0; c < cols_; ++c) {
-          line[c] = std::fabs(coarseRow[std::min(c / 4, coarseCols_ - 1)]);
+        int32_t c = 0;
+        if (coarseCols_ * 4 == cols_) {
+          for (; c + W <= cols_; c += W) {
+            V spread = Lanes::Abs(Lanes::Spread4(coarseRow + c / 4));
+            Lanes::Store(line + c, Lanes::NegativeOr(Lanes::Load(row + c), spread));
+          }
+        }
+        for (; c < cols_; ++c) {
+          float v = row[c];
+          line[c] = v < 0 ? v : std::fabs(coarseRow[std::min(c / 4, coarseCols_ - 1)]);
         }
       } else {
-        for (int32_t c = 0; c < cols_; ++c) line[c] = std::fabs(row[c]);
+        int32_t c = 0;
+        for (; c + W <= cols_; c += W) {
+          V v = Lanes::Load(row + c);
+          Lanes::Store(line + c, Lanes::NegativeOr(v, Lanes::Abs(v)));
+        }
+        for (; c < cols_; ++c) line[c] = row[c] < 0 ? row[c] : std::fabs(row[c]);
       }
-      int32_t c = 0;
-      for (; c + W <= cols_; c += W) {
-        Lanes::Store(line + c, Lanes::NegativeOr(Lanes::Load(row + c), Lanes::Load(line + c)));
-      }
-      for (; c < cols_; ++c) line[c] = row[c] < 0 ? row[c] : line[c];
       line[-1] = -std::fabs(line[0]);
       line[cols_] = -std::fabs(line[cols_ - 1]);
     }
@@ -151,7 +158,9 @@ class SkewedStrips {
       float* row = cells_ + static_cast<size_t>(s * W + k) * cols_;
       const float* line = Line(k);
       if (absolute) {
-        for (int32_t c = 0; c < cols_; ++c) row[c] = std::fabs(line[c]);
+        int32_t c = 0;
+        for (; c + W <= cols_; c += W) Lanes::Store(row + c, Lanes::Abs(Lanes::Load(line + c)));
+        for (; c < cols_; ++c) row[c] = std::fabs(line[c]);
       } else {
         std::memcpy(row, line, sizeof(float) * cols_);
       }
