@@ -100,7 +100,7 @@ class SkewedStrips {
   // Lane 0 of block 0 of strip s (-1 and strips_: the edge rows).
   float* Strip(int32_t s) {
     int32_t slot = s < 0 ? kSlots : s >= strips_ ? kSlots + 1 : s % kSlots;
-    return store_.data()->lanes + slot * stride_ + kLead * W;
+    return reinterpret_cast<float*>(store_.data()) + slot * stride_ + kLead * W;
   }
 
   // Rows s * W .. s * W + W - 1 into strip s, unmeasured cells first taking the value of their
