@@ -49,6 +49,26 @@ void PlainFillHoles(PlainGrid& g, size_t level, std::vector<PlainGrid>& pyramid)
       }
 }
 
+// The measuring of one object as written, with the scene's own WorldVertex.
+void PlainMeasure(HeightGrid& grid, const SceneObject& object) {
+  float zb = object.boundsMin.z;
+  Vector3 origin(object.position.x, object.position.y, zb);
+  grid.MarkPoint(origin);
+  std::vector<Vector3> flat;
+  float reach = 0;
+  for (uint32_t i = 0; i < object.VertexCount(); ++i) {
+    Vector3 v = object.WorldVertex(i);
+    float d = std::sqrt((v.x - origin.x) * (v.x - origin.x) + (v.y - origin.y) * (v.y - origin.y));
+    if (d / 2 > std::fabs(v.z - zb)) {
+      flat.push_back(v);
+      reach = std::max(reach, d);
+    }
+  }
+  if (reach > 0.5f) {
+    for (const Vector3& v : flat) grid.SplatVertex(v);
+  }
+}
+
 PlainGrid PlainCopy(const HeightGrid& grid) {
   PlainGrid g;
   g.cols = grid.cols;
@@ -243,7 +263,7 @@ TEST_F(HeightFieldTest, RebuildMatchesTheLiteralAlgorithmOnAGeneratedScene) {
   StartTerrain(12.5f, -40.25f, 10);
   HeightGrid measured = gHeightGrid;
   FillCells(measured.heights.data(), measured.heights.size(), kUnmeasured);
-  for (const SceneObject* object : gSceneObjects) MeasureObject(measured, *object);
+  for (const SceneObject* object : gSceneObjects) PlainMeasure(measured, *object);
   EXPECT_GT(CountMeasured(measured), 1000u);
   PlainGrid plain = PlainCopy(measured);
   std::vector<PlainGrid> pyramid(9);
