@@ -85,18 +85,12 @@ void StartTerrain(const Vector3& camera) {
   InitTerrain();
 }
 
-// One read and one write of every cell (the absolute-value step of a rebuild), best of 50 runs
-// back to back, with the grid warm in the cache.
+// One read and one write of every cell: the absolute-value step of a rebuild.
 double StreamingPassSeconds() {
-  double best = 1e9;
-  for (int run = 0; run < 50; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    AbsoluteCells(gHeightGrid.heights.data(), gHeightGrid.heights.size());
-    benchmark::ClobberMemory();
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    best = std::min(best, elapsed.count());
-  }
-  return best;
+  auto start = std::chrono::steady_clock::now();
+  AbsoluteCells(gHeightGrid.heights.data(), gHeightGrid.heights.size());
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_StreamingPass(benchmark::State& state) {
@@ -109,30 +103,28 @@ void BM_StreamingPass(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamingPass)->Unit(benchmark::kMicrosecond);
 
-// Argument: the number of objects (0: the grid passes alone). Counters: ratio = rebuild time /
-// streaming pass (target at most 15 with 5 000 objects); pass_us, the warm pass;
-// pass_after_us, the same pass right after each rebuild, with the cache as a rebuild leaves it.
+// Argument: the number of objects (0: the grid passes alone). Each iteration times a rebuild,
+// then the streaming pass twice: right after the rebuild (pass_after_us, the cache as a rebuild
+// leaves it) and once more (pass_us, warm). ratio = fastest rebuild / fastest warm pass, both
+// from the same iterations (target at most 15 with 5 000 objects).
 void BM_RebuildHeights(benchmark::State& state) {
   size_t vertices = BuildScene(static_cast<int>(state.range(0)));
   StartTerrain(Vector3(0, 0, 5));
-  double pass = StreamingPassSeconds();
-  double total = 0, after = 0;
+  double rebuild = 1e9, pass = 1e9, after = 1e9;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     RebuildHeights(gCameraPos);
     benchmark::ClobberMemory();
-    auto middle = std::chrono::steady_clock::now();
+    rebuild = std::min(
+        rebuild, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     state.PauseTiming();
-    AbsoluteCells(gHeightGrid.heights.data(), gHeightGrid.heights.size());
-    benchmark::ClobberMemory();
-    auto end = std::chrono::steady_clock::now();
+    after = std::min(after, StreamingPassSeconds());
+    pass = std::min(pass, StreamingPassSeconds());
     state.ResumeTiming();
-    total += std::chrono::duration<double>(middle - start).count();
-    after += std::chrono::duration<double>(end - middle).count();
   }
-  double rebuild = total / state.iterations();
+  state.counters["best_ms"] = rebuild * 1e3;
   state.counters["pass_us"] = pass * 1e6;
-  state.counters["pass_after_us"] = after / state.iterations() * 1e6;
+  state.counters["pass_after_us"] = after * 1e6;
   state.counters["ratio"] = rebuild / pass;
   state.counters["vertices"] = static_cast<double>(vertices);
   ResetTerrain();

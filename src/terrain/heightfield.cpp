@@ -174,6 +174,10 @@ void HeightGrid::SplatVertices(const Vector3* points, size_t count) {
   const int32_t columns = cols, rowCount = rows;
   const float columnsF = static_cast<float>(columns), rowsF = static_cast<float>(rowCount);
   float* cells = heights.data();
+  // After a point is recorded its four cells hold at most its height, so a following point on
+  // the same cells and not lower changes nothing.
+  int32_t lastC = -3, lastR = -3;
+  float lastZ = 0;
   for (size_t i = 0; i < count; ++i) {
     const Vector3& point = points[i];
     if (!(point.z > 0)) continue;
@@ -181,6 +185,10 @@ void HeightGrid::SplatVertices(const Vector3* points, size_t count) {
     // Cells c and c + 1 can only be inside when trunc(gx) lies in [-1, cols).
     if (!(gx > -2.0f && gx < columnsF && gy > -2.0f && gy < rowsF)) continue;
     int32_t c = static_cast<int32_t>(gx), r = static_cast<int32_t>(gy);
+    if (c == lastC && r == lastR && point.z >= lastZ) continue;
+    lastC = c;
+    lastR = r;
+    lastZ = point.z;
     float* cell = cells + c + static_cast<ptrdiff_t>(r) * columns;
     if (c >= 0 && c + 1 < columns && r >= 0 && r + 1 < rowCount) {
       Record(cell[0], point.z);
