@@ -57,18 +57,6 @@ void SquareRoots(float* values, size_t count) {
   for (; i < count; ++i) values[i] = std::sqrt(values[i]);
 }
 
-// Asks for the cells around an object before it is measured: objects come in no spatial order,
-// and a miss on every object otherwise dominates the measuring.
-void PrefetchAround(const HeightGrid& grid, const Vector3& position) {
-  Vector3 g = grid.WorldToGrid(position);
-  if (!(g.x >= 4 && g.x < grid.cols - 5 && g.y >= 4 && g.y < grid.rows - 5)) return;
-  int32_t c = static_cast<int32_t>(g.x), r = static_cast<int32_t>(g.y);
-  for (int32_t row = r - 4; row <= r + 4; ++row) {
-    __builtin_prefetch(&grid.Cell(c - 4, row), 1);
-    __builtin_prefetch(&grid.Cell(c + 4, row), 1);
-  }
-}
-
 // The last measured cell of each 4 x 4 block into the coarse grid, in scan order. Groups of four
 // cells without a sign bit are skipped at once.
 void PickMeasured(const HeightGrid& grid, HeightGrid& coarse) {
@@ -260,10 +248,7 @@ void RebuildHeights(const Vector3& centre) {
   grid.origin =
       Vector3(std::trunc(centre.x) - grid.sizeX / 2, std::trunc(centre.y) - grid.sizeY / 2, 0);
   FillCells(grid.heights.data(), grid.heights.size(), kUnmeasured);
-  for (size_t i = 0; i < gSceneObjects.size(); ++i) {
-    if (i + 2 < gSceneObjects.size()) PrefetchAround(grid, gSceneObjects[i + 2]->position);
-    MeasureObject(grid, *gSceneObjects[i]);
-  }
+  for (const SceneObject* object : gSceneObjects) MeasureObject(grid, *object);
   FillHolesAt(grid, 0, true);
   if (gTerrainRoot) gTerrainRoot->UpdateBoundsRecursive();
 }
