@@ -107,7 +107,7 @@ void Record(float& cell, float z) {
 void MeasureObject(HeightGrid& grid, const SceneObject& object) {
   // Kept between objects and rebuilds. The distances are all computed before any vertex is
   // picked, so that no square root waits for the one before.
-  static std::vector<Vector3> placed;
+  static std::vector<Vector3> placed, flat;
   static std::vector<float> distance;
   float zb = object.boundsMin.z;
   Vector3 origin(object.position.x, object.position.y, zb);
@@ -118,6 +118,7 @@ void MeasureObject(HeightGrid& grid, const SceneObject& object) {
   const ObjectVertex* vertices = object.model->vertices.data();
   if (placed.size() < count) {
     placed.resize(count);
+    flat.resize(count);
     distance.resize(count);
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -131,11 +132,11 @@ void MeasureObject(HeightGrid& grid, const SceneObject& object) {
   float reach = 0;
   for (uint32_t i = 0; i < count; ++i) {
     bool isFlat = distance[i] / 2 > std::fabs(placed[i].z - zb);
-    placed[flatCount] = placed[i];
+    flat[flatCount] = placed[i];
     flatCount += isFlat;
     reach = std::max(reach, isFlat ? distance[i] : 0.0f);
   }
-  if (reach > 0.5f) grid.SplatVertices(placed.data(), flatCount);
+  if (reach > 0.5f) grid.SplatVertices(flat.data(), flatCount);
 }
 
 void HeightGrid::Allocate(int32_t columns, int32_t rowCount, float value) {
