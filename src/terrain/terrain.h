@@ -74,6 +74,7 @@ Vector3 CellNormalAt(float x, float y);
 
 // ---- Culling ----------------------------------------------------------------------------------
 
+// BoundingVolume comes with the camera; until the camera is in the tree, so does the cylinder.
 #if __has_include("camera/camera.h")
 // An infinite cylinder: the volume whose objects can throw a shadow along axis onto a sphere.
 class BoundingCylinder : public BoundingVolume {
