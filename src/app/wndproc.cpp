@@ -4,6 +4,7 @@
 #include "camera/camera.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain.h"
 #include "ui/ui.h"
 
 bool gKeys[256];
@@ -67,7 +68,7 @@ void KeyCommand(unsigned long long key) {
       gDrawModelsWithoutMaterials = !gDrawModelsWithoutMaterials;
       break;
     case 'T':
-      // Rebuilds the terrain heights around the camera; nothing to do while the terrain is off.
+      RebuildHeights(gCameraPos);  // does nothing while the terrain is off
       break;
     default:
       break;
