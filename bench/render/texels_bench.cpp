@@ -28,11 +28,11 @@ void InstallTextures() {
     if ((state >> 8 & 3) == 0) index = 0;
   }
   for (uint32_t transparent : {0u, 1u}) {
-    TextureSpec spec;
-    spec.width = spec.height = kSide;
-    spec.transparent = transparent;
-    spec.palette = 0;
-    textures.AddTexture(spec, indices);
+    TextureSpec layout;
+    layout.width = layout.height = kSide;
+    layout.transparent = transparent;
+    layout.palette = 0;
+    textures.AddTexture(layout, indices);
   }
   std::vector<uint8_t> directory = textures.PidBytes();
   pid.LoadFromMemory(directory.data(), directory.size());

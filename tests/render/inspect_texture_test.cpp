@@ -121,9 +121,9 @@ TEST_F(InspectTextureTest, BadRequestsFailWithOneLine) {
   }
   // A record that is not a texture: its palette does not exist.
   PidBuilder textures;
-  TextureSpec spec = PlainSpec(2, 2);
-  spec.palette = 7;
-  textures.AddTexture(spec, {1, 1, 1, 1});
+  TextureSpec layout = PlainSpec(2, 2);
+  layout.palette = 7;
+  textures.AddTexture(layout, {1, 1, 1, 1});
   ASSERT_TRUE(textures.Save(In("broken-130.pid"), In("broken-130.swp")));
   EXPECT_EQ(Inspect("broken-130.swp --record 0 -o tex.png"), 1);
   EXPECT_NE(ReadText(In("err.txt")).find("cannot be decoded"), std::string::npos);

@@ -43,10 +43,10 @@ Rgba Ramp(int i) {
 
 TEST_F(TexelsTest, SixteenBitTexelsUseTheirTopSixBitsAsTheIndex) {
   textures.AddPalette(RampPalette());
-  TextureSpec spec = PlainSpec(3, 1);
-  spec.bitsPerTexel = 16;
-  spec.lowBits = 0x3FF;  // every low bit set: must not change the index
-  int record = textures.AddTexture(spec, {33, 63, 0});
+  TextureSpec layout = PlainSpec(3, 1);
+  layout.bitsPerTexel = 16;
+  layout.lowBits = 0x3FF;  // every low bit set: must not change the index
+  int record = textures.AddTexture(layout, {33, 63, 0});
   Decode(record);
   EXPECT_EQ(At(0, 0), Ramp(33));
   EXPECT_EQ(At(1, 0), Ramp(63));
@@ -55,13 +55,13 @@ TEST_F(TexelsTest, SixteenBitTexelsUseTheirTopSixBitsAsTheIndex) {
 
 TEST_F(TexelsTest, RowPitchSkipsThePaddingAfterEveryRow) {
   textures.AddPalette(RampPalette());
-  TextureSpec spec = PlainSpec(32, 3);
-  spec.rowPitch = 40;  // 8 bytes of padding (0xEE) after each row
+  TextureSpec layout = PlainSpec(32, 3);
+  layout.rowPitch = 40;  // 8 bytes of padding (0xEE) after each row
   std::vector<uint8_t> indices;
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 32; ++x) indices.push_back(static_cast<uint8_t>(10 * y + x % 7 + 1));
   }
-  Decode(textures.AddTexture(spec, indices));
+  Decode(textures.AddTexture(layout, indices));
   ASSERT_EQ(width, 32);
   ASSERT_EQ(height, 3);
   for (int y = 0; y < 3; ++y) {
@@ -70,9 +70,9 @@ TEST_F(TexelsTest, RowPitchSkipsThePaddingAfterEveryRow) {
 }
 
 TEST_F(TexelsTest, BuiltInPaletteColoursEveryIndexAlike) {
-  TextureSpec spec = PlainSpec(2, 1);
-  spec.palette = -1;
-  Decode(textures.AddTexture(spec, {0, 200}));
+  TextureSpec layout = PlainSpec(2, 1);
+  layout.palette = -1;
+  Decode(textures.AddTexture(layout, {0, 200}));
   EXPECT_EQ(At(0, 0), (Rgba{0, 255, 210, 255}));
   EXPECT_EQ(At(1, 0), (Rgba{0, 255, 210, 255}));
 }
@@ -116,9 +116,9 @@ TEST_F(TexelsTest, RecordsThatCannotBeTexturesAreRefused) {
       {"negative palette", 8, 8, -2},
   };
   for (const Case& c : cases) {
-    TextureSpec spec = PlainSpec(1, 1);
-    spec.palette = c.palette;
-    textures.AddTexture(spec, {1});
+    TextureSpec layout = PlainSpec(1, 1);
+    layout.palette = c.palette;
+    textures.AddTexture(layout, {1});
     textures.records.back().width = c.width;
     textures.records.back().height = c.height;
   }

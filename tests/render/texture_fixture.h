@@ -38,10 +38,10 @@ inline std::vector<PaletteEntry> RampPalette() {
 
 // A width x height texture of one palette index, 8 bits per texel, in palette 0.
 inline TextureSpec PlainSpec(int32_t width, int32_t height, uint32_t transparent = 0) {
-  TextureSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.transparent = transparent;
-  spec.palette = 0;
-  return spec;
+  TextureSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.transparent = transparent;
+  layout.palette = 0;
+  return layout;
 }

@@ -63,13 +63,13 @@ class LevelTest : public ::testing::Test {
 
   // A texture record of 8 × 8 texels under key.
   int AddTexture(uint32_t key, uint32_t transparent = 0, uint32_t flags = 0, int side = 8) {
-    TextureSpec spec;
-    spec.width = side;
-    spec.height = side;
-    spec.key = key;
-    spec.transparent = transparent;
-    spec.flags = flags;
-    return textures.AddTexture(spec, std::vector<uint8_t>(side * side, 1));
+    TextureSpec layout;
+    layout.width = side;
+    layout.height = side;
+    layout.key = key;
+    layout.transparent = transparent;
+    layout.flags = flags;
+    return textures.AddTexture(layout, std::vector<uint8_t>(side * side, 1));
   }
 
   uint32_t KeyOf(float diffuse, const std::string& name, const std::string& suffix = "") {

@@ -155,16 +155,16 @@ Geometry2Spec Tile(float halfX, float halfY, float uRepeats, float vRepeats) {
 
 void AddTextures(PidBuilder& textures) {
   for (const DemoTexture& texture : DemoTextures()) {
-    TextureSpec spec;
-    spec.width = texture.side;
-    spec.height = texture.side;
-    spec.bitsPerTexel = texture.bitsPerTexel;
-    spec.lowBits = texture.bitsPerTexel == 16 ? 0x155 : 0;  // never part of the index
-    spec.transparent = texture.transparent ? 1 : 0;
-    spec.palette = textures.AddPalette(texture.palette);
-    spec.key = TextureKey(FloatBits(1.0f), texture.name, "");
+    TextureSpec layout;
+    layout.width = texture.side;
+    layout.height = texture.side;
+    layout.bitsPerTexel = texture.bitsPerTexel;
+    layout.lowBits = texture.bitsPerTexel == 16 ? 0x155 : 0;  // never part of the index
+    layout.transparent = texture.transparent ? 1 : 0;
+    layout.palette = textures.AddPalette(texture.palette);
+    layout.key = TextureKey(FloatBits(1.0f), texture.name, "");
     // Objects use the 64-texel level, terrain tiles the full size.
-    textures.AddTextureWithLevels(spec, texture.indices, 2);
+    textures.AddTextureWithLevels(layout, texture.indices, 2);
   }
 }
 
