@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,5 +86,35 @@ class LevelTest : public ::testing::Test {
     std::vector<std::string> texts;
     for (const HeadlessPlatform::Box& box : platform.boxes) texts.push_back(box.text);
     return texts;
+  }
+};
+
+// Runs veldview-inspect on levels written into a folder of the test's own.
+class InspectTest : public LevelTest {
+ protected:
+  std::string folder;
+  std::string out, err;
+
+  void SetUp() override {
+    LevelTest::SetUp();
+    folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+
+  int Inspect(const std::string& arguments) {
+    std::string command = std::string("'") + VV_BINARY_DIR + "/tools/inspect/veldview-inspect' " +
+                          arguments + " >'" + folder + "/out.json' 2>'" + folder + "/err.txt'";
+    int status = std::system(command.c_str());
+    out = ReadFile(folder + "/out.json");
+    err = ReadFile(folder + "/err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 };

@@ -1,48 +1,19 @@
 // veldview-inspect heights on levels written by the level and scene writers.
-#include <sys/wait.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "scene/json.h"
 #include "scene/level_fixture.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 float F(const Json& v) {
   return static_cast<float>(v.number);
 }
 
-class InspectHeightsTest : public LevelTest {
+class InspectHeightsTest : public InspectTest {
  protected:
-  std::string folder;
-  std::string out, err;
-
-  void SetUp() override {
-    LevelTest::SetUp();
-    folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-  }
-
-  int Inspect(const std::string& arguments) {
-    std::string command = std::string("'") + VV_BINARY_DIR + "/tools/inspect/veldview-inspect' " +
-                          arguments + " >'" + folder + "/out.json' 2>'" + folder + "/err.txt'";
-    int status = std::system(command.c_str());
-    out = ReadFile(folder + "/out.json");
-    err = ReadFile(folder + "/err.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
   // A player start at (10, 20, 30), a flat plate at height 7 under it, another at height 15
   // 190 units east and a terrain-surface tile, which takes no part in the heights.
   void SaveLevel(const std::string& name) {
