@@ -1,7 +1,6 @@
 // veldview-inspect heights LEVEL.swp --at X,Y [--at X,Y ...] [--grf G] [--pid P]: loads the
 // level with the terrain switched on (no GL is needed for the heights), so the height field is
 // rebuilt around the camera start, and prints its answers at the points as JSON.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "inspect.h"
-#include "location/location.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
@@ -68,20 +66,6 @@ std::string HeightsJson(const std::vector<Point>& points) {
   return json + "]}\n";
 }
 
-// The object loader's progress lines go to standard output, which carries the JSON here.
-bool LoadWithStdoutOnStderr() {
-  std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  if (saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-  bool loaded = InitModels();
-  std::fflush(stdout);
-  if (saved >= 0) {
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-  }
-  return loaded;
-}
-
 int RunHeights(const std::vector<std::string>& args) {
   LevelOptions options;
   std::string error;
@@ -102,20 +86,9 @@ int RunHeights(const std::vector<std::string>& args) {
   }
   if (points.empty()) return InspectFailure("no --at X,Y given (usage: %s)", kUsage);
 
-  std::string grfBeside, pidBeside;
-  LevelFilesBeside(options.swpPath, grfBeside, pidBeside);
-  size_t slash = grfBeside.find_last_of('/');
-  std::string name = grfBeside.substr(slash == std::string::npos ? 0 : slash + 1);
-  gLevelName = name.substr(0, name.size() - 4);  // without ".grf"
-  gGrfPath = options.grfPath;
-  gPidPath = options.pidPath;
-  gSwpPath = options.swpPath;
-
   HeadlessPlatform platform;
-  platform.echoBoxesToStderr = true;
-  SetPlatform(&platform);
   gTerrainEnabled = true;
-  bool loaded = LoadWithStdoutOnStderr();
+  bool loaded = LoadLevelHeadless(options, platform);
   std::string json = HeightsJson(points);
   std::fwrite(json.data(), 1, json.size(), stdout);
   SetPlatform(nullptr);
