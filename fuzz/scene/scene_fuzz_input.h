@@ -59,14 +59,14 @@ inline void AddFuzzObjectBlocks(GrfBuilder& archive, bool hasMapping,
 // A texture directory whose keys the names above reach with diffuse 1.0 and a fallback factor.
 inline std::vector<uint8_t> FuzzTextureDirectory() {
   PidBuilder textures;
-  TextureSpec spec;
-  spec.width = spec.height = 4;
-  spec.key = TextureKey(FloatBits(1.0f), "tex\\wall", "");
-  textures.AddTexture(spec, std::vector<uint8_t>(16, 1));
-  spec.key = TextureKey(FloatBits(0.5f), "leaves", "_b");
-  spec.transparent = 1;
-  spec.flags = kSpecialTextureFlags;
-  textures.AddTexture(spec, std::vector<uint8_t>(16, 0));
+  TextureSpec layout;
+  layout.width = layout.height = 4;
+  layout.key = TextureKey(FloatBits(1.0f), "tex\\wall", "");
+  textures.AddTexture(layout, std::vector<uint8_t>(16, 1));
+  layout.key = TextureKey(FloatBits(0.5f), "leaves", "_b");
+  layout.transparent = 1;
+  layout.flags = kSpecialTextureFlags;
+  textures.AddTexture(layout, std::vector<uint8_t>(16, 0));
   return textures.PidBytes();
 }
 

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
                  options.screenshotPath.c_str());
     if (exitCode == 0) exitCode = 1;
   }
+  // Standard output lines of the program begin with their line feed; this one ends it too.
   if (options.frames > 0)
-    std::printf("camera %.4f,%.4f,%.4f,%.4f,%.4f\n", gCameraPos.x, gCameraPos.y, gCameraPos.z,
+    std::printf("\ncamera %.4f,%.4f,%.4f,%.4f,%.4f\n", gCameraPos.x, gCameraPos.y, gCameraPos.z,
                 gCameraYaw, gCameraPitch);
   SetTextWindowHost(nullptr);
   SetPlatform(nullptr);

@@ -12,7 +12,6 @@
 #include "ui/ui.h"
 
 double gStartTime = -1.0;
-double gFrameStartTime = 0;
 float gFrameTime = 1.0f;
 double gAvgFrameTime = 0.1;
 double gHudFrameTime = 0.1;

@@ -4,6 +4,7 @@
 #include "camera/camera.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain.h"
 #include "ui/ui.h"
 
 bool gKeys[256];
@@ -47,9 +48,12 @@ void KeyCommand(unsigned long long key) {
       DeleteSelected();
       break;
     case 'B':
-    case 'V':
-      // The geometry (B) and value-table (V) dumps of the selection follow with the dumps.
       ShowInfoWindow();
+      if (gSelected) gSelected->DumpGeometry();
+      break;
+    case 'V':
+      ShowInfoWindow();
+      if (gSelected) gSelected->DumpValues();
       break;
     case 'H':
       gHelpTimeout = false;
@@ -64,7 +68,7 @@ void KeyCommand(unsigned long long key) {
       gDrawModelsWithoutMaterials = !gDrawModelsWithoutMaterials;
       break;
     case 'T':
-      // Rebuilds the terrain heights around the camera; nothing to do while the terrain is off.
+      RebuildHeights(gCameraPos);  // does nothing while the terrain is off
       break;
     default:
       break;
@@ -205,9 +209,9 @@ bool RemoveFromScene(SceneObject* object) {
 void SelectPickedObject(const unsigned names[2]) {
   ForEachSceneObject([&](SceneObject* object) {
     if (static_cast<unsigned>(object->id) != names[0]) return;
-    // The instance trace of the object follows with the dumps.
     gSelected = object;
     gSelectedTri = static_cast<int>(names[1]);
+    object->TraceInstance();
   });
 }
 

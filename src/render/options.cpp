@@ -12,6 +12,8 @@ SceneObject* gSelected = nullptr;
 int gSelectedTri = 0;
 bool gPicking = false;
 
+double gFrameStartTime = 0;
+
 void ResetRenderOptions() {
   gFog = true;
   gShadows = true;
@@ -23,4 +25,5 @@ void ResetRenderOptions() {
   gSelected = nullptr;
   gSelectedTri = 0;
   gPicking = false;
+  gFrameStartTime = 0;
 }

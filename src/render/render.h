@@ -1,7 +1,19 @@
-// Drawing the level, the options the menu and keys toggle for it, and the selection.
+// Drawing the level: textures, model display lists, the sky, the scene per frame and picking;
+// the options the menu and keys toggle for it, and the selection.
+//
+// Two targets: vv_texels (headless) decodes textures from the PID directory and the SWP file;
+// vv_render (GL + GLU) holds everything else and needs the window's GL context current.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class ObjectMaterial;
+class ObjectModel;
 class SceneObject;
+class TextureEntry;
+class Vector3;
 
 // ---- Options (the menu and the keys toggle them; the drawing reads them) --------------------
 
@@ -19,14 +31,105 @@ extern SceneObject* gSelected;  // outlined by DrawScene; null when nothing is s
 extern int gSelectedTri;        // the picked triangle of gSelected
 extern bool gPicking;           // set only while PickObject draws the scene
 
+// The time the sky drifts by: TimeNow() at the start of the current frame (the main loop sets
+// it).
+extern double gFrameStartTime;
+
 // Restores the start values of the options and the selection (tests).
 void ResetRenderOptions();
 
-// Draws the scene with the current matrices and light. Draws nothing until the scene drawing
-// lands.
+// ---- Texture decoding (vv_texels, headless) -------------------------------------------------
+
+// An RGBA image the colour spreading works on: 4 bytes per texel in the order red, green, blue,
+// alpha (as a little-endian 32-bit word: alpha the most significant byte, red the least).
+class ImageView {
+ public:
+  int32_t width = 0;
+  int32_t height = 0;
+  size_t capacity = 0;  // texels the own buffer holds; 0 when the texels are borrowed
+  uint8_t* texels = nullptr;
+  std::vector<uint8_t> storage;  // the own buffer of a reduced level
+};
+
+constexpr int kBleedLevelCount = 8;
+// The reduced levels of the colour spreading, reused from texture to texture; they only grow.
+extern ImageView gBleedLevels[kBleedLevelCount];
+
+// Decodes texture record recordIndex of pid from the open SWP file into RGBA (row 0 first):
+// palette colours, alpha 0 for index 0 of a transparent record, colour spread into the
+// transparent texels. A palette index beyond its palette's entries reads as index 0. False
+// (with a log line) for a record that cannot be a texture: a bad index, a side that is not
+// positive or above kMaxTextureSide, a palette that does not exist, no SWP file.
+bool GetTexels(int recordIndex, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba);
+// Fills the colour of image's alpha-0 texels from a four times smaller image, recursively
+// through gBleedLevels[level …].
+void Bleed(ImageView& image, int level);
+// Gives the entry its texels and counts the decoding in "gTex256" or "gTexOther".
+void SetTexels(TextureEntry& entry, int32_t width, int32_t height, std::vector<uint8_t>&& rgba);
+// True when exactly one of bits 0 to 30 of |v| is set.
+bool IsPowerOfTwo(int32_t v);
+
+// ---- Textures (vv_render) -------------------------------------------------------------------
+
+// Tries this many GL texture names, decoding the texels again before each retry, then gives up.
+constexpr int kTextureNameAttempts = 4;
+
+// Creates the entry's mipmapped GL texture from its texels and frees them.
+void Upload(TextureEntry& entry);
+// Decodes and uploads the entry unless it has a GL texture. False when it has none afterwards.
+bool LoadAndUpload(TextureEntry& entry);
+// Deletes the GL texture and frees the texels.
+void ReleaseTexture(TextureEntry& entry);
+// Uploads every textured material of the model that has no GL texture yet. A material whose
+// texture cannot be decoded becomes untextured.
+void LoadModelTextures(ObjectModel& model);
+
+// ---- Models (vv_render) ---------------------------------------------------------------------
+
+// Multiplies the current GL matrix by the object's placement (facing the camera when alwaysFace).
+void ApplyTransform(const SceneObject& object);
+// The object in the current GL state: its selection names while gPicking, else its model's
+// display list, compiled on first use.
+void Draw(SceneObject& object);
+// The model's triangles: the display list's contents (loadTextures false), or the triangles
+// under their selection names while gPicking (loadTextures true).
+void DrawFaces(ObjectModel& model, bool loadTextures);
+// The object's silhouette for the terrain shadows, in the GL state the shadow step sets.
+void DrawShadowCaster(SceneObject& object);
+// Every object of gSceneObjects inside gModelFrustum whose radius is at least a fiftieth of its
+// distance from the camera.
+void DrawObjects();
+// gModelReleaseHook: deletes the model's display list and GL textures. Installed by model
+// drawing the first time it creates a GL object.
+void ReleaseModelGL(ObjectModel& model);
+
+// ---- Sky (vv_render) ------------------------------------------------------------------------
+
+// The texture offset of the cloud plane at time seconds with the camera at camera.
+void SkyTextureOffset(double time, const Vector3& camera, float& sOffset, float& tOffset);
+// The cloud plane above the camera and the sun point; nothing without gSkyTexture.
+void DrawSky();
+
+// ---- Scene (vv_render) ----------------------------------------------------------------------
+
+// The terrain's per-frame drawing, called by DrawScene after the objects. The terrain's GL
+// target sets it; null draws no terrain.
+extern void (*gTerrainDrawHook)();
+
+// Draws the scene with the current matrices and light: fog, sky, objects, terrain, selection
+// outline.
 void DrawScene();
 
+// ---- Picking (vv_render) --------------------------------------------------------------------
+
+// Entries of the selection buffer: room for about 800 object-triangle hit records.
+constexpr size_t kSelectBufferSize = 4096;
+
 // The names of the nearest hit under the client position (x, y), y downwards: names[0] the
-// object's id, names[1] its triangle. False when nothing was hit; finds nothing until the scene
-// is drawn in selection mode.
+// object's id, names[1] its triangle. False when nothing was hit and when the nearest hit has
+// no names (sky or terrain in front): the caller keeps its selection then.
 bool PickObject(int x, int y, unsigned names[2]);
+// The nearest of the hit records in buffer[0 … used): smallest minimum depth, a later equal one
+// winning. hits < 0 (the buffer overflowed) takes the whole records that fit. False when there
+// is no record or the nearest one has no names; names[1] is 0xFFFFFFFF for a record of one name.
+bool NearestHitNames(const uint32_t* buffer, size_t used, int hits, unsigned names[2]);

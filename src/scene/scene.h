@@ -13,21 +13,8 @@
 #include "geometry/geometry.h"
 #include "math/mathlib.h"
 
-// The culling sphere, the camera globals and the light direction belong to the camera. Until
-// that subsystem is in the tree, minimal stand-ins with the same names and fields take their
-// place.
-#if __has_include("camera/camera.h")
+// The culling sphere, the camera globals and the light direction belong to the camera.
 #include "camera/camera.h"
-#else
-class BoundingSphere {
- public:
-  Vector3 centre{1e20f, 1e20f, 1e20f};
-  float radius = 0;
-};
-extern Vector3 gCameraPos;  // (9, -3, 5) until the level's player start sets it
-extern float gCameraYaw;    // degrees
-extern Vector3 gLightDir;   // (-0.7, 0.5, -0.5) until the level's light sets it
-#endif
 
 // ---- Value table ------------------------------------------------------------------------------
 

@@ -57,12 +57,6 @@ OrientationCache gOrientations;
 
 }  // namespace
 
-#if !__has_include("camera/camera.h")
-Vector3 gCameraPos(9, -3, 5);
-float gCameraYaw = 0;
-Vector3 gLightDir = kDefaultLightDir;
-#endif
-
 SceneObject::SceneObject() : id(gNextObjectId++) {}
 
 Matrix3 SceneObject::Orientation() const {

@@ -4,6 +4,7 @@
 #include "camera/camera.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain.h"
 
 namespace {
 
@@ -229,6 +230,22 @@ TEST_F(WindowProcedureTest, BAndVOpenOrClearTheInfoWindow) {
   Key('V');
   EXPECT_EQ(windows.windows.size(), 1u);
   EXPECT_EQ(windows.windows[0]->text, "");
+}
+
+TEST_F(WindowProcedureTest, TRebuildsTheHeightsAroundTheCameraOnlyWithTheTerrainOn) {
+  ResetTerrain();
+  gCameraPos = Vector3(500, -300, 5);
+  Key('T');
+  EXPECT_TRUE(gHeightGrid.heights.empty());
+
+  gTerrainEnabled = true;
+  InitTerrain();
+  Vector3 first = gHeightGrid.origin;
+  gCameraPos = Vector3(900, 100, 5);
+  Key('T');
+  EXPECT_EQ(gHeightGrid.origin.x - first.x, 400);
+  EXPECT_EQ(gHeightGrid.origin.y - first.y, 400);
+  ResetTerrain();
 }
 
 }  // namespace

@@ -6,13 +6,9 @@
 set -euo pipefail
 veldview=$1
 level=$2
+source "$(dirname "$0")/drive_common.sh"
 
-"$veldview" --frames 100000000 "$level" >/dev/null &
-viewer=$!
-trap 'kill "$viewer" 2>/dev/null || true' EXIT
-
-main=$(timeout 30 xdotool search --sync --onlyvisible --name "Veldmoor Level Viewer" | head -n 1)
-sleep 1
+start_viewer "$veldview" --frames 100000000 "$level" >/dev/null
 xdotool key b
 info=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dialog$" | head -n 1)
 [[ -n "$info" ]] || { echo "no info window"; exit 1; }
@@ -38,14 +34,5 @@ xdotool windowfocus "$main"
 sleep 0.3
 xdotool key b
 report
-xdotool windowfocus "$main"
-sleep 0.3
-xdotool keydown alt keydown F4
-sleep 0.3
-xdotool keyup F4 keyup alt
-for _ in $(seq 100); do
-  kill -0 "$viewer" 2>/dev/null || break
-  sleep 0.1
-done
-trap - EXIT
-wait "$viewer"
+press_alt_f4
+wait_for_viewer

@@ -8,14 +8,9 @@ veldview=$1
 level=$2
 action=${3:-hold-w}
 ending=${4:-alt-f4}
+source "$(dirname "$0")/drive_common.sh"
 
-"$veldview" --frames 100000000 "$level" &
-viewer=$!
-trap 'kill "$viewer" 2>/dev/null || true' EXIT
-
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "Veldmoor Level Viewer" | head -n 1)
-[[ -n "$window" ]] || { echo "drive_keys: no window" >&2; exit 1; }
-sleep 1
+start_viewer "$veldview" --frames 100000000 "$level"
 if [[ "$action" == mouse ]]; then
   xdotool mousemove_relative 50 0
   sleep 0.5
@@ -31,18 +26,6 @@ if [[ "$ending" == menu ]]; then
   sleep 0.5
   xdotool key Return
 else
-  xdotool keydown alt keydown F4
-  sleep 0.3
-  xdotool keyup F4 keyup alt
+  press_alt_f4
 fi
-
-for _ in $(seq 100); do
-  kill -0 "$viewer" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$viewer" 2>/dev/null; then
-  echo "drive_keys: veldview did not end" >&2
-  exit 1
-fi
-trap - EXIT
-wait "$viewer"
+wait_for_viewer

@@ -12,11 +12,11 @@ std::vector<uint8_t> Pattern(int width, int height, int modulo) {
 }
 
 TextureSpec Sized(int32_t width, int32_t height, uint32_t key) {
-  TextureSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.key = key;
-  return spec;
+  TextureSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.key = key;
+  return layout;
 }
 
 class PidTest : public ::testing::Test {
@@ -52,13 +52,13 @@ TEST_F(PidTest, ThreePalettesGiveFourWithTheBuiltInLast) {
   builder.AddPalette({Colour(1, 2, 3)});
   builder.AddPalette({});
   builder.AddPalette({Colour(9, 8, 7), Colour(6, 5, 4)});
-  TextureSpec spec;
-  spec.palette = -1;
-  builder.AddTexture(spec, {});
-  spec.palette = 2;
-  builder.AddTexture(spec, {});
-  spec.palette = 4;
-  builder.AddTexture(spec, {});
+  TextureSpec layout;
+  layout.palette = -1;
+  builder.AddTexture(layout, {});
+  layout.palette = 2;
+  builder.AddTexture(layout, {});
+  layout.palette = 4;
+  builder.AddTexture(layout, {});
   ASSERT_TRUE(Load());
   ASSERT_EQ(directory.palettes.size(), 4u);
   EXPECT_EQ(directory.palettes[1].size(), 0u);
@@ -104,11 +104,11 @@ TEST_F(PidTest, LevelScanStopsAtTheEndOfTheRecords) {
 }
 
 TEST_F(PidTest, TheLaterOfTwoFullSizeRecordsWithOneKeyIsFound) {
-  TextureSpec spec = Sized(8, 8, 0x77);
-  builder.AddTexture(spec, {});
-  builder.AddTexture(spec, {});
-  spec.level = 4;  // a reduced level does not replace the full-size record
-  builder.AddTexture(spec, {});
+  TextureSpec layout = Sized(8, 8, 0x77);
+  builder.AddTexture(layout, {});
+  builder.AddTexture(layout, {});
+  layout.level = 4;  // a reduced level does not replace the full-size record
+  builder.AddTexture(layout, {});
   ASSERT_TRUE(Load());
   EXPECT_EQ(directory.FindTexture(0x77), 1);
 }
@@ -123,19 +123,19 @@ TEST(TexelIndex16, TopSixBitsAreThePaletteIndex) {
 TEST_F(PidTest, TexelIndicesOf8And16BitTexturesWithWidePitches) {
   std::vector<uint8_t> eight = Pattern(32, 4, 256);
   std::vector<uint8_t> sixteen = Pattern(5, 3, 64);
-  TextureSpec spec;
-  spec.width = 32;
-  spec.height = 4;
-  spec.rowPitch = 40;  // 8 bytes skipped after every row
-  builder.AddTexture(spec, eight);
-  spec.width = 5;
-  spec.height = 3;
-  spec.bitsPerTexel = 16;
-  spec.rowPitch = 14;
-  spec.lowBits = 0x3FF;
-  builder.AddTexture(spec, sixteen);
-  spec.bitsPerTexel = 24;
-  builder.AddTexture(spec, {});
+  TextureSpec layout;
+  layout.width = 32;
+  layout.height = 4;
+  layout.rowPitch = 40;  // 8 bytes skipped after every row
+  builder.AddTexture(layout, eight);
+  layout.width = 5;
+  layout.height = 3;
+  layout.bitsPerTexel = 16;
+  layout.rowPitch = 14;
+  layout.lowBits = 0x3FF;
+  builder.AddTexture(layout, sixteen);
+  layout.bitsPerTexel = 24;
+  builder.AddTexture(layout, {});
   LoadFiles();
 
   std::vector<uint8_t> indices;
@@ -148,15 +148,15 @@ TEST_F(PidTest, TexelIndicesOf8And16BitTexturesWithWidePitches) {
 }
 
 TEST_F(PidTest, TexelRowsPastTheEndOfTheSwpFileAreZero) {
-  TextureSpec spec;
-  spec.width = 4;
-  spec.height = 3;
-  builder.AddTexture(spec, std::vector<uint8_t>(12, 9));
+  TextureSpec layout;
+  layout.width = 4;
+  layout.height = 3;
+  builder.AddTexture(layout, std::vector<uint8_t>(12, 9));
   builder.swp.resize(6);  // the second row stops after two texels
-  spec.width = kMaxTextureSide + 1;
-  builder.AddTexture(spec, {});
-  spec.width = -1;
-  builder.AddTexture(spec, {});
+  layout.width = kMaxTextureSide + 1;
+  builder.AddTexture(layout, {});
+  layout.width = -1;
+  builder.AddTexture(layout, {});
   LoadFiles();
   std::vector<uint8_t> indices;
   ASSERT_TRUE(directory.ReadTexelIndices(0, indices));
@@ -168,9 +168,9 @@ TEST_F(PidTest, TexelRowsPastTheEndOfTheSwpFileAreZero) {
 }
 
 TEST_F(PidTest, LoadReplacesTheContentsAndClearClosesTheSwpFile) {
-  TextureSpec spec;
-  spec.key = 1;
-  builder.AddTexture(spec, {});
+  TextureSpec layout;
+  layout.key = 1;
+  builder.AddTexture(layout, {});
   LoadFiles();
   EXPECT_NE(directory.swp, nullptr);
   PidBuilder other;
@@ -186,10 +186,10 @@ TEST_F(PidTest, LoadReplacesTheContentsAndClearClosesTheSwpFile) {
 // nothing kept.
 TEST_F(PidTest, TruncatedFilesAndOverlongCountsFail) {
   builder.AddPalette({Colour(1, 2, 3), Colour(4, 5, 6)});
-  TextureSpec spec;
-  spec.key = 3;
-  builder.AddTexture(spec, {});
-  builder.AddTexture(spec, {});
+  TextureSpec layout;
+  layout.key = 3;
+  builder.AddTexture(layout, {});
+  builder.AddTexture(layout, {});
   std::vector<uint8_t> good = builder.PidBytes();
   ASSERT_TRUE(directory.LoadFromMemory(good.data(), good.size()));
   for (size_t length = 0; length < good.size(); ++length) {

@@ -27,10 +27,10 @@ class TextureMatchTest : public LevelTest {
   MaterialMapping mapping;
 
   void Map(const std::string& name, const std::string& suffixA, const std::string& suffixB) {
-    MaterialSpec spec = level->Material(name, suffixA, suffixB);
-    mapping.nameSymbol = spec.nameSymbol;
-    mapping.suffixASymbol = spec.suffixASymbol;
-    mapping.suffixBSymbol = spec.suffixBSymbol;
+    MaterialSpec layout = level->Material(name, suffixA, suffixB);
+    mapping.nameSymbol = layout.nameSymbol;
+    mapping.suffixASymbol = layout.suffixASymbol;
+    mapping.suffixBSymbol = layout.suffixBSymbol;
     InstallArchive();
   }
 };

@@ -183,10 +183,10 @@ TEST_F(BuildSceneTest, TerrainWithoutHeightWarnsAndGoesUnderKeyZero) {
 }
 
 TEST_F(BuildSceneTest, TerrainObjectsLoadTheirTexturesAtTheLargerSize) {
-  TextureSpec spec;
-  spec.width = spec.height = 128;
-  spec.key = KeyOf(1.0f, "grass");
-  int full = textures.AddTextureWithLevels(spec, std::vector<uint8_t>(128 * 128, 1), 1);
+  TextureSpec layout;
+  layout.width = layout.height = 128;
+  layout.key = KeyOf(1.0f, "grass");
+  int full = textures.AddTextureWithLevels(layout, std::vector<uint8_t>(128 * 128, 1), 1);
   uint32_t lawn = level->AddObject2("lawn", QuadGeometry(4), {level->Material("grass")});
   uint32_t bush = level->AddObject2("bush", QuadGeometry(1), {level->Material("grass")});
   level->Place(lawn, "lawn", {}, OfClass("CTerrainObj", {Property::Of("Height", 1)}));

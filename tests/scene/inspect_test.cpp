@@ -1,8 +1,5 @@
-#include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "scene/json.h"
 #include "scene/level_fixture.h"
@@ -35,13 +32,6 @@ const char* kObjectSchema = R"({"id": "int", "name": "string", "handle": "int",
   "bounds_min": "number[3]", "bounds_max": "number[3]", "centre": "number[3]",
   "radius": "number"})";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 Json SceneSchema() {
   std::string text = kSceneSchema;
   size_t at;
@@ -58,27 +48,8 @@ float F(const Json& v) {
 
 }  // namespace
 
-class InspectSceneTest : public LevelTest {
+class InspectSceneTest : public InspectTest {
  protected:
-  std::string folder;
-  std::string out, err;
-
-  void SetUp() override {
-    LevelTest::SetUp();
-    folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-  }
-
-  int Inspect(const std::string& arguments) {
-    std::string command = std::string("'") + VV_BINARY_DIR + "/tools/inspect/veldview-inspect' " +
-                          arguments + " >'" + folder + "/out.json' 2>'" + folder + "/err.txt'";
-    int status = std::system(command.c_str());
-    out = ReadFile(folder + "/out.json");
-    err = ReadFile(folder + "/err.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
   void SaveLevel(const std::string& name) {
     level->Finish();
     ASSERT_TRUE(level->Save(folder + "/" + name + ".grf"));

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,13 +69,13 @@ class LevelTest : public ::testing::Test {
 
   // A texture record of 8 × 8 texels under key.
   int AddTexture(uint32_t key, uint32_t transparent = 0, uint32_t flags = 0, int side = 8) {
-    TextureSpec spec;
-    spec.width = side;
-    spec.height = side;
-    spec.key = key;
-    spec.transparent = transparent;
-    spec.flags = flags;
-    return textures.AddTexture(spec, std::vector<uint8_t>(side * side, 1));
+    TextureSpec layout;
+    layout.width = side;
+    layout.height = side;
+    layout.key = key;
+    layout.transparent = transparent;
+    layout.flags = flags;
+    return textures.AddTexture(layout, std::vector<uint8_t>(side * side, 1));
   }
 
   uint32_t KeyOf(float diffuse, const std::string& name, const std::string& suffix = "") {
@@ -80,5 +86,35 @@ class LevelTest : public ::testing::Test {
     std::vector<std::string> texts;
     for (const HeadlessPlatform::Box& box : platform.boxes) texts.push_back(box.text);
     return texts;
+  }
+};
+
+// Runs veldview-inspect on levels written into a folder of the test's own.
+class InspectTest : public LevelTest {
+ protected:
+  std::string folder;
+  std::string out, err;
+
+  void SetUp() override {
+    LevelTest::SetUp();
+    folder = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+
+  int Inspect(const std::string& arguments) {
+    std::string command = std::string("'") + VV_BINARY_DIR + "/tools/inspect/veldview-inspect' " +
+                          arguments + " >'" + folder + "/out.json' 2>'" + folder + "/err.txt'";
+    int status = std::system(command.c_str());
+    out = ReadFile(folder + "/out.json");
+    err = ReadFile(folder + "/err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 };

@@ -16,7 +16,10 @@ std::string ReadFile(const char* path) {
 
 class LogTest : public ::testing::Test {
  protected:
-  const char* path = "log_test.txt";
+  // CTest runs the cases in parallel: each writes a log of its own.
+  std::string pathText =
+      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log";
+  const char* path = pathText.c_str();
   void SetUp() override { ASSERT_TRUE(OpenLogFile(path)); }
   void TearDown() override { CloseLogFile(); }
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // A subcommand. Each *_command.cpp defines one as a static object, which registers it.
 class InspectCommand {
  public:
@@ -43,3 +45,9 @@ bool ParseLevelOptions(const std::vector<std::string>& args,
 
 // L.grf and L-130.pid beside swpPath.
 void LevelFilesBeside(const std::string& swpPath, std::string& grfPath, std::string& pidPath);
+
+// Loads the level of options as the viewer does, without a display: the location globals come
+// from the options, message boxes are recorded in platform (installed, and echoed to standard
+// error) and the loader's standard-output lines go to standard error, which keeps standard
+// output for the JSON. True when the load sequence ran to the end.
+bool LoadLevelHeadless(const LevelOptions& options, HeadlessPlatform& platform);

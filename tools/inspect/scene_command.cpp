@@ -1,6 +1,5 @@
 // veldview-inspect scene LEVEL.swp [--grf G] [--pid P]: loads the level through InitModels with
 // recorded message boxes and prints the scene as JSON.
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -231,34 +230,6 @@ std::string SceneJson(const std::vector<HeadlessPlatform::Box>& boxes) {
   return json.out + "\n";
 }
 
-// The object loader's progress lines go to standard output; here that carries the JSON, so
-// they are sent to standard error while the level loads.
-class StdoutToStderr {
- public:
-  StdoutToStderr() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-  }
-  ~StdoutToStderr() {
-    std::fflush(stdout);
-    if (saved_ < 0) return;
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-  StdoutToStderr(const StdoutToStderr&) = delete;
-  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
-std::string LevelNameOf(const std::string& grfBeside) {
-  size_t slash = grfBeside.find_last_of('/');
-  std::string name = grfBeside.substr(slash == std::string::npos ? 0 : slash + 1);
-  return name.substr(0, name.size() - 4);  // without ".grf"
-}
-
 int RunScene(const std::vector<std::string>& args) {
   LevelOptions options;
   std::string error;
@@ -269,21 +240,8 @@ int RunScene(const std::vector<std::string>& args) {
   if (!options.rest.empty()) {
     return InspectFailure("unexpected argument '%s'", options.rest[0].c_str());
   }
-  std::string grfBeside, pidBeside;
-  LevelFilesBeside(options.swpPath, grfBeside, pidBeside);
-  gLevelName = LevelNameOf(grfBeside);
-  gGrfPath = options.grfPath;
-  gPidPath = options.pidPath;
-  gSwpPath = options.swpPath;
-
   HeadlessPlatform platform;
-  platform.echoBoxesToStderr = true;
-  SetPlatform(&platform);
-  bool loaded;
-  {
-    StdoutToStderr redirect;
-    loaded = InitModels();
-  }
+  bool loaded = LoadLevelHeadless(options, platform);
   std::string json = SceneJson(platform.boxes);
   std::fwrite(json.data(), 1, json.size(), stdout);
   SetPlatform(nullptr);

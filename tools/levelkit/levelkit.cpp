@@ -143,30 +143,30 @@ int PidBuilder::AddPalette(const std::vector<PaletteEntry>& entries) {
   return static_cast<int>(palettes.size()) - 1;
 }
 
-int PidBuilder::AddTexture(const TextureSpec& spec, const std::vector<uint8_t>& indices) {
+int PidBuilder::AddTexture(const TextureSpec& layout, const std::vector<uint8_t>& indices) {
   TextureRecord record;
   record.swpOffset = static_cast<uint32_t>(swp.size());
-  record.width = spec.width;
-  record.height = spec.height;
-  record.bitsPerTexel = spec.bitsPerTexel;
-  record.transparent = spec.transparent;
-  record.flags = spec.flags;
-  record.palette = spec.palette;
-  record.key = spec.key;
-  record.level = spec.level;
-  uint32_t rowBytes = static_cast<uint32_t>(std::max(spec.width, 0)) * (spec.bitsPerTexel / 8);
-  record.rowPitch = spec.rowPitch ? spec.rowPitch : rowBytes;
+  record.width = layout.width;
+  record.height = layout.height;
+  record.bitsPerTexel = layout.bitsPerTexel;
+  record.transparent = layout.transparent;
+  record.flags = layout.flags;
+  record.palette = layout.palette;
+  record.key = layout.key;
+  record.level = layout.level;
+  uint32_t rowBytes = static_cast<uint32_t>(std::max(layout.width, 0)) * (layout.bitsPerTexel / 8);
+  record.rowPitch = layout.rowPitch ? layout.rowPitch : rowBytes;
   records.push_back(record);
 
   ByteWriter texels;
-  for (int32_t y = 0; y < spec.height; ++y) {
+  for (int32_t y = 0; y < layout.height; ++y) {
     size_t rowStart = texels.Size();
-    for (int32_t x = 0; x < spec.width; ++x) {
-      size_t k = static_cast<size_t>(y) * spec.width + x;
+    for (int32_t x = 0; x < layout.width; ++x) {
+      size_t k = static_cast<size_t>(y) * layout.width + x;
       uint8_t index = k < indices.size() ? indices[k] : 0;
-      if (spec.bitsPerTexel == 8) texels.U8(index);
-      if (spec.bitsPerTexel == 16) {
-        texels.U16(static_cast<uint16_t>(index << 10 | (spec.lowBits & 0x3FF)));
+      if (layout.bitsPerTexel == 8) texels.U8(index);
+      if (layout.bitsPerTexel == 16) {
+        texels.U16(static_cast<uint16_t>(index << 10 | (layout.lowBits & 0x3FF)));
       }
     }
     while (texels.Size() - rowStart < record.rowPitch) texels.U8(0xEE);
@@ -175,10 +175,10 @@ int PidBuilder::AddTexture(const TextureSpec& spec, const std::vector<uint8_t>& 
   return static_cast<int>(records.size()) - 1;
 }
 
-int PidBuilder::AddTextureWithLevels(const TextureSpec& spec, const std::vector<uint8_t>& indices,
+int PidBuilder::AddTextureWithLevels(const TextureSpec& layout, const std::vector<uint8_t>& indices,
                                      int reducedLevels) {
-  int first = AddTexture(spec, indices);
-  TextureSpec level = spec;
+  int first = AddTexture(layout, indices);
+  TextureSpec level = layout;
   std::vector<uint8_t> texels = indices;
   for (int i = 0; i < reducedLevels; ++i) {
     TextureSpec smaller = level;

@@ -91,10 +91,10 @@ class PidBuilder {
   int AddPalette(const std::vector<PaletteEntry>& entries);
   // One record; indices holds width x height palette indices, row 0 first (16-bit texels keep
   // the low six bits of each). Returns the record index.
-  int AddTexture(const TextureSpec& spec, const std::vector<uint8_t>& indices);
+  int AddTexture(const TextureSpec& layout, const std::vector<uint8_t>& indices);
   // The full-size record followed by reducedLevels records of half the size each (every second
   // texel of every second row), with the same key and level = the level's width.
-  int AddTextureWithLevels(const TextureSpec& spec, const std::vector<uint8_t>& indices,
+  int AddTextureWithLevels(const TextureSpec& layout, const std::vector<uint8_t>& indices,
                            int reducedLevels);
   std::vector<uint8_t> PidBytes() const;
   bool Save(const std::string& pidPath, const std::string& swpPath) const;

@@ -1,0 +1,172 @@
+// The demo level: written as the game lays out a level, it loads without a message and holds
+// what the viewer's features need to be seen.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/core.h"
+#include "demolevel.h"
+#include "location/location.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "texture_fixture.h"
+
+namespace {
+
+class DemoLevelTest : public ::testing::Test {
+ protected:
+  // The level in a folder of the test's own: CTest runs the cases at the same time.
+  void SetUp() override {
+    const std::string folder = TestFileName("");
+    std::string error;
+    ASSERT_TRUE(WriteDemoLevel(folder, error)) << error;
+    SetPlatform(&platform);
+    ResetScene();
+    ResetCounters();
+    gLevelName = kDemoLevelName;
+    gGrfPath = folder + "/data/demo.grf";
+    gPidPath = folder + "/data/demo-130.pid";
+    gSwpPath = folder + "/demo-130.swp";
+    InitModels();
+  }
+  void TearDown() override {
+    ResetScene();
+    pid.Clear();
+    grf.Clear();
+    SetPlatform(nullptr);
+  }
+
+  static std::vector<const SceneObject*> Named(const std::string& name) {
+    std::vector<const SceneObject*> found;
+    for (const SceneObject* object : gSceneObjects) {
+      if (object->name == name) found.push_back(object);
+    }
+    return found;
+  }
+  static Vector3 Normal(const ObjectModel& model, const ObjectTriangle& triangle) {
+    Vector3 a = model.vertices[triangle.corners[0]].Position();
+    Vector3 b = model.vertices[triangle.corners[1]].Position();
+    Vector3 c = model.vertices[triangle.corners[2]].Position();
+    return Cross(b - a, c - a);
+  }
+
+  HeadlessPlatform platform;
+};
+
+TEST_F(DemoLevelTest, LoadsWithoutAMessageAndStartsThePlayerLookingAtTheScene) {
+  EXPECT_TRUE(platform.boxes.empty()) << platform.boxes[0].text;
+  EXPECT_EQ(gCameraPos, kDemoPlayerStart);
+  EXPECT_EQ(gCameraYaw, 0);
+  EXPECT_NEAR(Length(gLightDir), 1, 1e-4f);
+  EXPECT_LT(gLightDir.z, -0.5f);  // from high up
+  ASSERT_NE(gSkyTexture, nullptr);
+  std::set<std::string> names;
+  for (const SceneObject* object : gSceneObjects) {
+    names.insert(object->name);
+    // Everything stands in front of the player.
+    if (object->name != "Sky") {
+      EXPECT_GT(object->position.y, kDemoPlayerStart.y + 8) << object->name;
+    }
+  }
+  for (const char* name : {"House", "Tower", "Rock", "Tree", "Bush", "Monument", "Sky"}) {
+    EXPECT_TRUE(names.count(name)) << name;
+  }
+}
+
+TEST_F(DemoLevelTest, EveryTextureDecodesAndFoliageHasCutOuts) {
+  int textured = 0, cutOuts = 0;
+  auto check = [&](const TextureEntry& texture, const std::string& what) {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(GetTexels(texture.recordIndex, width, height, rgba)) << what;
+    size_t clear = 0;
+    for (size_t i = 3; i < rgba.size(); i += 4) clear += rgba[i] == 0;
+    EXPECT_EQ(clear > 0, texture.transparent != 0) << what;
+    // A cut-out texture keeps most of its texels, and gaps between them.
+    if (texture.transparent) {
+      EXPECT_GT(clear, rgba.size() / 4 / 5) << what;
+      EXPECT_LT(clear, rgba.size() / 4 * 4 / 5) << what;
+      ++cutOuts;
+    }
+    ++textured;
+  };
+  for (const auto& model : gModelList) {
+    for (const ObjectMaterial& material : model->materials) {
+      if (material.textured) check(material.texture, model->name + " " + material.name);
+    }
+  }
+  check(*gSkyTexture, "sky");
+  EXPECT_GE(textured, 10);
+  EXPECT_GE(cutOuts, 3);  // leaves, bush, path
+}
+
+TEST_F(DemoLevelTest, ObjectsShowTheFeaturesOfTheDrawing) {
+  ASSERT_EQ(Named("Monument").size(), 1u);
+  const ObjectModel& monument = *Named("Monument")[0]->model;
+  EXPECT_FALSE(monument.materials[0].textured);
+
+  for (const SceneObject* bush : Named("Bush")) {
+    EXPECT_TRUE(bush->alwaysFace);
+    EXPECT_FALSE(bush->castsShadow);
+    // Its front faces the model's +y, which the drawing turns to the camera.
+    for (const ObjectTriangle& triangle : bush->model->triangles) {
+      EXPECT_GT(Normal(*bush->model, triangle).y, 0);
+    }
+  }
+  ASSERT_FALSE(Named("Tree").empty());
+  const ObjectModel& tree = *Named("Tree")[0]->model;
+  EXPECT_TRUE(tree.hasTransparent);
+  EXPECT_FALSE(tree.translucent);  // alpha-tested, not blended
+
+  // The house's gable ends are pentagons: 2 floor, 4 side wall, 6 gable and 4 roof triangles.
+  ASSERT_EQ(Named("House").size(), 1u);
+  EXPECT_EQ(Named("House")[0]->model->triangles.size(), 16u);
+  EXPECT_EQ(Named("House")[0]->model->kind, 2);
+}
+
+TEST_F(DemoLevelTest, ClosedShapesFaceOutwards) {
+  for (const auto& model : gModelList) {
+    if (model->name == "demo_tree" || model->name == "demo_bush" || model->triangles.size() < 6) {
+      continue;  // two-sided crowns, billboards, flat tiles
+    }
+    Vector3 centre;
+    for (const ObjectVertex& vertex : model->vertices) centre += vertex.Position();
+    centre = centre * (1.0f / static_cast<float>(model->vertices.size()));
+    for (const ObjectTriangle& triangle : model->triangles) {
+      Vector3 middle = (model->vertices[triangle.corners[0]].Position() +
+                        model->vertices[triangle.corners[1]].Position() +
+                        model->vertices[triangle.corners[2]].Position()) *
+                       (1.0f / 3);
+      EXPECT_GT(Dot(Normal(*model, triangle), middle - centre), 0) << model->name;
+    }
+  }
+}
+
+TEST_F(DemoLevelTest, TheGroundIsTwoTerrainLayersWithThePathOverTheGrass) {
+  ASSERT_EQ(gTerrainLayers.size(), 2u);
+  ASSERT_TRUE(gTerrainLayers.count(1) && gTerrainLayers.count(2));
+  EXPECT_EQ(gTerrainLayers[1].size(), 16u);
+  EXPECT_FALSE(gTerrainLayers[1][0]->model->overlay);
+  EXPECT_TRUE(gTerrainLayers[2][0]->model->overlay);
+  EXPECT_TRUE(gTerrainLayers[2][0]->model->translucent);
+}
+
+TEST(DemoLevelFilesTest, AreTheSameOnEveryRun) {
+  std::string error;
+  ASSERT_TRUE(WriteDemoLevel("first", error)) << error;
+  ASSERT_TRUE(WriteDemoLevel("second/", error)) << error;
+  for (const char* file : {"data/demo.grf", "data/demo-130.pid", "demo-130.swp"}) {
+    std::vector<uint8_t> a, b;
+    ASSERT_TRUE(ReadFileBytes(std::string("first/") + file, a)) << file;
+    ASSERT_TRUE(ReadFileBytes(std::string("second/") + file, b)) << file;
+    EXPECT_EQ(a, b) << file;
+  }
+  std::vector<uint8_t> settings;
+  ASSERT_TRUE(ReadFileBytes("second/config/Quellmark/Veldmoor.conf", settings));
+  std::string text(settings.begin(), settings.end());
+  EXPECT_NE(text.find("Data Drive=/"), std::string::npos) << text;
+  EXPECT_EQ(text.find("//"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Starts veldview on a level with the info window's text mirrored into a file, hides the help
+# panel (H), switches to selection mode (Escape), clicks the middle of the view, presses V and
+# waits for the dump in the info window; then ends the program with Alt+F4, which saves the
+# screenshot of the last frame.
+# Usage: drive_pick.sh VELDVIEW LEVEL.swp SCREENSHOT.png INFO_TEXT_FILE
+set -euo pipefail
+veldview=$1
+level=$2
+screenshot=$3
+info=$4
+
+source "$(dirname "$0")/../e2e/drive_common.sh"
+
+rm -f "$info"
+VELDVIEW_INFO_TEXT="$info" start_viewer "$veldview" --frames 100000000 --screenshot "$screenshot" "$level"
+xdotool key h
+xdotool key Escape
+sleep 0.5
+# The view is the bottom 800 x 600 of the window, under the menu bar.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 300))
+sleep 0.3
+xdotool click 1
+sleep 0.5
+xdotool key v
+for _ in $(seq 100); do
+  [[ -s "$info" ]] && break
+  sleep 0.1
+done
+sleep 1  # a few frames with the selection outlined
+
+press_alt_f4
+wait_for_viewer

@@ -1,0 +1,48 @@
+// The demo level: a small original level written with the project's level writers, with its
+// textures generated here. The run command builds it so that a new user sees a level at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "levelkit/levelkit.h"
+#include "math/mathlib.h"
+#include "scenekit/scenekit.h"
+
+constexpr const char* kDemoLevelName = "demo";
+
+// Where things stand, for the tests that look at the level.
+constexpr Vector3 kDemoPlayerStart(0, -20, 2.2f);  // looking along +y
+constexpr Vector3 kDemoHouse(-11, 6, 0);
+constexpr Vector3 kDemoTower(13, 16, 0);
+constexpr Vector3 kDemoMonument(0, 6, 0);  // the untextured object, in the middle of the view
+constexpr Vector3 kDemoTree(-3, 1, 0);     // the nearest tree, left of the monument
+constexpr float kDemoTreeCrownBottom = 3.0f;
+constexpr float kDemoTreeCrownTop = 8.0f;
+constexpr float kDemoTreeCrownRadius = 2.6f;
+
+// A texture of the level: its name (the material's texture name), palette and indices.
+class DemoTexture {
+ public:
+  std::string name;
+  int side = 128;
+  uint32_t bitsPerTexel = 8;
+  bool transparent = false;
+  std::vector<PaletteEntry> palette;
+  std::vector<uint8_t> indices;  // side x side, row 0 first
+};
+
+// The textures, generated from fixed seeds: the same bytes on every run.
+std::vector<DemoTexture> DemoTextures();
+
+// Fills level (objects, value table, region) and textures (palettes and records).
+void BuildDemoLevel(SceneBuilder& level, PidBuilder& textures);
+
+// Writes the level into folder as the game lays out its files, with the viewer's settings file
+// that points at them:
+//   folder/data/demo.grf, folder/data/demo-130.pid   (the data directory: "Data Drive" + data/)
+//   folder/demo-130.swp                              (the installation directory)
+//   folder/config/Quellmark/Veldmoor.conf            (for XDG_CONFIG_HOME=folder/config)
+// Creates the folders it needs. False with error set when a file cannot be written.
+bool WriteDemoLevel(const std::string& folder, std::string& error);

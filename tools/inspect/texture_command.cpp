@@ -1,0 +1,160 @@
+// veldview-inspect texture LEVEL.swp --record N [--raw] -o FILE: texture record N decoded as the
+// viewer decodes it (palette, transparency, colour spreading), written as a PNG image or, with
+// --raw, as two little-endian int32 (width, height) followed by the RGBA bytes, row 0 first.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "formats/formats.h"
+#include "geometry/geometry.h"
+#include "inspect.h"
+#include "render/render.h"
+
+namespace {
+
+void PutU32BigEndian(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutU32LittleEndian(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<uint8_t>& png, const char type[4], const std::vector<uint8_t>& data) {
+  PutU32BigEndian(png, static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  png.insert(png.end(), typed.begin(), typed.end());
+  PutU32BigEndian(png, Crc32(typed.data(), typed.size()));
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks: valid for every reader, no library.
+std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out = {0x78, 0x01};
+  const size_t kBlock = 65535;
+  size_t at = 0;
+  do {
+    size_t length = std::min(kBlock, bytes.size() - at);
+    bool last = at + length == bytes.size();
+    out.push_back(last ? 1 : 0);
+    out.push_back(static_cast<uint8_t>(length));
+    out.push_back(static_cast<uint8_t>(length >> 8));
+    out.push_back(static_cast<uint8_t>(~length));
+    out.push_back(static_cast<uint8_t>(~length >> 8));
+    out.insert(out.end(), bytes.begin() + at, bytes.begin() + at + length);
+    at += length;
+  } while (at < bytes.size());
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : bytes) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutU32BigEndian(out, b << 16 | a);
+  return out;
+}
+
+std::vector<uint8_t> Png(int32_t width, int32_t height, const std::vector<uint8_t>& rgba) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutU32BigEndian(header, static_cast<uint32_t>(width));
+  PutU32BigEndian(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits per channel, RGBA, no interlace
+  PutChunk(png, "IHDR", header);
+  std::vector<uint8_t> rows;
+  const size_t stride = static_cast<size_t>(width) * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    rows.push_back(0);  // no filter
+    rows.insert(rows.end(), rgba.begin() + y * stride, rgba.begin() + (y + 1) * stride);
+  }
+  PutChunk(png, "IDAT", StoredZlib(rows));
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+std::vector<uint8_t> Raw(int32_t width, int32_t height, const std::vector<uint8_t>& rgba) {
+  std::vector<uint8_t> out;
+  PutU32LittleEndian(out, static_cast<uint32_t>(width));
+  PutU32LittleEndian(out, static_cast<uint32_t>(height));
+  out.insert(out.end(), rgba.begin(), rgba.end());
+  return out;
+}
+
+bool ParseRecord(const std::string& text, int& record) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value > INT_MAX) return false;
+  record = static_cast<int>(value);
+  return true;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+int RunTexture(const std::vector<std::string>& args) {
+  const char* usage = "usage: veldview-inspect texture LEVEL.swp --record N [--raw] -o FILE";
+  LevelOptions level;
+  std::string error;
+  if (!ParseLevelOptions(args, {"--record", "-o"}, level, error)) {
+    return InspectFailure("%s\n%s", error.c_str(), usage);
+  }
+  std::string recordText, output;
+  bool raw = false, haveRecord = false;
+  for (size_t i = 0; i < level.rest.size(); ++i) {
+    const std::string& arg = level.rest[i];
+    if (arg == "--record") {
+      recordText = level.rest[++i];
+      haveRecord = true;
+    } else if (arg == "-o") {
+      output = level.rest[++i];
+    } else if (arg == "--raw") {
+      raw = true;
+    } else {
+      return InspectFailure("unknown argument '%s'\n%s", arg.c_str(), usage);
+    }
+  }
+  int record = -1;
+  if (!haveRecord || output.empty()) return InspectFailure("%s", usage);
+  if (!ParseRecord(recordText, record)) {
+    return InspectFailure("--record needs a record index, not '%s'", recordText.c_str());
+  }
+
+  if (!pid.Load(level.pidPath.c_str())) {
+    return InspectFailure("cannot load PID file '%s': %s", level.pidPath.c_str(),
+                          pid.loadError.c_str());
+  }
+  if (!pid.OpenSwp(level.swpPath.c_str())) {
+    return InspectFailure("cannot open SWP file '%s'", level.swpPath.c_str());
+  }
+  if (static_cast<size_t>(record) >= pid.records.size()) {
+    return InspectFailure("no texture record %d: the directory has %zu", record,
+                          pid.records.size());
+  }
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  if (!GetTexels(record, width, height, rgba)) {
+    const TextureRecord& r = pid.records[record];
+    return InspectFailure("texture record %d (%d x %d, palette %d) cannot be decoded", record,
+                          r.width, r.height, r.palette);
+  }
+  if (!WriteBytes(output, raw ? Raw(width, height, rgba) : Png(width, height, rgba))) {
+    return InspectFailure("cannot write '%s'", output.c_str());
+  }
+  return 0;
+}
+
+const InspectCommand gTextureCommand(
+    "texture", "LEVEL.swp --record N [--raw] -o FILE",
+    "texture record N decoded (palette, transparency, colour spreading) as PNG, or with --raw as "
+    "int32 width and height followed by the RGBA bytes, row 0 first",
+    RunTexture);
+
+}  // namespace
