@@ -23,25 +23,6 @@ GeometryScratch& FreshScratch() {
   return gScratch;
 }
 
-// The model cache by block position: the lookup of every placed object, without hashing. A slot
-// answers only for the exact handle it was filled for; gModelCache answers for every handle.
-class CacheSlot {
- public:
-  bool filled = false;
-  uint32_t handle = 0;
-  ObjectModel* model = nullptr;
-};
-
-std::vector<CacheSlot> gCacheByPosition;
-
-void CacheModel(uint32_t handle, ObjectModel* model) {
-  gModelCache[handle] = model;
-  size_t position = handle & kGrfHandleMask;
-  if (position >= gCacheByPosition.size()) gCacheByPosition.resize(position + 1);
-  CacheSlot& slot = gCacheByPosition[position];
-  if (!slot.filled) slot = CacheSlot{true, handle, model};
-}
-
 // The process-wide generator of the material colours: same sequence on every run.
 uint32_t gRandomState = 1;
 
@@ -221,11 +202,6 @@ bool BuildObject(ObjectModel& model, uint32_t handle, float diffuse) {
 }
 
 ObjectModel* LoadObject(uint32_t handle, float diffuse) {
-  size_t position = handle & kGrfHandleMask;
-  if (position < gCacheByPosition.size()) {
-    const CacheSlot& slot = gCacheByPosition[position];
-    if (slot.filled && slot.handle == handle) return slot.model;
-  }
   auto cached = gModelCache.find(handle);
   if (cached != gModelCache.end()) return cached->second;
   const GrfBlock* block = grf.GetBlock(handle);
@@ -235,12 +211,12 @@ ObjectModel* LoadObject(uint32_t handle, float diffuse) {
   model->handle = handle;
   // A refused object is remembered, so its box shows once however many instances use it.
   if (!BuildObject(*model, handle, diffuse)) {
-    CacheModel(handle, nullptr);
+    gModelCache[handle] = nullptr;
     return nullptr;
   }
   ObjectModel* built = model.get();
   gModelList.push_back(std::move(model));
-  CacheModel(handle, built);
+  gModelCache[handle] = built;
   return built;
 }
 
@@ -263,7 +239,6 @@ void ReleaseModels() {
   }
   gModelList.clear();
   gModelCache.clear();
-  gCacheByPosition.clear();
   gScratch = GeometryScratch();
   gOutsideClampRange = std::vector<uint8_t>();
 }

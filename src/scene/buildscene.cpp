@@ -1,5 +1,4 @@
 // The ".region" entries turned into scene objects by their class.
-#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
