@@ -221,7 +221,13 @@ const Value* ValueTable::FindNamed(int32_t listIndex, std::string_view name, uin
     for (int32_t member : list->members) {
       if (member < 0 || static_cast<size_t>(member) >= values.size()) continue;
       uint8_t s = nameSlots_[member];
-      if (s != kNoSlot && !firstInSlot_[s]) firstInSlot_[s] = &values[member];
+      if (s != kNoSlot && !firstInSlot_[s]) {
+        const Value& value = values[member];
+        firstInSlot_[s] = &value;
+        // The getters read the payloads next: their fetches overlap rather than queue.
+        __builtin_prefetch(&value.boolValue);
+        __builtin_prefetch(&value.stringValue);
+      }
     }
     walkedList_ = listIndex;
   }
