@@ -103,11 +103,11 @@ const BenchLevel& LevelOf(int objects) {
 
   PidBuilder textures;
   for (int i = 0; i < kTextureCount; ++i) {
-    TextureSpec spec;
-    spec.width = spec.height = 32;
-    spec.key = TextureKey(FloatBits(1.0f), TextureName(i), "");
-    spec.transparent = i % 8 == 0;
-    textures.AddTexture(spec, std::vector<uint8_t>(32 * 32, static_cast<uint8_t>(i)));
+    TextureSpec layout;
+    layout.width = layout.height = 32;
+    layout.key = TextureKey(FloatBits(1.0f), TextureName(i), "");
+    layout.transparent = i % 8 == 0;
+    textures.AddTexture(layout, std::vector<uint8_t>(32 * 32, static_cast<uint8_t>(i)));
   }
 
   SceneBuilder scene;
