@@ -1,10 +1,30 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (ASan + UBSan + libFuzzer) and runs each one briefly
-# from its seed corpus. VV_FUZZ_SECONDS sets the time per target (default 30).
+# Builds the fuzz targets with clang (ASan + UBSan + libFuzzer) and runs each one.
+#
+#   scripts/fuzz.sh --replay   The test command's step, the same result for the same commit: every
+#                              input of the committed corpus (fuzz/corpus/TARGET/) once, then
+#                              VV_FUZZ_RUNS runs (default 20000) of exploration from it with a
+#                              fixed seed.
+#   scripts/fuzz.sh            Exploration: VV_FUZZ_SECONDS per target (default 30) from the
+#                              committed corpus and the writers' fresh seeds, with a random seed.
+#
+# An input that makes a target fail is kept under build-fuzz/. Once the fault is fixed, copy the
+# input into fuzz/corpus/TARGET/ with the fix, so that every later test run replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+mode=explore
+case "${1:-}" in
+  --replay) mode=replay ;;
+  "") ;;
+  *)
+    echo "usage: scripts/fuzz.sh [--replay]" >&2
+    exit 2
+    ;;
+esac
 seconds=${VV_FUZZ_SECONDS:-30}
+runs=${VV_FUZZ_RUNS:-20000}
+
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELDVIEW_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
@@ -12,27 +32,49 @@ cmake --build "$build"
 targets_file="$build/fuzz-targets.txt"
 [[ -s "$targets_file" ]] || { echo "fuzz: no fuzz targets"; exit 0; }
 
-corpus="$build/corpus"
-rm -rf "$corpus"
-mkdir -p "$corpus"
-# The seed writer fills one folder per target with files made by the project's writers.
-if [[ -x "$build/fuzz/fuzz-seeds" ]]; then
-  "$build/fuzz/fuzz-seeds" "$corpus"
+# New inputs found while exploring go here, never into the committed corpus.
+scratch="$build/corpus"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+if [[ $mode == explore && -x "$build/fuzz/fuzz-seeds" ]]; then
+  "$build/fuzz/fuzz-seeds" "$scratch"
 fi
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10)
+
+fail() {
+  tail -n 60 "$log" >&2
+  echo "fuzz: $target found a fault (input saved under $build/, log in $log)" >&2
+  exit 1
+}
+
 while read -r target; do
   [[ -n "$target" ]] || continue
-  mkdir -p "$corpus/$target"
-  echo "fuzz: $target for ${seconds}s"
+  program="$build/fuzz/$target"
+  mkdir -p "$scratch/$target"
+  folders=("$scratch/$target")
   log="$build/$target.log"
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 \
-    -timeout=10 -print_final_stats=1 -artifact_prefix="$build/$target-" "$corpus/$target" \
-    >"$log" 2>&1; then
-    tail -n 60 "$log" >&2
-    echo "fuzz: $target found a fault (input saved under $build/)" >&2
-    exit 1
+  inputs=()
+  if [[ -d "fuzz/corpus/$target" ]]; then
+    folders+=("fuzz/corpus/$target")
+    mapfile -t inputs < <(find "fuzz/corpus/$target" -type f | LC_ALL=C sort)
   fi
-  grep -E '^stat::number_of_executed_units' "$log" || true
+
+  if [[ $mode == replay ]]; then
+    if [[ ${#inputs[@]} -gt 0 ]]; then
+      "$program" "${limits[@]}" -artifact_prefix="$build/$target-" "${inputs[@]}" >"$log" 2>&1 || fail
+    fi
+    "$program" -seed=1 -runs="$runs" "${limits[@]}" -print_final_stats=1 \
+      -artifact_prefix="$build/$target-" "${folders[@]}" >>"$log" 2>&1 || fail
+    # Coverage and corpus figures of the last line; the same for the same commit.
+    done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' || true)
+    echo "fuzz: $target: ${#inputs[@]} corpus inputs replayed, $runs runs with seed 1 (${done_line:-no stats})"
+  else
+    echo "fuzz: $target for ${seconds}s"
+    "$program" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \
+      -artifact_prefix="$build/$target-" "${folders[@]}" >"$log" 2>&1 || fail
+    grep -E '^stat::number_of_executed_units' "$log" || true
+  fi
 done <"$targets_file"

@@ -15,5 +15,5 @@ export XDG_RUNTIME_DIR="$runtime"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build --output-on-failure --timeout 600 -j "$(nproc)"
 
-scripts/fuzz.sh
+scripts/fuzz.sh --replay
 echo "All tests passed."

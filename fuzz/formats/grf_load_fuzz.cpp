@@ -64,8 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The editing side on loaded names.
   if (!archive.blocks.empty()) {
-    archive.blocks.front().Rename("fuzz");
-    Check(archive.FindBlock("fuzz") != nullptr);
+    GrfBlock& first = archive.blocks.front();
+    first.Rename("fuzz");
+    // As above: a block named "fuzz" through a later symbol of that text is not found by name,
+    // and Rename leaves a block that already has the name as it is.
+    if (archive.FindSymbol("fuzz") == static_cast<int32_t>(first.nameSymbol)) {
+      Check(archive.FindBlock("fuzz") != nullptr);
+    }
     archive.FreeBlock(archive.blocks.back().handle);
     archive.AddBlock(archive.symbols.empty() ? "" : archive.symbols.back().text.c_str());
   }
