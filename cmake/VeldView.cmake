@@ -15,15 +15,15 @@ function(vv_library name)
 endfunction()
 
 # vv_test(NAME SOURCES ... [DEPS ...] [LABELS ...]): a GoogleTest executable registered in CTest.
-# Every test runs in its own working directory under the build tree.
+# Every test process runs in a temporary working folder of its own (tests/test_main.cpp). With the
+# label "display" every test process also gets a virtual X server of its own; the label "gl" marks
+# the tests that draw with Mesa in the process.
 function(vv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
   target_compile_options(${name} PRIVATE ${VV_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  set(workdir ${CMAKE_BINARY_DIR}/testrun/${name})
-  file(MAKE_DIRECTORY ${workdir})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)
   # Tests find the tree and the built programs through these.
   target_compile_definitions(${name} PRIVATE VV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VV_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -31,8 +31,15 @@ function(vv_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ${properties})
+  if(VELDVIEW_SANITIZE AND "gl" IN_LIST ARG_LABELS AND VV_SANITIZER_GL_PRELOAD)
+    list(APPEND properties ENVIRONMENT "LD_PRELOAD=${VV_SANITIZER_GL_PRELOAD}")
+  endif()
+  if("display" IN_LIST ARG_LABELS)
+    # GoogleTest's discovery runs the tests through the target's emulator, if it has one.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                                             ${PROJECT_SOURCE_DIR}/tests/display_test.sh)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # vv_bench(NAME SOURCES ... [DEPS ...])
@@ -55,6 +62,25 @@ function(vv_fuzz name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set_property(GLOBAL APPEND PROPERTY VV_FUZZ_TARGETS ${name})
 endfunction()
+
+if(VELDVIEW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # Mesa unloads its driver when the GL context goes, and the leak report at exit can then no
+  # longer name the library of Mesa's own leaks. Preloaded, the driver stays, so that the
+  # suppressions file can name it. GCC's ASan runtime is a shared library that must come first.
+  find_file(VV_MESA_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri
+            /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
+  if(VV_MESA_DRIVER)
+    set(VV_SANITIZER_GL_PRELOAD ${VV_MESA_DRIVER})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                      OUTPUT_VARIABLE vv_libasan OUTPUT_STRIP_TRAILING_WHITESPACE)
+      set(VV_SANITIZER_GL_PRELOAD "${vv_libasan}:${VV_MESA_DRIVER}")
+    endif()
+  endif()
+endif()
 
 if(VELDVIEW_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined

@@ -68,9 +68,9 @@ while read -r target; do
     fi
     "$program" -seed=1 -runs="$runs" "${limits[@]}" -print_final_stats=1 \
       -artifact_prefix="$build/$target-" "${folders[@]}" >>"$log" 2>&1 || fail
-    # Coverage and corpus figures of the last line; the same for the same commit.
-    done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' || true)
-    echo "fuzz: $target: ${#inputs[@]} corpus inputs replayed, $runs runs with seed 1 (${done_line:-no stats})"
+    # libFuzzer's coverage figures vary a little between runs even with a fixed seed; the log
+    # keeps them.
+    echo "fuzz: $target: ${#inputs[@]} corpus inputs replayed, $runs runs with seed 1"
   else
     echo "fuzz: $target for ${seconds}s"
     "$program" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \

@@ -14,8 +14,9 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libxkbcommon-dev
   # OpenGL 1.1 + GLU, EGL for window-less GL tests, Mesa's software driver
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  # virtual display for GL and window tests, synthetic input, the overlay font
-  xvfb xauth xdotool fonts-liberation2
+  # virtual display for GL and window tests (xdpyinfo to wait for it), synthetic input, the
+  # overlay font
+  xvfb xauth x11-utils xdotool fonts-liberation2
 )
 
 missing=()

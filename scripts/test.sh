@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the unit and end-to-end
-# tests (those that need a display under a virtual X server), then a short run of each fuzz target.
+# Installs what is missing, builds everything and runs every test: the unit and end-to-end tests,
+# the unit and inspector tests again built with ASan + UBSan, then each fuzz target on its
+# committed corpus and a fixed number of runs. The same commit gives the same result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+jobs=$(nproc)
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja
 cmake --build build
@@ -12,8 +14,18 @@ runtime=$(mktemp -d)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir build --output-on-failure --timeout 600 -j "$(nproc)"
+# No test sees the caller's display: those that need one start their own X server.
+unset DISPLAY WAYLAND_DISPLAY
+ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"
+
+# The end-to-end tests stay out: the real program's Mesa driver is unloaded before the leak
+# report, so its leaks could not be told from the program's.
+cmake -S . -B build-asan -G Ninja -DVELDVIEW_SANITIZE=ON -DVELDVIEW_BENCH=OFF >/dev/null
+cmake --build build-asan
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure --timeout 600 -j "$jobs" -LE e2e
 
 scripts/fuzz.sh --replay
 echo "All tests passed."

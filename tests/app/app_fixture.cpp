@@ -13,7 +13,7 @@ namespace {
 
 HeadlessGLContext* gGL = nullptr;
 
-// CTest runs the tests of this program in parallel in one folder: one log per test.
+// One log per test, in the temporary working folder that tests/test_main.cpp gives the program.
 std::string LogPath() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   return std::string("log_") + test->test_suite_name() + "_" + test->name() + ".txt";
