@@ -1,13 +1,39 @@
 # Shared steps of the scripts that drive veldview with synthetic input (sourced, not run).
 
+# xdotool's search ends with BadWindow when a window it looks at goes away meanwhile (as windows
+# do while a program starts), so a failed search is asked again.
+
+# find_window NAME SECONDS: prints the first visible window whose name matches NAME, waiting up to
+# SECONDS for it; fails if there is none by then.
+find_window() {
+  local window
+  for _ in $(seq $(($2 * 10))); do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    if [[ -n "$window" ]]; then
+      echo "$window"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# window_shown NAME: whether a visible window's name matches NAME now.
+window_shown() {
+  for _ in 1 2 3; do
+    [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # start_viewer VELDVIEW ARGS...: starts the viewer in the background ($viewer) and waits for its
 # main window ($main). The viewer is killed if the script ends early.
 start_viewer() {
   "$@" &
   viewer=$!
   trap 'kill "$viewer" 2>/dev/null || true' EXIT
-  main=$(timeout 30 xdotool search --sync --onlyvisible --name "Veldmoor Level Viewer" | head -n 1)
-  [[ -n "$main" ]] || { echo "$(basename "$0"): no window" >&2; exit 1; }
+  main=$(find_window "Veldmoor Level Viewer" 30) || { echo "$(basename "$0"): no window" >&2; exit 1; }
   sleep 1
 }
 

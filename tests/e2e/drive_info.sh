@@ -10,13 +10,12 @@ source "$(dirname "$0")/drive_common.sh"
 
 start_viewer "$veldview" --frames 100000000 "$level" >/dev/null
 xdotool key b
-info=$(timeout 10 xdotool search --sync --onlyvisible --name "^Dialog$" | head -n 1)
-[[ -n "$info" ]] || { echo "no info window"; exit 1; }
+info=$(find_window "^Dialog$" 10) || { echo "no info window"; exit 1; }
 xdotool windowfocus "$info"
 sleep 0.3
 report() {
   sleep 0.5
-  if xdotool search --onlyvisible --name "^Dialog$" >/dev/null; then
+  if window_shown "^Dialog$"; then
     echo "info window open"
   else
     echo "info window closed"

@@ -6,7 +6,9 @@
 set -euo pipefail
 
 fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+# -noreset: by default the server resets when its last client leaves (the readiness probe below,
+# a search of xdotool), and a program connecting during the reset is refused.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
 xvfb=$!
 command=
 runtime=
