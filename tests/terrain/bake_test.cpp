@@ -14,6 +14,29 @@ class KeepEveryNode : public LodVisitor {
   int Evaluate(TerrainNode&) override { return 0; }
 };
 
+TEST_F(BakeTest, ThePoolRecyclesTexturesLastInFirstOutAndDeletesThemAll) {
+  TerrainTexture* a = gTexturePool.Acquire();
+  TerrainTexture* b = gTexturePool.Acquire();
+  ASSERT_NE(a->name, b->name);
+  EXPECT_EQ(gTerrainTextureRelease, &ReleaseTerrainTexture);
+  GLint format = 0, side = 0;
+  glBindTexture(GL_TEXTURE_2D, a->name);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &side);
+  EXPECT_EQ(format, GL_RGB5);
+  EXPECT_EQ(side, kTerrainTextureSize);
+  gTexturePool.Release(a);
+  gTexturePool.Release(b);
+  EXPECT_EQ(gTexturePool.Acquire(), b);
+  EXPECT_EQ(gTexturePool.Acquire(), a);
+  EXPECT_EQ(gTexturePool.all.size(), 2u);
+  const GLuint names[2] = {a->name, b->name};
+  gTexturePool.Clear();
+  EXPECT_FALSE(glIsTexture(names[0]));
+  EXPECT_FALSE(glIsTexture(names[1]));
+  EXPECT_TRUE(gTexturePool.all.empty());
+}
+
 TEST_F(BakeTest, WithoutTerrainLayersThePictureIsUniformlyTheBackground) {
   StartTerrain(Vector3(8, 8, 5));
   auto node = TextureQuad(0, 0, 16, 16);
