@@ -25,6 +25,9 @@ TEST_F(BakeTest, ThePoolRecyclesTexturesLastInFirstOutAndDeletesThemAll) {
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &side);
   EXPECT_EQ(format, GL_RGB5);
   EXPECT_EQ(side, kTerrainTextureSize);
+  GLint wrap = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+  EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
   gTexturePool.Release(a);
   gTexturePool.Release(b);
   EXPECT_EQ(gTexturePool.Acquire(), b);

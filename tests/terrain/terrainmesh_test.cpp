@@ -103,8 +103,10 @@ TEST_F(TerrainMeshTest, TheGroundShowsTheBakedLayersAndTheOutlineDrawsCyanLines)
   AddTile(0, 220, -300, -300, 300, 300);
   InstallTextures();
   Frames(30);
+  // Every pixel of the ground but the rows by the horizon, beyond the range: no seam between
+  // the quads.
   const int ground = Width() * Height() / 2;
-  EXPECT_GT(CountLowerHalf(TileColoured), ground * 9 / 10);
+  EXPECT_GE(CountLowerHalf(TileColoured), ground - 4 * Width());
   EXPECT_EQ(CountLowerHalf(Cyan), 0);
   EXPECT_GT(gTerrainQuadsTotal, 0);
   EXPECT_GT(gTerrainQuadsDrawn, 0);
