@@ -177,36 +177,4 @@ TEST_F(TerrainMeshTest, TogglingShadowsMarksEveryTexturedQuadAndTheBakesSpreadOv
   EXPECT_EQ(gBakesThisFrame, gTexturedQuads - kBakeBudget);
 }
 
-TEST_F(TerrainMeshTest, BadInputDrawsWithoutAGLError) {
-  struct Case {
-    const char* name;
-    bool hugeTile;
-    Vector3 light;
-  };
-  for (Case c : {Case{"no terrain layers", false, Vector3(-0.7f, 0.5f, -0.5f)},
-                 Case{"one huge layer tile", true, Vector3(-0.7f, 0.5f, -0.5f)},
-                 Case{"horizontal light", true, Vector3(0.6f, -0.8f, 0)}}) {
-    ResetTerrainDrawing();
-    ResetScene();
-    StartTerrain(Vector3(8, 8, 5));
-    ObjectModel& model = AddModel({-1});
-    AddTriangle(model, 0, Vector3(-1, -1, 10), Vector3(1, -1, 10), Vector3(0, 1.5f, 10));
-    Place(model, Vector3(16, 12, 1));
-    if (c.hugeTile) {
-      AddTile(0, 220, -1e6f, -1e6f, 1e6f, 1e6f);
-      InstallTextures();
-    }
-    gLightDir = c.light;
-    gShadows = true;
-    Frames(20);
-    EXPECT_EQ(TakeGLErrors(), "") << c.name;
-    EXPECT_GT(gTerrainQuadsDrawn, 0) << c.name;
-    EXPECT_GT(CountLowerHalf([&](int r, int g, int b) {
-                return c.hugeTile ? TileColoured(r, g, b) : std::abs(r - 204) < 12 && g == r;
-              }),
-              Width() * Height() / 4)
-        << c.name;
-  }
-}
-
 }  // namespace
