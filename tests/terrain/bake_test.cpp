@@ -143,45 +143,47 @@ TEST_F(BakeTest, AnObjectWhoseCircleOnlyTouchesTheQuadsCircleIsDrawn) {
   EXPECT_FALSE(drawsTheTile());
 }
 
-// Counts the texture quads of the subtree holding a texture, and those still to bake.
-void CountTextured(const TerrainNode& node, int& textured, int& pending,
-                   const TerrainNode** firstPending) {
-  if (node.texture) {
-    ++textured;
-    if (node.needsBake) {
-      ++pending;
-      if (!*firstPending) *firstPending = &node;
+// The texture quads of a subtree that hold a texture, and those of them still to bake.
+class Textured {
+ public:
+  int quads = 0, pending = 0;
+  const TerrainNode* firstPending = nullptr;
+
+  explicit Textured(const TerrainNode& root) { Add(root); }
+
+ private:
+  void Add(const TerrainNode& node) {
+    if (node.texture) {
+      ++quads;
+      if (node.needsBake) {
+        ++pending;
+        if (!firstPending) firstPending = &node;
+      }
     }
+    if (node.isLeaf) return;
+    for (const TerrainNode* child : node.children) Add(*child);
   }
-  if (!node.isLeaf) {
-    for (const TerrainNode* child : node.children) {
-      CountTextured(*child, textured, pending, firstPending);
-    }
-  }
-}
+};
 
 TEST_F(BakeTest, NineBakesPerFrameTheTenthWaitsForTheNextFrame) {
   StartTerrain(Vector3(8, 8, 5));
   gBakesThisFrame = 0;
   UpdateTextures(*gTerrainRoot, gTextureLod);
-  int textured = 0, pending = 0;
-  const TerrainNode* tenth = nullptr;
-  CountTextured(*gTerrainRoot, textured, pending, &tenth);
-  ASSERT_GE(textured, 10);
-  EXPECT_EQ(textured - pending, kBakeBudget);
-  EXPECT_EQ(gBakesThisFrame, textured);  // every request is counted
+  const Textured first(*gTerrainRoot);
+  ASSERT_GE(first.quads, 10);
+  EXPECT_EQ(first.quads - first.pending, kBakeBudget);
+  EXPECT_EQ(gBakesThisFrame, first.quads);  // every request is counted
+  const TerrainNode* tenth = first.firstPending;
   ASSERT_NE(tenth, nullptr);
 
   gBakesThisFrame = 0;
   UpdateTextures(*gTerrainRoot, gTextureLod);
   EXPECT_FALSE(tenth->needsBake);
   EXPECT_TRUE(Near(TexturePicture(*tenth->texture).At(64, 64), kBackground));
-  int texturedAfter = 0, pendingAfter = 0;
-  const TerrainNode* unused = nullptr;
-  CountTextured(*gTerrainRoot, texturedAfter, pendingAfter, &unused);
-  EXPECT_EQ(texturedAfter, textured);
-  EXPECT_EQ(pendingAfter, std::max(0, pending - kBakeBudget));
-  EXPECT_EQ(gTexturePool.all.size(), static_cast<size_t>(textured));
+  const Textured second(*gTerrainRoot);
+  EXPECT_EQ(second.quads, first.quads);
+  EXPECT_EQ(second.pending, std::max(0, first.pending - kBakeBudget));
+  EXPECT_EQ(gTexturePool.all.size(), static_cast<size_t>(first.quads));
 }
 
 TEST_F(BakeTest, AQuadLeavingAndReenteringTheRangeBakesAgainWithARecycledTexture) {
@@ -219,19 +221,14 @@ TEST_F(BakeTest, AQuadLeavingAndReenteringTheRangeBakesAgainWithARecycledTexture
 
 TEST_F(BakeTest, MarkDirtyMarksTheTexturedQuadsOfTheSubtree) {
   StartTerrain(Vector3(8, 8, 5));
-  gBakesThisFrame = 0;
   for (int frame = 0; frame < 20; ++frame) {
     gBakesThisFrame = 0;
     UpdateTextures(*gTerrainRoot, gTextureLod);
   }
-  int textured = 0, pending = 0;
-  const TerrainNode* unused = nullptr;
-  CountTextured(*gTerrainRoot, textured, pending, &unused);
-  ASSERT_EQ(pending, 0);
+  ASSERT_EQ(Textured(*gTerrainRoot).pending, 0);
   gTerrainRoot->MarkDirty();
-  textured = pending = 0;
-  CountTextured(*gTerrainRoot, textured, pending, &unused);
-  EXPECT_EQ(pending, textured);
+  const Textured marked(*gTerrainRoot);
+  EXPECT_EQ(marked.pending, marked.quads);
 }
 
 // ---- Shadows ----------------------------------------------------------------------------------
