@@ -144,7 +144,9 @@ TEST_F(InspectSceneTest, AFailedLoadStillPrintsAnEmptyWorld) {
   EXPECT_EQ(scene["models"].size(), 0u);
   ASSERT_EQ(scene["messages"].size(), 1u);
   EXPECT_EQ(scene["messages"][0]["title"].text, "ERROR");
-  EXPECT_EQ(scene["messages"][0]["text"].text, "Could not load PID file");
+  EXPECT_EQ(scene["messages"][0]["text"].text,
+            "Could not load PID file\n'" + folder +
+                "/beta-130.pid': cannot open the file: No such file or directory");
 }
 
 TEST_F(InspectSceneTest, OtherFilesByOption) {
