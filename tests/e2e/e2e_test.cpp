@@ -192,6 +192,12 @@ TEST(EndToEnd, ALevelFileThatIsNotThereOrNotAFileEndsTheRunAtOnce) {
   ProgramRun directory("directory", kVeldview + " --frames 2 disc");
   EXPECT_EQ(directory.exitCode, 1);
   EXPECT_EQ(directory.err, "veldview: disc: is a directory\n");
+  // A scripted run cannot answer the dialog that asks for a file it did not find.
+  ProgramRun unanswered("unanswered",
+                        "sh -c 'rm disc/data/e2e.grf && exec " + kVeldview + " --frames 2 LEVEL'");
+  EXPECT_EQ(unanswered.exitCode, 1);
+  EXPECT_NE(unanswered.err.find("veldview: the level's files were not found"), std::string::npos)
+      << unanswered.err;
 }
 
 TEST(EndToEnd, WithoutADisplayTheProgramSaysSoAndEndsWithOne) {
