@@ -11,6 +11,7 @@
 
 WindowHandle g_hWnd = nullptr;
 bool gFullscreen = false;
+bool gLevelLoadFailed = false;
 
 namespace {
 
@@ -107,7 +108,7 @@ bool InitGL() {
   BuildFont();
   InitGLExtensions();
   gTerrainDrawHook = DrawTerrain;  // draws nothing while the terrain is off
-  InitModels();
+  gLevelLoadFailed = !InitModels();
   return true;
 }
 

@@ -277,6 +277,8 @@ int QtPlatform::MessageBox(const std::string& text, const std::string& title, un
   QWidget* owner = (style & kBoxOwnedByMainWindow) ? impl_->mainWindow : nullptr;
   QMessageBox box(IconOf(style), QString::fromStdString(title), QString::fromStdString(text),
                   QMessageBox::NoButton, owner);
+  // The text may carry paths and settings values: never read as rich text.
+  box.setTextFormat(Qt::PlainText);
   struct Button {
     QMessageBox::StandardButton button;
     int result;
