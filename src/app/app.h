@@ -154,6 +154,8 @@ bool SaveScreenshot();
 // One line at the bottom of the on-screen display for 3 seconds.
 void ShowStatus(const std::string& text);
 void DrawStatusLine();
+// The line shown now; empty when none.
+std::string StatusLine();
 void ResetViewerState();
 
 // Saved views: slot 1 … 9 of the open level, kept in the viewer's settings.

@@ -23,17 +23,16 @@ constexpr double kStatusSeconds = 3.0;
 std::string gStatusText;
 double gStatusUntil = -1;
 
-// Shortest text that reads back as the same float.
+// The fewest decimals that read back as the same float.
 std::string FloatText(float value) {
-  for (int digits = 1; digits <= 9; ++digits) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+  char text[64];
+  for (int decimals = 0; decimals <= 9; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
     float back = 0;
-    if (std::sscanf(text, "%f", &back) == 1 && back == value) return text;
+    if (std::sscanf(text, "%f", &back) == 1 && back == value) break;
   }
-  char text[48];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-  return text;
+  // A negative zero reads back as zero; it is written as such.
+  return std::string(text) == "-0" ? "0" : text;
 }
 
 // Views are kept per level name, so a level keeps them when its folder moves.
@@ -80,8 +79,12 @@ void ShowStatus(const std::string& text) {
   gStatusUntil = TimeNow() + kStatusSeconds;
 }
 
+std::string StatusLine() {
+  return TimeNow() > gStatusUntil ? std::string() : gStatusText;
+}
+
 void DrawStatusLine() {
-  if (gStatusText.empty() || TimeNow() > gStatusUntil) return;
+  if (StatusLine().empty()) return;
   glColor3f(0, 0, 0);
   glRasterPos2i(10, 10);
   glColor3f(1, 1, 1);
