@@ -7,6 +7,8 @@
 #        sleep:S      wait S seconds
 #        wait:GLOB    wait up to 10 s for a file matching GLOB
 #        title        print the main window's title on a line of its own
+#        size:W:H     resize the main window to W x H
+#        geometry     print the main window's size as "size WxH" on a line of its own
 set -euo pipefail
 veldview=$1
 shift
@@ -40,6 +42,16 @@ for step in "$@"; do
       done
       ;;
     title) echo; xdotool getwindowname "$main" ;;
+    size:*)
+      spec=${step#size:}
+      xdotool windowsize "$main" "${spec%%:*}" "${spec#*:}"
+      sleep 0.5
+      ;;
+    geometry)
+      eval "$(xdotool getwindowgeometry --shell "$main")"
+      echo
+      echo "size ${WIDTH}x${HEIGHT}"
+      ;;
     *) echo "drive_steps.sh: unknown step '$step'" >&2; exit 2 ;;
   esac
 done

@@ -222,6 +222,33 @@ TEST_F(ViewerEndToEnd, ARecentLevelInADeletedFolderSaysSoAndIsRemoved) {
   EXPECT_EQ(Count(log, "InitModels (load level)"), 1u);
 }
 
+TEST_F(ViewerEndToEnd, TheWindowComesBackAtItsSizeAndScriptedRunsKeepTheirs) {
+  const std::string drive =
+      kScripts + "/drive_steps.sh " + kVeldview + " '" + Demo().string() + "'";
+  Run(drive + " -- size:640:500 geometry");
+  ASSERT_EQ(exitCode, 0) << err;
+  ASSERT_NE(out.find("\nsize 640x500\n"), std::string::npos) << out;
+  Run(drive + " -- geometry");
+  ASSERT_EQ(exitCode, 0) << err;
+  EXPECT_NE(out.find("\nsize 640x500\n"), std::string::npos) << out;
+  Drive("'" + Demo().string() + "'", "geometry");
+  EXPECT_EQ(out.find("\nsize 640x500\n"), std::string::npos) << out;
+}
+
+TEST_F(ViewerEndToEnd, SettingsThatCannotBeWrittenAreKeptForTheRunWithOneLogLine) {
+  WriteFile(dir / "config/VeldView", "a file where the folder should be");
+  Drive("'" + Demo().string() + "'",
+        "key:ctrl+o sleep:1 key:shift+F1 key:alt+f key:r key:2 sleep:1", Second().string() + "\n");
+  ASSERT_EQ(exitCode, 0) << err;
+  EXPECT_EQ(Count(log, "\nWARNING: the viewer's settings file '" + Settings().string() +
+                           "' cannot be written; settings last for this run only."),
+            1u)
+      << log;
+  // The recent list still worked for the run: entry 2 was the demo again.
+  EXPECT_EQ(Count(log, "InitModels (load level)"), 3u);
+  EXPECT_EQ(log.rfind("\n\nLoading Level '"), log.rfind("\n\nLoading Level 'demo'"));
+}
+
 TEST_F(ViewerEndToEnd, ScreenshotFormatsByTheirSuffix) {
   Run(kVeldview + " --frames 5 --screenshot shot.jpg '" + Second().string() + "'");
   ASSERT_EQ(exitCode, 0) << err;
