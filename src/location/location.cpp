@@ -26,7 +26,7 @@ const FileDialog kGrfDialog{"GRF", "Load .GRF File", "GRF files", "*.grf"};
 const FileDialog kPidDialog{"PID", "Load .PID File", "PID files", "*.pid"};
 const FileDialog kSwpDialog{"SWP", "Load .SWP File", "SWP files", "*.swp"};
 
-// The data path, the install path and the registry lines of the log.
+// The data path ("Data Drive" + data/) and the install path of the registry values.
 void ReadGamePaths(std::string& dataPath, std::string& installPath) {
   dataPath = ReadRegistryString(kGameKey, "Data Drive");
   if (!dataPath.empty()) dataPath = ResolvePath(JoinPath(dataPath, "data/"));
