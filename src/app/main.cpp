@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "camera/camera.h"
+#include "glsupport/glsupport.h"
 #include "platform/qt/qtplatform.h"
 
 namespace {
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
   gRunOptions = options;
 
   int exitCode = WinMain();
+  // Its Qt objects must go while the application exists.
+  gPBuffer.Destroy();
 
   if (!options.screenshotPath.empty() && !SaveLastFrame(options.screenshotPath) && exitCode == 0)
     exitCode = 1;
