@@ -1,5 +1,6 @@
 // Levels opened from the window, recent levels, dropped files, screenshots, saved views and the
 // camera option, driven through the window procedure on the headless platform.
+#include <GL/gl.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -288,6 +289,25 @@ TEST_F(ViewerTest, ScreenshotsFallBackToTheCurrentFolderAndReportFailures) {
   EXPECT_EQ(StatusLine().rfind("Screenshot not saved: ", 0), 0u) << StatusLine();
   EXPECT_NE(StatusLine().find("Permission denied"), std::string::npos);
   EXPECT_NE(ReadLog().find("\n *** Screenshot not saved: '"), std::string::npos);
+}
+
+TEST_F(ViewerTest, TheStatusLineShowsAtTheBottomLeftOfTheView) {
+  ASSERT_TRUE(CreateGLWindow("test", 800, 600, 16, false));
+  auto blackPixels = [] {
+    std::vector<GLubyte> rgba(300 * 20 * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 5, 300, 20, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int count = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      count += rgba[i] < 64 && rgba[i + 1] < 64 && rgba[i + 2] < 64 ? 1 : 0;
+    return count;
+  };
+  RenderFrame();
+  EXPECT_EQ(blackPixels(), 0);
+  ShowStatus("Screenshot saved: /home/me/Pictures/veldview-demo-20260101-120000.png");
+  RenderFrame();
+  EXPECT_GT(blackPixels(), 500);
+  KillGLWindow();
 }
 
 TEST(ScreenshotName, LevelAndLocalTime) {
