@@ -174,6 +174,14 @@ class QtPlatform::Impl {
     });
   }
 
+  // A box or dialog opened in flying mode gets the mouse while it is open.
+  template <typename Run>
+  void ReleaseGrabWhile(Run run) {
+    if (surface) surface->setMouseGrabEnabled(false);
+    run();
+    ApplyCapture();
+  }
+
   // Like a Windows capture, the grab holds only while the window is active.
   void ApplyCapture() {
     if (!surface) return;
@@ -420,7 +428,7 @@ int QtPlatform::MessageBox(const std::string& text, const std::string& title, un
   }
   for (const Button& b : buttons) box.addButton(b.button);
   box.setDefaultButton(buttons.front().button);
-  box.exec();
+  impl_->ReleaseGrabWhile([&box] { box.exec(); });
   impl_->FocusSurface();
   QAbstractButton* clicked = box.clickedButton();
   for (const Button& b : buttons)
@@ -442,7 +450,8 @@ std::string QtPlatform::ChooseFile(const std::string& initialDirectory,
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(QString::fromStdString(filterDescription + " (" + filterPattern + ")"));
   if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
-  const bool accepted = dialog.exec() == QDialog::Accepted;
+  bool accepted = false;
+  impl_->ReleaseGrabWhile([&] { accepted = dialog.exec() == QDialog::Accepted; });
   impl_->FocusSurface();
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
   return dialog.selectedFiles().front().toStdString();
