@@ -28,10 +28,10 @@ for step in "$@"; do
       sleep 0.5
       ;;
     hold:*)
-      spec=${step#hold:}
-      xdotool keydown "${spec%%:*}"
-      sleep "${spec#*:}"
-      xdotool keyup "${spec%%:*}"
+      held=${step#hold:}
+      xdotool keydown "${held%%:*}"
+      sleep "${held#*:}"
+      xdotool keyup "${held%%:*}"
       sleep 0.3
       ;;
     sleep:*) sleep "${step#sleep:}" ;;
@@ -43,8 +43,8 @@ for step in "$@"; do
       ;;
     title) echo; xdotool getwindowname "$main" ;;
     size:*)
-      spec=${step#size:}
-      xdotool windowsize "$main" "${spec%%:*}" "${spec#*:}"
+      wanted=${step#size:}
+      xdotool windowsize "$main" "${wanted%%:*}" "${wanted#*:}"
       sleep 0.5
       ;;
     geometry)

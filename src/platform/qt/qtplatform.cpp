@@ -237,8 +237,7 @@ class QtPlatform::Impl {
       QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { FocusSurface(); });
   }
 
-  // After the specified File entries; the shortcut after the tab is the key the window
-  // procedure handles.
+  // After Exit; the shortcut after the tab is the key the window procedure handles.
   void AddFileEntries(QMenu* file) {
     file->addSeparator();
     AddCommand(file, "&Open Level…\tCtrl+O", 41000, false, false);
