@@ -10,7 +10,6 @@
 
 WindowHandle g_hWnd = nullptr;
 bool gFullscreen = false;
-bool gLevelLoadFailed = false;
 
 namespace {
 
@@ -106,7 +105,7 @@ bool InitGL() {
   CreateFrustums();
   BuildFont();
   InitGLExtensions();
-  gLevelLoadFailed = !InitModels();
+  gLevelLoaded = InitModels();
   return true;
 }
 
