@@ -11,7 +11,6 @@
 
 WindowHandle g_hWnd = nullptr;
 bool gFullscreen = false;
-bool gLevelLoadFailed = false;
 
 namespace {
 
@@ -108,7 +107,7 @@ bool InitGL() {
   BuildFont();
   InitGLExtensions();
   gTerrainDrawHook = DrawTerrain;  // draws nothing while the terrain is off
-  gLevelLoadFailed = !InitModels();
+  gLevelLoaded = InitModels();
   return true;
 }
 
