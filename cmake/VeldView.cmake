@@ -15,12 +15,13 @@ function(vv_library name)
 endfunction()
 
 # vv_test(NAME SOURCES ... [DEPS ...] [LABELS ...]): a GoogleTest executable registered in CTest.
-# Every test process runs in a temporary working folder of its own (tests/test_main.cpp). With the
+# Every test process runs in a temporary working folder of its own (tests/test_folder.h). With the
 # label "display" every test process also gets a virtual X server of its own; the label "gl" marks
 # the tests that draw with Mesa in the process.
 function(vv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp
+                         ${PROJECT_SOURCE_DIR}/tests/test_folder.cpp)
   target_compile_options(${name} PRIVATE ${VV_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest)

@@ -18,14 +18,14 @@ export XDG_RUNTIME_DIR="$runtime"
 unset DISPLAY WAYLAND_DISPLAY
 ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"
 
-# The end-to-end tests stay out: the real program's Mesa driver is unloaded before the leak
-# report, so its leaks could not be told from the program's.
+# The tests on an X server stay out (the end-to-end tests and those labelled display): Mesa's
+# driver for X is unloaded before the leak report, so its leaks could not be told from ours.
 cmake -S . -B build-asan -G Ninja -DVELDVIEW_SANITIZE=ON -DVELDVIEW_BENCH=OFF >/dev/null
 cmake --build build-asan
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure --timeout 600 -j "$jobs" -LE e2e
+  ctest --test-dir build-asan --output-on-failure --timeout 600 -j "$jobs" -LE "e2e|display"
 
 scripts/fuzz.sh --replay
 echo "All tests passed."

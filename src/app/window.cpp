@@ -6,6 +6,7 @@
 #include "glsupport/glsupport.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain_gl.h"
 #include "ui/ui.h"
 
 WindowHandle g_hWnd = nullptr;
@@ -105,7 +106,8 @@ bool InitGL() {
   CreateFrustums();
   BuildFont();
   InitGLExtensions();
-  InitModels();
+  gTerrainDrawHook = DrawTerrain;  // draws nothing while the terrain is off
+  gLevelLoaded = InitModels();
   return true;
 }
 

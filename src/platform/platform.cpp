@@ -91,13 +91,31 @@ GLContextHandle HeadlessPlatform::CreateGLContext(DeviceContextHandle) {
   return Succeeds("CreateGLContext") ? &contextObject_ : nullptr;
 }
 
-bool HeadlessPlatform::MakeCurrent(DeviceContextHandle, GLContextHandle context) {
+bool HeadlessPlatform::MakeCurrent(DeviceContextHandle dc, GLContextHandle context) {
   if (!context) {
     windowCalls.push_back("MakeCurrent(none)");
-    return std::find(failingCalls.begin(), failingCalls.end(), "MakeCurrent(none)") ==
-           failingCalls.end();
+    if (std::find(failingCalls.begin(), failingCalls.end(), "MakeCurrent(none)") !=
+        failingCalls.end())
+      return false;
+    currentDC_ = nullptr;
+    currentContext_ = nullptr;
+    return true;
   }
-  return Succeeds("MakeCurrent");
+  const bool offscreen = context == &offscreenContextObject_;
+  if (!Succeeds(offscreen ? "MakeCurrent(offscreen)" : "MakeCurrent")) return false;
+  currentDC_ = dc;
+  currentContext_ = context;
+  return true;
+}
+
+DeviceContextHandle HeadlessPlatform::CreateOffscreenSurface() {
+  return Succeeds("CreateOffscreenSurface") ? &offscreenSurfaceObject_ : nullptr;
+}
+
+GLContextHandle HeadlessPlatform::CreateOffscreenGLContext(DeviceContextHandle surface,
+                                                           GLContextHandle) {
+  if (!Succeeds("CreateOffscreenGLContext") || surface != &offscreenSurfaceObject_) return nullptr;
+  return &offscreenContextObject_;
 }
 
 void HeadlessPlatform::ShowMainWindow(WindowHandle) {
@@ -154,4 +172,36 @@ bool HeadlessPlatform::GlyphBitmaps(int firstChar, int count, std::vector<GlyphB
 void HeadlessPlatform::TextExtent(const std::string& text, int& width, int& height) {
   width = static_cast<int>(text.size()) * glyphAdvance;
   height = glyphHeight;
+}
+
+std::string HeadlessPlatform::ReadSetting(const std::string& key) {
+  auto found = settings.find(key);
+  return found == settings.end() ? std::string() : found->second;
+}
+
+void HeadlessPlatform::WriteSetting(const std::string& key, const std::string& value) {
+  if (value.empty()) {
+    settings.erase(key);
+  } else {
+    settings[key] = value;
+  }
+}
+
+// Records the image without encoding it.
+bool HeadlessPlatform::SaveImage(const std::string& path, int width, int height,
+                                 const std::vector<unsigned char>& rgba, std::string& error) {
+  if (!Succeeds("SaveImage") ||
+      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    error = "Permission denied";
+    return false;
+  }
+  savedImages.push_back(SavedImage{path, width, height});
+  return true;
+}
+
+std::string HeadlessPlatform::TakeDroppedFile() {
+  if (droppedFiles.empty()) return std::string();
+  std::string path = droppedFiles.front();
+  droppedFiles.pop_front();
+  return path;
 }

@@ -38,6 +38,7 @@ constexpr unsigned kWmCommand = 0x0111;
 constexpr unsigned kWmSysCommand = 0x0112;
 constexpr unsigned kWmMouseMove = 0x0200;
 constexpr unsigned kWmLButtonDown = 0x0201;
+constexpr unsigned kWmDropFiles = 0x0233;  // a file was dropped: Platform::TakeDroppedFile
 
 // wParam of kWmSysCommand.
 constexpr unsigned kScScreenSave = 0xF140;
@@ -71,6 +72,8 @@ enum VirtualKey : int {
   kVkDelete = 0x2E,
   kVkF1 = 0x70,
   kVkF4 = 0x73,
+  kVkF9 = 0x78,
+  kVkF12 = 0x7B,
 };
 
 using WindowHandle = void*;
@@ -195,6 +198,22 @@ class Platform {
   // Sets the check mark of a menu item by command identifier.
   virtual void CheckMenuItem(WindowHandle window, int command, bool checked) = 0;
 
+  // Off-screen drawing. The device context and GL context current on this thread (null when
+  // none).
+  virtual DeviceContextHandle CurrentDeviceContext() = 0;
+  virtual GLContextHandle CurrentGLContext() = 0;
+  // A surface for drawing off screen in the window's format, used as a device context by
+  // CreateOffscreenGLContext and MakeCurrent; null on failure.
+  virtual DeviceContextHandle CreateOffscreenSurface() = 0;
+  virtual bool DestroyOffscreenSurface(DeviceContextHandle surface) = 0;
+  // A GL context for an off-screen surface; with share it shares display lists and textures with
+  // that context. Null on failure, also when the sharing cannot be set up. MakeCurrent and
+  // DeleteGLContext take it like the window's.
+  virtual GLContextHandle CreateOffscreenGLContext(DeviceContextHandle surface,
+                                                   GLContextHandle share) = 0;
+  // The address of a GL function of the current context's driver; null when it has none.
+  virtual void* GetProcAddress(const char* name) = 0;
+
   // Removes the next pending message, handling the window system's events first when none is
   // queued. False when no message is waiting.
   virtual bool PeekMessage(WindowMessage& message) = 0;
@@ -206,6 +225,28 @@ class Platform {
   virtual void DeleteFont() = 0;
   virtual bool GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>& glyphs) = 0;
   virtual void TextExtent(const std::string& text, int& width, int& height) = 0;
+
+  // ---- The viewer's own services: its settings, images, the clipboard, the window's title,
+  // the recent-levels menu and dropped files.
+
+  // The viewer's settings (not the game's): text by key ("Group/name"); empty when unset. An
+  // empty value removes the key. A settings file that cannot be read or written is ignored
+  // with one log line; the values then live for the run only.
+  virtual std::string ReadSetting(const std::string& key) = 0;
+  virtual void WriteSetting(const std::string& key, const std::string& value) = 0;
+  // Writes RGBA pixels (rows bottom-up, as GL reads them) in the format the file's suffix
+  // names. False with a reason in error.
+  virtual bool SaveImage(const std::string& path, int width, int height,
+                         const std::vector<unsigned char>& rgba, std::string& error) = 0;
+  // The user's pictures folder; empty when the desktop has none.
+  virtual std::string PicturesFolder() = 0;
+  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual void SetWindowTitle(WindowHandle window, const std::string& title) = 0;
+  // The entries of File > Recent Levels, newest first; entry i sends command firstCommand + i.
+  virtual void SetRecentLevelsMenu(WindowHandle window, const std::vector<std::string>& labels,
+                                   int firstCommand) = 0;
+  // The oldest file dropped on the window and not yet taken; empty when none.
+  virtual std::string TakeDroppedFile() = 0;
 };
 
 // The installed platform; never null (a HeadlessPlatform answering OK is there by default).
@@ -285,6 +326,20 @@ class HeadlessPlatform : public Platform {
   void CheckMenuItem(WindowHandle, int command, bool checked) override {
     menuChecks[command] = checked;
   }
+  // The off-screen calls succeed with handles that stand for nothing unless failingCalls names
+  // them; GetProcAddress finds nothing here (HeadlessEGLPlatform has real contexts).
+  DeviceContextHandle CurrentDeviceContext() override { return currentDC_; }
+  GLContextHandle CurrentGLContext() override { return currentContext_; }
+  DeviceContextHandle CreateOffscreenSurface() override;
+  bool DestroyOffscreenSurface(DeviceContextHandle) override {
+    return Succeeds("DestroyOffscreenSurface");
+  }
+  GLContextHandle CreateOffscreenGLContext(DeviceContextHandle surface,
+                                           GLContextHandle share) override;
+  void* GetProcAddress(const char*) override {
+    Succeeds("GetProcAddress");
+    return nullptr;
+  }
   bool PeekMessage(WindowMessage& message) override;
   void PostQuitMessage(int exitCode) override;
 
@@ -296,7 +351,41 @@ class HeadlessPlatform : public Platform {
   FontRequest font;
   bool fontCreated = false;
 
- private:
+  std::map<std::string, std::string> settings;  // the viewer's settings, in memory only
+  class SavedImage {
+   public:
+    std::string path;
+    int width, height;
+  };
+  std::vector<SavedImage> savedImages;  // every image written ("SaveImage" in failingCalls fails)
+  std::string picturesFolder;
+  std::string clipboard;
+  std::string windowTitle;
+  std::vector<std::string> recentMenu;
+  int recentMenuFirstCommand = 0;
+  std::deque<std::string> droppedFiles;
+
+  std::string ReadSetting(const std::string& key) override;
+  void WriteSetting(const std::string& key, const std::string& value) override;
+  bool SaveImage(const std::string& path, int width, int height,
+                 const std::vector<unsigned char>& rgba, std::string& error) override;
+  std::string PicturesFolder() override { return picturesFolder; }
+  void SetClipboardText(const std::string& text) override { clipboard = text; }
+  void SetWindowTitle(WindowHandle, const std::string& title) override { windowTitle = title; }
+  void SetRecentLevelsMenu(WindowHandle, const std::vector<std::string>& labels,
+                           int firstCommand) override {
+    recentMenu = labels;
+    recentMenuFirstCommand = firstCommand;
+  }
+  std::string TakeDroppedFile() override;
+
+ protected:
   bool Succeeds(const char* call);
-  int windowObject_ = 0, deviceObject_ = 0, contextObject_ = 0;  // what the handles point at
+
+ private:
+  // What the handles point at.
+  int windowObject_ = 0, deviceObject_ = 0, contextObject_ = 0;
+  int offscreenSurfaceObject_ = 0, offscreenContextObject_ = 0;
+  DeviceContextHandle currentDC_ = nullptr;
+  GLContextHandle currentContext_ = nullptr;
 };
