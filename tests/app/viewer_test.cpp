@@ -24,9 +24,9 @@ class ViewerTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     ResetLocation();
-    root =
-        fs::path(::testing::TempDir()) /
-        (std::string("vvviewer") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // In the test program's own working folder: runs at the same time never share it.
+    root = fs::current_path() / (std::string("vvviewer") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "home");
     // No registry values: the level files are found beside the SWP file or not at all.
