@@ -3,8 +3,8 @@
 #
 #   scripts/fuzz.sh --replay   The test command's step, the same result for the same commit: every
 #                              input of the committed corpus (fuzz/corpus/TARGET/) once, then
-#                              VV_FUZZ_RUNS runs (default 20000) of exploration from it with a
-#                              fixed seed.
+#                              VV_FUZZ_RUNS runs (default 20000) of exploration from it and the
+#                              writers' fresh seeds with a fixed seed.
 #   scripts/fuzz.sh            Exploration: VV_FUZZ_SECONDS per target (default 30) from the
 #                              committed corpus and the writers' fresh seeds, with a random seed.
 #
@@ -36,7 +36,8 @@ targets_file="$build/fuzz-targets.txt"
 scratch="$build/corpus"
 rm -rf "$scratch"
 mkdir -p "$scratch"
-if [[ $mode == explore && -x "$build/fuzz/fuzz-seeds" ]]; then
+# The writers' seeds as they are now, in case the committed ones are older.
+if [[ -x "$build/fuzz/fuzz-seeds" ]]; then
   "$build/fuzz/fuzz-seeds" "$scratch"
 fi
 
