@@ -32,6 +32,11 @@ function(vv_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  # An end-to-end test runs the viewer and an X server, whose input timing suffers on a
+  # crowded machine: ctest counts it as two of its parallel jobs.
+  if("e2e" IN_LIST ARG_LABELS)
+    list(APPEND properties PROCESSORS 2)
+  endif()
   if(VELDVIEW_SANITIZE AND "gl" IN_LIST ARG_LABELS AND VV_SANITIZER_GL_PRELOAD)
     list(APPEND properties ENVIRONMENT "LD_PRELOAD=${VV_SANITIZER_GL_PRELOAD}")
   endif()

@@ -34,11 +34,13 @@ start_viewer() {
   viewer=$!
   trap 'kill "$viewer" 2>/dev/null || true' EXIT
   main=$(find_window "Veldmoor Level Viewer" 30) || { echo "$(basename "$0"): no window" >&2; exit 1; }
-  # The window shows while the level still loads; the title names the level once the load is
-  # over, just before the viewer takes the focus and starts handling input. Keys sent earlier
-  # would be lost on a busy machine.
+  # The window shows while the level still loads; the viewer takes the keyboard focus once the
+  # load is over, just before it starts handling input. Keys sent earlier would be lost or would
+  # race the mouse capture on a busy machine.
+  local focus
   for _ in $(seq 300); do
-    [[ $(xdotool getwindowname "$main" 2>/dev/null) != *" - "* ]] || break
+    focus=$(xdotool getwindowfocus 2>/dev/null) || focus=0
+    xwininfo -tree -id "$main" 2>/dev/null | grep -qiw "$(printf '0x%x' "$focus")" && break
     sleep 0.1
   done
   sleep 1
