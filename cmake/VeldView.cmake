@@ -16,8 +16,7 @@ endfunction()
 
 # vv_test(NAME SOURCES ... [DEPS ...] [LABELS ...]): a GoogleTest executable registered in CTest.
 # Every test process runs in a temporary working folder of its own (tests/test_folder.h). With the
-# label "display" every test process also gets a virtual X server of its own; the label "gl" marks
-# the tests that draw with Mesa in the process.
+# label "display" every test process also gets a virtual X server of its own.
 function(vv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp
@@ -36,9 +35,6 @@ function(vv_test name)
   # crowded machine: ctest counts it as two of its parallel jobs.
   if("e2e" IN_LIST ARG_LABELS)
     list(APPEND properties PROCESSORS 2)
-  endif()
-  if(VELDVIEW_SANITIZE AND "gl" IN_LIST ARG_LABELS AND VV_SANITIZER_GL_PRELOAD)
-    list(APPEND properties ENVIRONMENT "LD_PRELOAD=${VV_SANITIZER_GL_PRELOAD}")
   endif()
   if("display" IN_LIST ARG_LABELS)
     # GoogleTest's discovery runs the tests through the target's emulator, if it has one.
@@ -73,19 +69,6 @@ if(VELDVIEW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
-  # Mesa unloads its driver when the GL context goes, and the leak report at exit can then no
-  # longer name the library of Mesa's own leaks. Preloaded, the driver stays, so that the
-  # suppressions file can name it. GCC's ASan runtime is a shared library that must come first.
-  find_file(VV_MESA_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri
-            /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
-  if(VV_MESA_DRIVER)
-    set(VV_SANITIZER_GL_PRELOAD ${VV_MESA_DRIVER})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-                      OUTPUT_VARIABLE vv_libasan OUTPUT_STRIP_TRAILING_WHITESPACE)
-      set(VV_SANITIZER_GL_PRELOAD "${vv_libasan}:${VV_MESA_DRIVER}")
-    endif()
-  endif()
 endif()
 
 if(VELDVIEW_FUZZ)

@@ -20,9 +20,13 @@ ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"
 
 # The tests on an X server stay out (the end-to-end tests and those labelled display): Mesa's
 # driver for X is unloaded before the leak report, so its leaks could not be told from ours.
+# Mesa unloads its driver when a GL context goes, after which the leak report at exit could not
+# name the library of Mesa's own leaks; preloaded, the driver stays loaded. The sanitizer runtime
+# then comes second, which its link order check is told to accept.
 cmake -S . -B build-asan -G Ninja -DVELDVIEW_SANITIZE=ON -DVELDVIEW_BENCH=OFF >/dev/null
 cmake --build build-asan
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+LD_PRELOAD="/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so" \
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:verify_asan_link_order=0 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --timeout 600 -j "$jobs" -LE "e2e|display"
