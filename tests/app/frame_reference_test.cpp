@@ -1,0 +1,132 @@
+// The whole frame of the demo level, pixel for pixel: RenderFrame on the headless platform (its
+// font draws every glyph as a 10-pixel block) in an 800 x 600 window-less context, with the clock
+// started afresh before the frame (sky drift at time 0, fps read-out of the first frame, help
+// panel shown). The picture is compared byte for byte with tests/app/data/demo_frame.png.
+//
+// The first frame (textures uploaded, display lists compiled) and a later one drawn from what the
+// first left behind must both match it. When the picture changes on purpose (the terrain, a new
+// demo level), write a new reference with
+//   VV_WRITE_FRAME_REFERENCE=$PWD/tests/app/data/demo_frame.png
+//   build/tests/app/frame_reference_test
+// and look at it before committing it.
+#include <GL/gl.h>
+#include <stdlib.h>
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "core/core.h"
+#include "demolevel.h"
+#include "location/location.h"
+#include "render/render.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+const char kReference[] = VV_SOURCE_DIR "/tests/app/data/demo_frame.png";
+
+std::string MakeTemporaryFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vv_frame_XXXXXX").string();
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// The back buffer as an image, row 0 at the top.
+QImage ReadFrame() {
+  QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glPopClientAttrib();
+  for (int y = 0; y < kHeight; ++y) {
+    std::copy_n(rgba.data() + static_cast<size_t>(kHeight - 1 - y) * kWidth * 4, kWidth * 4,
+                image.scanLine(y));
+  }
+  return image;
+}
+
+// The clock as at start-up: the next frame is the first one the program measures.
+void RestartClock() {
+  ResetClock();
+  gStartTime = -1.0;
+  gHudFrameTime = 0.1;
+  gAvgFrameTime = 0.1;
+}
+
+class FrameReferenceTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    folder_ = MakeTemporaryFolder();
+    ASSERT_FALSE(folder_.empty());
+    std::string error;
+    ASSERT_TRUE(WriteDemoLevel(folder_, error)) << error;
+    gLevelName = kDemoLevelName;
+    gGrfPath = folder_ + "/data/demo.grf";
+    gPidPath = folder_ + "/data/demo-130.pid";
+    gSwpPath = folder_ + "/demo-130.swp";
+    ASSERT_TRUE(CreateGLWindow("test", kWidth, kHeight, 16, false));
+  }
+  void TearDown() override {
+    KillGLWindow();
+    AppTest::TearDown();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  // Where a frame that differs from the reference is left for a look.
+  std::string Keep(const QImage& frame, const char* name) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vv_" + std::string(name) + ".png")).string();
+    frame.save(QString::fromStdString(path));
+    return path;
+  }
+
+  // "" when frame equals reference, else how it differs.
+  std::string Compare(const QImage& frame, const QImage& reference, const char* name) {
+    if (reference.size() != frame.size()) return "reference missing or of another size";
+    int differing = 0, largest = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      const uchar* a = frame.constScanLine(y);
+      const uchar* b = reference.constScanLine(y);
+      for (int x = 0; x < kWidth; ++x) {
+        int pixel = 0;
+        for (int c = 0; c < 4; ++c) pixel = std::max(pixel, std::abs(a[x * 4 + c] - b[x * 4 + c]));
+        differing += pixel != 0;
+        largest = std::max(largest, pixel);
+      }
+    }
+    if (differing == 0) return "";
+    return std::to_string(differing) + " pixels differ, by up to " + std::to_string(largest) +
+           "; the frame is in " + Keep(frame, name);
+  }
+
+  std::string folder_;
+};
+
+TEST_F(FrameReferenceTest, FirstAndLaterFramesMatchTheReferencePicture) {
+  RestartClock();
+  ASSERT_TRUE(RenderFrame());
+  const QImage first = ReadFrame();
+  EXPECT_EQ(gFrameStartTime, 0.0);
+
+  if (const char* out = std::getenv("VV_WRITE_FRAME_REFERENCE")) {
+    ASSERT_TRUE(first.save(out)) << out;
+    GTEST_SKIP() << "reference written to " << out;
+  }
+  const QImage reference = QImage(kReference).convertToFormat(QImage::Format_RGBA8888);
+  EXPECT_EQ(Compare(first, reference, "first_frame"), "");
+
+  // Drawn from the uploaded textures, the compiled lists and whatever the overlay keeps.
+  for (int frame = 0; frame < 2; ++frame) {
+    RestartClock();
+    ASSERT_TRUE(RenderFrame());
+  }
+  EXPECT_EQ(Compare(ReadFrame(), reference, "later_frame"), "");
+}
+
+}  // namespace
