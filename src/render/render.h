@@ -35,7 +35,8 @@ extern bool gPicking;           // set only while PickObject draws the scene
 // it).
 extern double gFrameStartTime;
 
-// Restores the start values of the options and the selection (tests).
+// Restores the start values of the options and the selection and forgets the shared textures
+// (tests).
 void ResetRenderOptions();
 
 // ---- Texture decoding (vv_texels, headless) -------------------------------------------------
@@ -78,11 +79,17 @@ constexpr int kTextureNameAttempts = 4;
 void Upload(TextureEntry& entry);
 // Decodes and uploads the entry unless it has a GL texture. False when it has none afterwards.
 bool LoadAndUpload(TextureEntry& entry);
-// Deletes the GL texture and frees the texels.
+// Deletes the GL texture (a shared one with its last user) and frees the texels.
 void ReleaseTexture(TextureEntry& entry);
-// Uploads every textured material of the model that has no GL texture yet. A material whose
+// Uploads every textured material of the model that has no GL texture yet. Materials of the same
+// record, transparency and clamping share one GL texture, uploaded by the first of them; each
+// later one counts in "gTex256" or "gTexOther" as its own decoding would. A material whose
 // texture cannot be decoded becomes untextured.
 void LoadModelTextures(ObjectModel& model);
+// The distinct GL textures the materials share now.
+int SharedTextureCount();
+// Forgets the shared textures without a GL call, for a fresh GL context (tests).
+void ResetTextureSharing();
 
 // ---- Models (vv_render) ---------------------------------------------------------------------
 
