@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "../quiet_stdout.h"
 #include "core/core.h"
 #include "demolevel.h"
 #include "location/location.h"
@@ -56,28 +57,6 @@ const BenchLevel& LevelOf(int objects) {
 double SecondsOf(const std::chrono::steady_clock::duration& elapsed) {
   return std::chrono::duration<double>(elapsed).count();
 }
-
-// The loader's progress lines go to standard output, which carries the benchmark's report.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    FILE* null = std::fopen("/dev/null", "w");
-    if (null) {
-      dup2(fileno(null), STDOUT_FILENO);
-      std::fclose(null);
-    }
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 void BM_InitModelsAgainstGrfLoad(benchmark::State& state) {
   int objects = static_cast<int>(state.range(0));
