@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <new>
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -21,12 +22,18 @@ namespace {
 
 std::atomic<bool> gCounting{false};
 pthread_t gMainThread;
-std::atomic<uint64_t> gMain{0}, gOthers{0};
+std::atomic<uint64_t> gMain{0}, gOthers{0}, gNew{0};
+
+// A debugger finds where counted allocations come from with a breakpoint here.
+extern "C" __attribute__((noinline)) void CountedOnMainThread() {
+  asm volatile("");
+}
 
 void Count() {
   if (!gCounting.load(std::memory_order_relaxed)) return;
   if (pthread_equal(pthread_self(), gMainThread)) {
     gMain.fetch_add(1, std::memory_order_relaxed);
+    CountedOnMainThread();
   } else {
     gOthers.fetch_add(1, std::memory_order_relaxed);
   }
@@ -38,6 +45,7 @@ void StartCountingAllocations() {
   gMainThread = pthread_self();
   gMain = 0;
   gOthers = 0;
+  gNew = 0;
   gCounting = true;
 }
 
@@ -46,6 +54,7 @@ AllocationCount StopCountingAllocations() {
   AllocationCount count;
   count.onMainThread = gMain;
   count.onOtherThreads = gOthers;
+  count.throughNew = gNew;
   return count;
 }
 
@@ -90,3 +99,39 @@ int posix_memalign(void** result, size_t alignment, size_t size) {
 }
 
 }  // extern "C"
+
+// operator new of the C++ code (the program's own and the C++ libraries'), counted apart from
+// the driver's malloc calls on the main thread.
+void* operator new(size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) {
+    if (pthread_equal(pthread_self(), gMainThread)) {
+      gNew.fetch_add(1, std::memory_order_relaxed);
+      CountedOnMainThread();
+    } else {
+      gOthers.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  void* pointer = __libc_malloc(size == 0 ? 1 : size);
+  if (!pointer) throw std::bad_alloc();
+  return pointer;
+}
+
+void* operator new[](size_t size) {
+  return operator new(size);
+}
+
+void operator delete(void* pointer) noexcept {
+  __libc_free(pointer);
+}
+
+void operator delete[](void* pointer) noexcept {
+  __libc_free(pointer);
+}
+
+void operator delete(void* pointer, size_t) noexcept {
+  __libc_free(pointer);
+}
+
+void operator delete[](void* pointer, size_t) noexcept {
+  __libc_free(pointer);
+}

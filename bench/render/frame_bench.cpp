@@ -5,9 +5,10 @@
 // BM_SteadyFrame: the viewer's frame against the minimal frame, in turns in the same run. The
 // minimal frame is one of the viewer's frames recorded into a display list: the same model
 // lists, the same state and the same text, with none of the viewer's own work. Counters:
-// "ratio" viewer over minimal; "allocations" heap allocations per viewer frame on the main
-// thread (the driver's included), "driver_thread_allocations" those of the other threads;
-// "same_pixels" 1 when the recorded frame draws what the viewer draws.
+// "ratio" viewer over minimal; per viewer frame, "allocations" by operator new on the main
+// thread (the viewer's own code and the C++ libraries), "driver_allocations" by malloc there
+// (the GL driver's), "driver_thread_allocations" on all other threads; "same_pixels" 1 when the
+// recorded frame draws what the viewer draws.
 //
 // BM_FirstFrame: the first frame after the level load (every texture uploaded, every list
 // compiled) against the steady frames after it. Counter "ratio": first over steady.
@@ -168,6 +169,7 @@ void BM_SteadyFrame(benchmark::State& state) {
     StartCountingAllocations();
     const double seconds = ViewerFrame();
     AllocationCount frame = StopCountingAllocations();
+    allocations.throughNew += frame.throughNew;
     allocations.onMainThread += frame.onMainThread;
     allocations.onOtherThreads += frame.onOtherThreads;
     viewerSeconds += seconds;
@@ -178,7 +180,8 @@ void BM_SteadyFrame(benchmark::State& state) {
   state.counters["viewer_ms"] = 1000 * viewerSeconds / frames;
   state.counters["minimal_ms"] = 1000 * minimalSeconds / frames;
   state.counters["ratio"] = viewerSeconds / minimalSeconds;
-  state.counters["allocations"] = static_cast<double>(allocations.onMainThread) / frames;
+  state.counters["allocations"] = static_cast<double>(allocations.throughNew) / frames;
+  state.counters["driver_allocations"] = static_cast<double>(allocations.onMainThread) / frames;
   state.counters["driver_thread_allocations"] =
       static_cast<double>(allocations.onOtherThreads) / frames;
   state.counters["same_pixels"] = samePixels ? 1 : 0;

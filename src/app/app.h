@@ -7,6 +7,7 @@
 
 #include "math/mathlib.h"
 #include "platform/platform.h"
+#include "ui/ui.h"
 
 class SceneObject;
 
@@ -40,6 +41,9 @@ class FramePixels {
   std::vector<unsigned char> rgba;
 };
 extern FramePixels gLastFrame;
+
+// The help panel, compiled for the window size it was last drawn at; released by KillGLWindow.
+extern OverlayList gHelpPanel;
 
 // ---- Program entry and main loop ------------------------------------------------------------
 

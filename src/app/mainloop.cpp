@@ -18,6 +18,7 @@ double gHudFrameTime = 0.1;
 
 RunOptions gRunOptions;
 FramePixels gLastFrame;
+OverlayList gHelpPanel;
 
 namespace {
 
@@ -55,6 +56,18 @@ bool AltF4Pressed() {
   bool f4Down = (ThePlatform().GetAsyncKeyState(kVkF4) & 0x8000) != 0;
   bool altPressed = (ThePlatform().GetAsyncKeyState(kVkMenu) & 0x0001) != 0;
   return f4Down && altPressed;
+}
+
+void DrawHelpPanel() {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0.4f, 0.4f, 0.4f, 0.7f);
+  glRecti(40, 40, gWindowWidth - 40, gWindowHeight - 40);
+  glDisable(GL_BLEND);
+  glColor3f(1, 1, 1);
+  glRasterPos2i(100, gWindowHeight - 100);
+  PrintMultiline("%s", kHelpText);
+  glDisable(GL_BLEND);
 }
 
 void BlackThenWhiteAt(int x, int y) {
@@ -191,14 +204,5 @@ void DrawOnScreenDisplay(double delta) {
   PrintBoxed("%.0ffps", 1 / gHudFrameTime);
 
   UpdateHelpTimeout(TimeNow() - gStartTime);
-  if (!gShowHelp) return;
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor4f(0.4f, 0.4f, 0.4f, 0.7f);
-  glRecti(40, 40, gWindowWidth - 40, gWindowHeight - 40);
-  glDisable(GL_BLEND);
-  glColor3f(1, 1, 1);
-  glRasterPos2i(100, gWindowHeight - 100);
-  PrintMultiline("%s", kHelpText);
-  glDisable(GL_BLEND);
+  if (gShowHelp) gHelpPanel.Draw(gWindowWidth, gWindowHeight, DrawHelpPanel);
 }

@@ -113,6 +113,7 @@ void KillGLWindow() {
   LogMessage("\n\n    KillGLWindow\n    ============\n");
   Platform& platform = ThePlatform();
   KillModels();
+  gHelpPanel.Release();
   DeleteFrustums();
   if (gFullscreen) {
     platform.RestoreDisplayMode();

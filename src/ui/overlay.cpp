@@ -28,6 +28,46 @@ void RasterPosition(int& x, int& y) {
   y = position[1];
 }
 
+// The extents of the last few texts measured: the read-outs repeat from frame to frame, and a
+// platform's measuring is far slower (and allocates) than a comparison.
+class MeasuredText {
+ public:
+  char text[256];
+  int width;
+  int height;
+};
+
+constexpr int kMeasuredTexts = 8;
+MeasuredText gMeasured[kMeasuredTexts];
+int gMeasuredCount = 0;
+int gNextMeasured = 0;
+
+// Counts the fonts built, so that a list compiled with an earlier font is known as such even when
+// the new font's lists have the same names.
+unsigned gFontGeneration = 0;
+
+void ForgetMeasuredTexts() {
+  gMeasuredCount = 0;
+  gNextMeasured = 0;
+}
+
+void TextExtent(const char (&text)[256], int& width, int& height) {
+  for (int i = 0; i < gMeasuredCount; ++i) {
+    if (std::strcmp(gMeasured[i].text, text) == 0) {
+      width = gMeasured[i].width;
+      height = gMeasured[i].height;
+      return;
+    }
+  }
+  ThePlatform().TextExtent(text, width, height);
+  MeasuredText& measured = gMeasured[gNextMeasured];
+  std::memcpy(measured.text, text, sizeof text);
+  measured.width = width;
+  measured.height = height;
+  gNextMeasured = (gNextMeasured + 1) % kMeasuredTexts;
+  if (gMeasuredCount < kMeasuredTexts) ++gMeasuredCount;
+}
+
 void CallCharacterLists(const char* text, size_t length) {
   glPushAttrib(GL_LIST_BIT);
   glListBase(gFontBase - kFirstChar);
@@ -38,6 +78,8 @@ void CallCharacterLists(const char* text, size_t length) {
 }  // namespace
 
 void BuildFont() {
+  ForgetMeasuredTexts();
+  ++gFontGeneration;
   gFontBase = glGenLists(kCharCount);
   FontRequest request;
   request.face = "Arial";
@@ -69,6 +111,7 @@ void BuildFont() {
 void KillFont() {
   if (gFontBase != 0) glDeleteLists(gFontBase, kCharCount);
   gFontBase = 0;
+  ForgetMeasuredTexts();
   ThePlatform().DeleteFont();
 }
 
@@ -80,7 +123,7 @@ void PrintBoxed(const char* format, ...) {
   FormatOverlayText(text, format, args);
   va_end(args);
   int width = 0, height = 0;
-  ThePlatform().TextExtent(text, width, height);
+  TextExtent(text, width, height);
   int x, y;
   RasterPosition(x, y);
   glRecti(x - 4, y - 4, x + width + 3, y + height - 1);
@@ -98,17 +141,49 @@ void PrintMultiline(const char* format, ...) {
   RasterPosition(x0, y);
   glPushAttrib(GL_LIST_BIT);
   glListBase(gFontBase - kFirstChar);
-  for (const char* c = text; *c; ++c) {
+  for (const char* c = text; *c;) {
     if (*c == '\n') {
       y -= kLineHeight;
       glRasterPos2i(x0, y);
+      ++c;
     } else if (*c == '\t') {
       int cx, cy;
       RasterPosition(cx, cy);
       glRasterPos2i(x0 + ((cx - x0) / kTabWidth + 1) * kTabWidth, cy);
+      ++c;
     } else {
-      glCallLists(1, GL_UNSIGNED_BYTE, c);
+      // The characters up to the next line feed or tab in one call.
+      const size_t run = std::strcspn(c, "\n\t");
+      glCallLists(static_cast<GLsizei>(run), GL_UNSIGNED_BYTE, c);
+      c += run;
     }
   }
   glPopAttrib();
+}
+
+void OverlayList::Draw(int windowWidth, int windowHeight, void (*draw)()) {
+  if (list != 0 && width == windowWidth && height == windowHeight && font == gFontGeneration) {
+    glCallList(list);
+    return;
+  }
+  Release();
+  GLint compiling = 0;
+  glGetIntegerv(GL_LIST_INDEX, &compiling);
+  if (compiling == 0) list = glGenLists(1);
+  if (list == 0) {
+    draw();
+    return;
+  }
+  // Compiled while it is drawn, so that what it reads back (the raster position) is current.
+  glNewList(list, GL_COMPILE_AND_EXECUTE);
+  draw();
+  glEndList();
+  width = windowWidth;
+  height = windowHeight;
+  font = gFontGeneration;
+}
+
+void OverlayList::Release() {
+  if (list != 0) glDeleteLists(list, 1);
+  list = 0;
 }

@@ -120,4 +120,85 @@ TEST_F(OverlayTest, NullFormatDrawsNothing) {
   EXPECT_FALSE(IsWhite(17, 27));
 }
 
+// The headless platform, counting the texts it measures.
+class MeasuringPlatform : public HeadlessPlatform {
+ public:
+  int measured = 0;
+  void TextExtent(const std::string& text, int& width, int& height) override {
+    ++measured;
+    HeadlessPlatform::TextExtent(text, width, height);
+  }
+};
+
+TEST_F(OverlayTest, RepeatedTextsAreMeasuredOnceUntilTheFontChanges) {
+  MeasuringPlatform measuring;
+  SetPlatform(&measuring);
+  const char* texts[] = {"Location: 1.0", "Facing: 0.0", "60fps", "Location: 1.0", "60fps"};
+  for (int frame = 0; frame < 3; ++frame) {
+    for (const char* text : texts) {
+      glRasterPos2i(20, 30);
+      PrintBoxed("%s", text);
+    }
+  }
+  EXPECT_EQ(measuring.measured, 3);
+  // Nine texts more than the remembered ones push the first out.
+  for (int i = 0; i < 9; ++i) PrintBoxed("text %d", i);
+  PrintBoxed("60fps");
+  EXPECT_EQ(measuring.measured, 3 + 9 + 1);
+  KillFont();
+  BuildFont();
+  PrintBoxed("text 8");
+  EXPECT_EQ(measuring.measured, 3 + 9 + 1 + 1);
+  SetPlatform(&platform);
+}
+
+int gPanelDraws = 0;
+
+void DrawPanel() {
+  ++gPanelDraws;
+  glColor3f(1, 1, 1);
+  glRasterPos2i(40, 200);
+  PrintMultiline("ab\tc\nd");
+  glRecti(10, 10, 20, 20);
+}
+
+TEST_F(OverlayTest, AnOverlayListIsCompiledOnceForAWindowSizeAndFontAndDrawsTheSame) {
+  gPanelDraws = 0;
+  OverlayList panel;
+  panel.Draw(kWidth, kHeight, DrawPanel);
+  EXPECT_EQ(gPanelDraws, 1);
+  ASSERT_NE(panel.list, 0u);
+  EXPECT_TRUE(IsWhite(140, 205));  // "c" after the tab, drawn while compiling
+  int x, y;
+  Raster(x, y);
+  EXPECT_EQ(x, 50);
+  EXPECT_EQ(y, 182);
+
+  glClear(GL_COLOR_BUFFER_BIT);
+  panel.Draw(kWidth, kHeight, DrawPanel);
+  EXPECT_EQ(gPanelDraws, 1);
+  EXPECT_TRUE(IsWhite(140, 205));
+  EXPECT_TRUE(IsWhite(15, 15));
+  Raster(x, y);
+  EXPECT_EQ(x, 50);
+
+  panel.Draw(kWidth - 1, kHeight, DrawPanel);  // another window size
+  EXPECT_EQ(gPanelDraws, 2);
+  KillFont();
+  BuildFont();
+  panel.Draw(kWidth - 1, kHeight, DrawPanel);  // another font
+  EXPECT_EQ(gPanelDraws, 3);
+
+  // Inside another list's compilation it draws without a list of its own.
+  panel.Release();
+  GLuint outer = glGenLists(1);
+  glNewList(outer, GL_COMPILE);
+  panel.Draw(kWidth, kHeight, DrawPanel);
+  glEndList();
+  EXPECT_EQ(panel.list, 0u);
+  EXPECT_EQ(gPanelDraws, 4);
+  glDeleteLists(outer, 1);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
