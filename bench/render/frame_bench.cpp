@@ -90,6 +90,7 @@ HeadlessPlatform& Platform() {
 bool OpenLevel(int objects) {
   const LevelFiles& files = Level(objects);
   if (files.name.empty() || !Context()) return false;
+  KeepHeapBetweenFrames();
   SetPlatform(&Platform());
   ResetAppState();
   ResetRenderOptions();

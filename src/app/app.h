@@ -53,6 +53,9 @@ extern float gFrameTime;        // FrameDelta() of the last frame; the movement 
 extern double gAvgFrameTime;    // smoothed frame time of the statistics lines
 extern double gHudFrameTime;    // smoothed frame time of the fps read-out
 
+// Lets the C library keep the heap the frames free for the next frame (called before anything
+// else by the program).
+void KeepHeapBetweenFrames();
 // Opens the log, locates the level, creates the window, runs the main loop, tears down.
 // Returns the exit code.
 int WinMain();

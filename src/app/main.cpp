@@ -22,6 +22,7 @@ bool SaveLastFrame(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepHeapBetweenFrames();
   RunOptions options;
   std::string error;
   if (!ParseCommandLine(argc, argv, options, error)) {

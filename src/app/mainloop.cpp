@@ -1,4 +1,5 @@
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,9 @@ constexpr float kMinimumStepTime = 0.1f;
 constexpr float kSideStepFactor = 0.6f;
 constexpr float kSpeeds[6] = {0.33f, 1, 3.3f, 10, 33, 200};
 constexpr double kHelpHideSeconds = 6.0;
+// The GL driver allocates and frees its per-frame buffers every frame; without this much free
+// heap kept, the C library returns it to the system and grows the heap again every frame.
+constexpr int kHeapKeptBytes = 64 << 20;
 
 const char kHelpText[] =
     "Keyboard Controls:\nH\tDisplay this help screen\n1-6\tSet movement speed\nW/S/A/D\tMove\n"
@@ -77,6 +81,10 @@ void BlackThenWhiteAt(int x, int y) {
 }
 
 }  // namespace
+
+void KeepHeapBetweenFrames() {
+  mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
+}
 
 int WinMain() {
   OpenLogFile("debuglog.txt");
