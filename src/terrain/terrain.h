@@ -65,8 +65,13 @@ extern HeightGrid gHeightPyramid[kHeightPyramidLevels];
 void MeasureObject(HeightGrid& grid, const SceneObject& object);
 
 // Re-centres gHeightGrid on centre and rebuilds it from gSceneObjects, then brings the bounds
-// of the quadtree up to date. Does nothing while gTerrainEnabled is false.
+// of the quadtree up to date. Does nothing while gTerrainEnabled is false. The objects are
+// measured on several threads at once (the result is the same bits as one after the other);
+// the rest runs in order on the calling thread.
 void RebuildHeights(const Vector3& centre);
+// Threads RebuildHeights measures the objects with: 0 (the start value) for one per core up to
+// eight, with at least 256 objects each.
+extern int gRebuildThreads;
 
 // The height field's answers at world points, on gHeightGrid.
 float HeightAt(float x, float y);
