@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libxkbcommon-dev
   # OpenGL 1.1 + GLU, EGL for window-less GL tests, Mesa's software driver
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  # PNG pictures
+  libpng-dev
   # virtual display for GL and window tests, synthetic input, the overlay font
   xvfb xauth xdotool fonts-liberation2
 )

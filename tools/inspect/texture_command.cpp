@@ -6,72 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/formats.h"
 #include "geometry/geometry.h"
+#include "image/image.h"
 #include "inspect.h"
 #include "render/render.h"
 
 namespace {
 
-void PutU32BigEndian(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 void PutU32LittleEndian(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void PutChunk(std::vector<uint8_t>& png, const char type[4], const std::vector<uint8_t>& data) {
-  PutU32BigEndian(png, static_cast<uint32_t>(data.size()));
-  std::vector<uint8_t> typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  png.insert(png.end(), typed.begin(), typed.end());
-  PutU32BigEndian(png, Crc32(typed.data(), typed.size()));
-}
-
-// A zlib stream of stored (uncompressed) deflate blocks: valid for every reader, no library.
-std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> out = {0x78, 0x01};
-  const size_t kBlock = 65535;
-  size_t at = 0;
-  do {
-    size_t length = std::min(kBlock, bytes.size() - at);
-    bool last = at + length == bytes.size();
-    out.push_back(last ? 1 : 0);
-    out.push_back(static_cast<uint8_t>(length));
-    out.push_back(static_cast<uint8_t>(length >> 8));
-    out.push_back(static_cast<uint8_t>(~length));
-    out.push_back(static_cast<uint8_t>(~length >> 8));
-    out.insert(out.end(), bytes.begin() + at, bytes.begin() + at + length);
-    at += length;
-  } while (at < bytes.size());
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : bytes) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  PutU32BigEndian(out, b << 16 | a);
-  return out;
-}
-
-std::vector<uint8_t> Png(int32_t width, int32_t height, const std::vector<uint8_t>& rgba) {
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  PutU32BigEndian(header, static_cast<uint32_t>(width));
-  PutU32BigEndian(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits per channel, RGBA, no interlace
-  PutChunk(png, "IHDR", header);
-  std::vector<uint8_t> rows;
-  const size_t stride = static_cast<size_t>(width) * 4;
-  for (int32_t y = 0; y < height; ++y) {
-    rows.push_back(0);  // no filter
-    rows.insert(rows.end(), rgba.begin() + y * stride, rgba.begin() + (y + 1) * stride);
-  }
-  PutChunk(png, "IDAT", StoredZlib(rows));
-  PutChunk(png, "IEND", {});
-  return png;
 }
 
 std::vector<uint8_t> Raw(int32_t width, int32_t height, const std::vector<uint8_t>& rgba) {
@@ -145,9 +92,14 @@ int RunTexture(const std::vector<std::string>& args) {
     return InspectFailure("texture record %d (%d x %d, palette %d) cannot be decoded", record,
                           r.width, r.height, r.palette);
   }
-  if (!WriteBytes(output, raw ? Raw(width, height, rgba) : Png(width, height, rgba))) {
-    return InspectFailure("cannot write '%s'", output.c_str());
+  if (raw) {
+    if (!WriteBytes(output, Raw(width, height, rgba))) {
+      return InspectFailure("cannot write '%s'", output.c_str());
+    }
+    return 0;
   }
+  RgbaImage image{width, height, std::move(rgba)};
+  if (!WritePngFile(output, image, error)) return InspectFailure("%s", error.c_str());
   return 0;
 }
 
