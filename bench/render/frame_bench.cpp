@@ -1,6 +1,6 @@
-// The viewer's whole frame (RenderFrame: the scene, the on-screen display and the help panel) on
-// the headless platform in an 800 x 600 window-less GL context, for the demo level and a
-// generated level of 20 000 objects, each from the level's player start.
+// The viewer's whole frame (RenderFrame: the scene with the terrain, the on-screen display and
+// the help panel) on the headless platform in an 800 x 600 window-less GL context, for the demo
+// level and a generated level of 20 000 objects, each from the level's player start.
 //
 // BM_SteadyFrame: the viewer's frame against the minimal frame, in turns in the same run. The
 // minimal frame is one of the viewer's frames recorded into a display list: the same model
@@ -30,9 +30,10 @@
 #include "demolevel.h"
 #include "egl_context.h"
 #include "location/location.h"
-#include "platform/platform.h"
+#include "platform/egl/eglplatform.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain.h"
 #include "ui/ui.h"
 
 namespace {
@@ -80,8 +81,9 @@ const LevelFiles& Level(int objects) {
   return written.back().second;
 }
 
-HeadlessPlatform& Platform() {
-  static HeadlessPlatform platform;
+// The headless platform whose off-screen contexts are real, so that the terrain is on.
+HeadlessEGLPlatform& Platform() {
+  static HeadlessEGLPlatform platform;
   return platform;
 }
 
@@ -106,7 +108,7 @@ bool OpenLevel(int objects) {
   }
   gShowHelp = true;
   gHelpTimeout = false;
-  return gSceneObjects.size() > 0;
+  return gSceneObjects.size() > 0 && gTerrainEnabled;
 }
 
 void CloseLevel() {

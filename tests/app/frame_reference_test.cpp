@@ -1,5 +1,6 @@
-// The whole frame of the demo level, pixel for pixel: RenderFrame on the headless platform (its
-// font draws every glyph as a 10-pixel block) in an 800 x 600 window-less context, with the clock
+// The whole frame of the demo level, pixel for pixel: RenderFrame (sky, objects, terrain with its
+// baked tiles and shadows, on-screen display, help panel) on the headless platform (its font
+// draws every glyph as a 10-pixel block) in an 800 x 600 window-less context, with the clock
 // started afresh before the frame (sky drift at time 0, fps read-out of the first frame, help
 // panel shown). The picture is compared byte for byte with tests/app/data/demo_frame.png.
 //
@@ -11,16 +12,19 @@
 // and look at it before committing it.
 #include <GL/gl.h>
 #include <stdlib.h>
-#include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
 #include "core/core.h"
 #include "demolevel.h"
+#include "image/image.h"
 #include "location/location.h"
 #include "render/render.h"
 
@@ -35,18 +39,31 @@ std::string MakeTemporaryFolder() {
 }
 
 // The back buffer as an image, row 0 at the top.
-QImage ReadFrame() {
-  QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
+RgbaImage ReadFrame() {
+  std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
-  std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glPopClientAttrib();
+  RgbaImage image;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.rgba.resize(rgba.size());
+  const size_t row = static_cast<size_t>(kWidth) * 4;
   for (int y = 0; y < kHeight; ++y) {
-    std::copy_n(rgba.data() + static_cast<size_t>(kHeight - 1 - y) * kWidth * 4, kWidth * 4,
-                image.scanLine(y));
+    std::copy_n(rgba.data() + static_cast<size_t>(kHeight - 1 - y) * row, row,
+                image.rgba.data() + static_cast<size_t>(y) * row);
   }
+  return image;
+}
+
+RgbaImage ReadReference() {
+  std::ifstream in(kReference, std::ios::binary);
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  RgbaImage image;
+  std::string error;
+  if (!DecodePng(png, image, error)) image = RgbaImage();
   return image;
 }
 
@@ -79,26 +96,28 @@ class FrameReferenceTest : public AppTest {
   }
 
   // Where a frame that differs from the reference is left for a look.
-  std::string Keep(const QImage& frame, const char* name) {
+  std::string Keep(const RgbaImage& frame, const char* name) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("vv_" + std::string(name) + ".png")).string();
-    frame.save(QString::fromStdString(path));
+    std::string error;
+    WritePngFile(path, frame, error);
     return path;
   }
 
   // "" when frame equals reference, else how it differs.
-  std::string Compare(const QImage& frame, const QImage& reference, const char* name) {
-    if (reference.size() != frame.size()) return "reference missing or of another size";
+  std::string Compare(const RgbaImage& frame, const RgbaImage& reference, const char* name) {
+    if (reference.width != frame.width || reference.height != frame.height ||
+        reference.rgba.size() != frame.rgba.size()) {
+      return "reference missing or of another size";
+    }
     int differing = 0, largest = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      const uchar* a = frame.constScanLine(y);
-      const uchar* b = reference.constScanLine(y);
-      for (int x = 0; x < kWidth; ++x) {
-        int pixel = 0;
-        for (int c = 0; c < 4; ++c) pixel = std::max(pixel, std::abs(a[x * 4 + c] - b[x * 4 + c]));
-        differing += pixel != 0;
-        largest = std::max(largest, pixel);
+    for (size_t i = 0; i < frame.rgba.size(); i += 4) {
+      int pixel = 0;
+      for (int c = 0; c < 4; ++c) {
+        pixel = std::max(pixel, std::abs(frame.rgba[i + c] - reference.rgba[i + c]));
       }
+      differing += pixel != 0;
+      largest = std::max(largest, pixel);
     }
     if (differing == 0) return "";
     return std::to_string(differing) + " pixels differ, by up to " + std::to_string(largest) +
@@ -111,14 +130,15 @@ class FrameReferenceTest : public AppTest {
 TEST_F(FrameReferenceTest, FirstAndLaterFramesMatchTheReferencePicture) {
   RestartClock();
   ASSERT_TRUE(RenderFrame());
-  const QImage first = ReadFrame();
+  const RgbaImage first = ReadFrame();
   EXPECT_EQ(gFrameStartTime, 0.0);
 
   if (const char* out = std::getenv("VV_WRITE_FRAME_REFERENCE")) {
-    ASSERT_TRUE(first.save(out)) << out;
+    std::string error;
+    ASSERT_TRUE(WritePngFile(out, first, error)) << out << ": " << error;
     GTEST_SKIP() << "reference written to " << out;
   }
-  const QImage reference = QImage(kReference).convertToFormat(QImage::Format_RGBA8888);
+  const RgbaImage reference = ReadReference();
   EXPECT_EQ(Compare(first, reference, "first_frame"), "");
 
   // Drawn from the uploaded textures, the compiled lists and whatever the overlay keeps.
