@@ -24,8 +24,11 @@ std::atomic<bool> gCounting{false};
 pthread_t gMainThread;
 std::atomic<uint64_t> gMain{0}, gOthers{0}, gNew{0};
 
-// A debugger finds where counted allocations come from with a breakpoint here.
+// A debugger finds where counted allocations come from with a breakpoint on these.
 extern "C" __attribute__((noinline)) void CountedOnMainThread() {
+  asm volatile("");
+}
+extern "C" __attribute__((noinline)) void CountedNewOnMainThread() {
   asm volatile("");
 }
 
@@ -106,7 +109,7 @@ void* operator new(size_t size) {
   if (gCounting.load(std::memory_order_relaxed)) {
     if (pthread_equal(pthread_self(), gMainThread)) {
       gNew.fetch_add(1, std::memory_order_relaxed);
-      CountedOnMainThread();
+      CountedNewOnMainThread();
     } else {
       gOthers.fetch_add(1, std::memory_order_relaxed);
     }

@@ -29,6 +29,7 @@
 #include "core/core.h"
 #include "demolevel.h"
 #include "egl_context.h"
+#include "glsupport/glsupport.h"
 #include "location/location.h"
 #include "platform/egl/eglplatform.h"
 #include "render/render.h"
@@ -113,6 +114,8 @@ bool OpenLevel(int objects) {
 
 void CloseLevel() {
   KillGLWindow();
+  gPBuffer.Destroy();
+  ResetGLExtensions();
   CloseLogFile();
   ResetScene();
   SetPlatform(nullptr);
@@ -209,6 +212,7 @@ void BM_FirstFrame(benchmark::State& state) {
     state.PauseTiming();
     KillModels();
     ResetScene();
+    ResetCounters();
     {
       QuietStdout quiet;
       InitModels();

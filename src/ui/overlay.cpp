@@ -28,44 +28,46 @@ void RasterPosition(int& x, int& y) {
   y = position[1];
 }
 
-// The extents of the last few texts measured: the read-outs repeat from frame to frame, and a
-// platform's measuring is far slower (and allocates) than a comparison.
+// The extents of the texts measured most recently: the read-outs repeat from frame to frame, and
+// a platform's measuring is far slower (and allocates) than a comparison. A new text takes the
+// place of the one unused for longest, so the texts of every frame stay.
 class MeasuredText {
  public:
   char text[256];
   int width;
   int height;
+  unsigned long long lastUse;  // 0: the place is free
 };
 
 constexpr int kMeasuredTexts = 8;
 MeasuredText gMeasured[kMeasuredTexts];
-int gMeasuredCount = 0;
-int gNextMeasured = 0;
+unsigned long long gMeasureCount = 0;
 
 // Counts the fonts built, so that a list compiled with an earlier font is known as such even when
 // the new font's lists have the same names.
 unsigned gFontGeneration = 0;
 
 void ForgetMeasuredTexts() {
-  gMeasuredCount = 0;
-  gNextMeasured = 0;
+  for (MeasuredText& measured : gMeasured) measured.lastUse = 0;
 }
 
 void TextExtent(const char (&text)[256], int& width, int& height) {
-  for (int i = 0; i < gMeasuredCount; ++i) {
-    if (std::strcmp(gMeasured[i].text, text) == 0) {
-      width = gMeasured[i].width;
-      height = gMeasured[i].height;
+  ++gMeasureCount;
+  MeasuredText* oldest = &gMeasured[0];
+  for (MeasuredText& measured : gMeasured) {
+    if (measured.lastUse != 0 && std::strcmp(measured.text, text) == 0) {
+      measured.lastUse = gMeasureCount;
+      width = measured.width;
+      height = measured.height;
       return;
     }
+    if (measured.lastUse < oldest->lastUse) oldest = &measured;
   }
   ThePlatform().TextExtent(text, width, height);
-  MeasuredText& measured = gMeasured[gNextMeasured];
-  std::memcpy(measured.text, text, sizeof text);
-  measured.width = width;
-  measured.height = height;
-  gNextMeasured = (gNextMeasured + 1) % kMeasuredTexts;
-  if (gMeasuredCount < kMeasuredTexts) ++gMeasuredCount;
+  std::memcpy(oldest->text, text, sizeof text);
+  oldest->width = width;
+  oldest->height = height;
+  oldest->lastUse = gMeasureCount;
 }
 
 void CallCharacterLists(const char* text, size_t length) {

@@ -141,14 +141,22 @@ TEST_F(OverlayTest, RepeatedTextsAreMeasuredOnceUntilTheFontChanges) {
     }
   }
   EXPECT_EQ(measuring.measured, 3);
-  // Nine texts more than the remembered ones push the first out.
-  for (int i = 0; i < 9; ++i) PrintBoxed("text %d", i);
-  PrintBoxed("60fps");
-  EXPECT_EQ(measuring.measured, 3 + 9 + 1);
+  // A read-out that changes every frame does not push out the texts that repeat.
+  for (int i = 0; i < 20; ++i) {
+    PrintBoxed("Location: 1.0");
+    PrintBoxed("%dfps", i);
+  }
+  EXPECT_EQ(measuring.measured, 3 + 20);
+  PrintBoxed("Location: 1.0");
+  EXPECT_EQ(measuring.measured, 3 + 20);
+  // Eight other texts do.
+  for (int i = 0; i < 8; ++i) PrintBoxed("text %d", i);
+  PrintBoxed("Location: 1.0");
+  EXPECT_EQ(measuring.measured, 3 + 20 + 8 + 1);
   KillFont();
   BuildFont();
-  PrintBoxed("text 8");
-  EXPECT_EQ(measuring.measured, 3 + 9 + 1 + 1);
+  PrintBoxed("text 7");
+  EXPECT_EQ(measuring.measured, 3 + 20 + 8 + 1 + 1);
   SetPlatform(&platform);
 }
 
