@@ -5,10 +5,11 @@
 // BM_SteadyFrame: the viewer's frame against the minimal frame, in turns in the same run. The
 // minimal frame is one of the viewer's frames recorded into a display list: the same model
 // lists, the same state and the same text, with none of the viewer's own work. Counters:
-// "ratio" viewer over minimal; per viewer frame, "allocations" by operator new on the main
-// thread (the viewer's own code and the C++ libraries), "driver_allocations" by malloc there
-// (the GL driver's), "driver_thread_allocations" on all other threads; "same_pixels" 1 when the
-// recorded frame draws what the viewer draws.
+// "ratio" viewer over minimal; "scene_only_ratio" viewer over the recorded scene part alone
+// (sky, objects, terrain: no on-screen display, no help panel); per viewer frame, "allocations" by
+// operator new on the main thread (the viewer's own code and the C++ libraries),
+// "driver_allocations" by malloc there (the GL driver's), "driver_thread_allocations" on all other
+// threads; "same_pixels" 1 when the recorded frame draws what the viewer draws.
 //
 // BM_FirstFrame: the first frame after the level load (every texture uploaded, every list
 // compiled) against the steady frames after it. Counter "ratio": first over steady.
@@ -26,6 +27,7 @@
 #include "../quiet_stdout.h"
 #include "allocation_count.h"
 #include "app/app.h"
+#include "camera/camera.h"
 #include "core/core.h"
 #include "demolevel.h"
 #include "egl_context.h"
@@ -132,6 +134,19 @@ double ViewerFrame() {
   return Seconds(start);
 }
 
+// The scene part of the viewer's frame alone: what RenderFrame draws before the overlay.
+void SceneOfFrame() {
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SetPerspective();
+  SetupCamera();
+  const GLfloat light[] = {-gLightDir.x, -gLightDir.y, -gLightDir.z, 0};
+  glLightfv(GL_LIGHT1, GL_POSITION, light);
+  if (gLighting) glEnable(GL_LIGHTING);
+  DrawScene();
+  glDisable(GL_LIGHTING);
+}
+
 double MinimalFrame(GLuint frameList) {
   auto start = std::chrono::steady_clock::now();
   glCallList(frameList);
@@ -168,8 +183,12 @@ void BM_SteadyFrame(benchmark::State& state) {
   const std::vector<uint8_t> viewer = Pixels();
   MinimalFrame(frameList);
   const bool samePixels = viewer == recorded && Pixels() == recorded;
+  const GLuint sceneList = glGenLists(1);
+  glNewList(sceneList, GL_COMPILE_AND_EXECUTE);
+  SceneOfFrame();
+  glEndList();
 
-  double viewerSeconds = 0, minimalSeconds = 0;
+  double viewerSeconds = 0, minimalSeconds = 0, sceneSeconds = 0;
   AllocationCount allocations;
   for (auto _ : state) {
     StartCountingAllocations();
@@ -180,12 +199,15 @@ void BM_SteadyFrame(benchmark::State& state) {
     allocations.onOtherThreads += frame.onOtherThreads;
     viewerSeconds += seconds;
     minimalSeconds += MinimalFrame(frameList);
+    sceneSeconds += MinimalFrame(sceneList);
     state.SetIterationTime(seconds);
   }
   const double frames = static_cast<double>(state.iterations());
   state.counters["viewer_ms"] = 1000 * viewerSeconds / frames;
   state.counters["minimal_ms"] = 1000 * minimalSeconds / frames;
   state.counters["ratio"] = viewerSeconds / minimalSeconds;
+  state.counters["scene_only_ms"] = 1000 * sceneSeconds / frames;
+  state.counters["scene_only_ratio"] = viewerSeconds / sceneSeconds;
   state.counters["allocations"] = static_cast<double>(allocations.throughNew) / frames;
   state.counters["driver_allocations"] = static_cast<double>(allocations.onMainThread) / frames;
   state.counters["driver_thread_allocations"] =
@@ -194,6 +216,7 @@ void BM_SteadyFrame(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(gSceneObjects.size());
   state.counters["visible_lists"] = gVisibleDisplayLists.value;
   glDeleteLists(frameList, 1);
+  glDeleteLists(sceneList, 1);
   CloseLevel();
 }
 BENCHMARK(BM_SteadyFrame)

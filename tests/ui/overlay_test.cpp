@@ -1,7 +1,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "egl_context.h"
 #include "platform/platform.h"
@@ -207,6 +209,86 @@ TEST_F(OverlayTest, AnOverlayListIsCompiledOnceForAWindowSizeAndFontAndDrawsTheS
   EXPECT_EQ(gPanelDraws, 4);
   glDeleteLists(outer, 1);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Glyphs of uneven shapes that overlap their neighbours: random ink, origins left of and below
+// the pen, advances shorter than the ink.
+class UnevenFontPlatform : public HeadlessPlatform {
+ public:
+  bool GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>& glyphs) override {
+    std::mt19937 random(5);
+    glyphs.assign(static_cast<size_t>(count), GlyphBitmap());
+    for (int i = 0; i < count; ++i) {
+      GlyphBitmap& glyph = glyphs[static_cast<size_t>(i)];
+      glyph.advance = static_cast<float>(3 + random() % 7);
+      if (firstChar + i == ' ') continue;
+      glyph.width = 1 + static_cast<int>(random() % 12);
+      glyph.height = 1 + static_cast<int>(random() % 15);
+      glyph.xOrigin = static_cast<float>(static_cast<int>(random() % 4) - 1);
+      glyph.yOrigin = static_cast<float>(random() % 5);
+      glyph.bits.resize(static_cast<size_t>((glyph.width + 7) / 8) * glyph.height);
+      for (unsigned char& byte : glyph.bits) byte = static_cast<unsigned char>(random());
+    }
+    return true;
+  }
+};
+
+// The text as the glyph lists draw it one by one, line feeds and tabs as PrintMultiline has them.
+void DrawGlyphByGlyph(const std::string& text) {
+  int x0, y;
+  GLint position[4];
+  glGetIntegerv(GL_CURRENT_RASTER_POSITION, position);
+  x0 = position[0];
+  y = position[1];
+  glListBase(gFontBase - 32);
+  for (char c : text) {
+    if (c == '\n') {
+      y -= 18;
+      glRasterPos2i(x0, y);
+    } else if (c == '\t') {
+      glGetIntegerv(GL_CURRENT_RASTER_POSITION, position);
+      glRasterPos2i(x0 + ((position[0] - x0) / 100 + 1) * 100, position[1]);
+    } else {
+      glCallLists(1, GL_UNSIGNED_BYTE, &c);
+    }
+  }
+  glListBase(0);
+}
+
+std::vector<GLubyte> Screen() {
+  std::vector<GLubyte> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  return rgba;
+}
+
+TEST_F(OverlayTest, TextDrawsThePixelsOfItsGlyphsOneByOne) {
+  UnevenFontPlatform uneven;
+  SetPlatform(&uneven);
+  KillFont();
+  BuildFont();
+  const std::string text =
+      "Keyboard Controls:\nH\tDisplay this help screen\n1-6\tSet movement "
+      "speed\nW/S/A/D\tMove\n\tESC {|}~ !\"#$%&'()*+,-./ at the edge";
+  for (auto [x, y] : {std::pair{100, 200}, std::pair{2, 290}, std::pair{390, 20}}) {
+    SCOPED_TRACE(testing::Message() << "from " << x << ", " << y);
+    glColor3f(1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glRasterPos2i(x, y);
+    DrawGlyphByGlyph(text);
+    GLfloat expectedEnd[4], end[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, expectedEnd);
+    const std::vector<GLubyte> expected = Screen();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glRasterPos2i(x, y);
+    PrintMultiline("%s", text.c_str());
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, end);
+    EXPECT_TRUE(Screen() == expected);
+    EXPECT_EQ(end[0], expectedEnd[0]);
+    EXPECT_EQ(end[1], expectedEnd[1]);
+  }
+  KillFont();
+  SetPlatform(&platform);
+  BuildFont();
 }
 
 }  // namespace
