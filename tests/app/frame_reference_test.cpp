@@ -6,9 +6,9 @@
 //
 // The first frame (textures uploaded, display lists compiled) and a later one drawn from what the
 // first left behind must both match it. When the picture changes on purpose (the terrain, a new
-// demo level), write a new reference with
-//   VV_WRITE_FRAME_REFERENCE=$PWD/tests/app/data/demo_frame.png
-//   build/tests/app/frame_reference_test
+// demo level), write a new reference from the top of the tree with the one command (see README)
+//   VV_WRITE_FRAME_REFERENCE=$PWD/tests/app/data/demo_frame.png ctest --test-dir build -R
+//   FrameReference
 // and look at it before committing it.
 #include <GL/gl.h>
 #include <stdlib.h>
