@@ -222,27 +222,48 @@ size_t MeasuringThreads(size_t objects) {
   return std::max<size_t>(1, std::min(threads, objects / kObjectsPerThread));
 }
 
-// Boundaries of the object ranges of the threads, with about the same number of vertices each.
-std::vector<size_t> SplitByVertices(const std::vector<SceneObject*>& objects, size_t parts) {
+// Objects [first, last) cut into parts ranges of about the same number of vertices: the parts + 1
+// boundaries, appended to bounds.
+void SplitByVertices(const std::vector<SceneObject*>& objects, size_t first, size_t last,
+                     size_t parts, std::vector<size_t>& bounds) {
   uint64_t total = 0;
-  for (const SceneObject* object : objects) total += object->VertexCount() + 1;
-  std::vector<size_t> bounds(1, 0);
+  for (size_t i = first; i < last; ++i) total += objects[i]->VertexCount() + 1;
+  const size_t start = bounds.size();
+  bounds.push_back(first);
   uint64_t sum = 0;
-  for (size_t i = 0; i < objects.size() && bounds.size() < parts; ++i) {
+  for (size_t i = first; i < last && bounds.size() - start < parts; ++i) {
     sum += objects[i]->VertexCount() + 1;
-    if (sum * parts >= total * bounds.size()) bounds.push_back(i + 1);
+    if (sum * parts >= total * (bounds.size() - start)) bounds.push_back(i + 1);
   }
-  while (bounds.size() <= parts) bounds.push_back(objects.size());
-  bounds.back() = objects.size();
-  return bounds;
+  while (bounds.size() - start <= parts) bounds.push_back(last);
+  bounds.back() = last;
+}
+
+// Vertices of the objects measured between two applications of the records: this bounds the
+// records kept at a time (at most four per vertex and one per object).
+constexpr uint64_t kVerticesPerSlice = 1 << 19;
+
+// The ends of the slices of objects, each of kVerticesPerSlice vertices or one object.
+std::vector<size_t> Slices(const std::vector<SceneObject*>& objects) {
+  std::vector<size_t> ends;
+  uint64_t vertices = 0;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    vertices += objects[i]->VertexCount() + 1;
+    if (vertices >= kVerticesPerSlice) {
+      ends.push_back(i + 1);
+      vertices = 0;
+    }
+  }
+  if (ends.empty() || ends.back() != objects.size()) ends.push_back(objects.size());
+  return ends;
 }
 
 // The records of each measuring thread by band of rows, kept between rebuilds.
 std::vector<std::vector<std::vector<CellRecord>>> gBandRecords;
 
-// The lowest record of a cell wins whatever the order of the records, so the threads measure
-// ranges of objects at the same time, keeping their records by band of rows; then each thread
-// applies the records of every thread that fall into its own band.
+// The lowest record of a cell wins whatever the order of the records. So, slice by slice of the
+// objects, the threads measure ranges of objects at the same time, keeping their records by band
+// of rows; then each thread applies the records of every thread that fall into its own band.
 void MeasureObjects(HeightGrid& grid, const std::vector<SceneObject*>& objects) {
   const size_t threads = std::min<size_t>(MeasuringThreads(objects.size()),
                                           static_cast<size_t>(std::max(grid.rows, 1)));
@@ -252,24 +273,31 @@ void MeasureObjects(HeightGrid& grid, const std::vector<SceneObject*>& objects) 
     for (const SceneObject* object : objects) MeasureInto(grid, *object, cells);
     return;
   }
-  const std::vector<size_t> bounds = SplitByVertices(objects, threads);
+  const std::vector<size_t> sliceEnds = Slices(objects);
+  std::vector<size_t> bounds;  // threads + 1 per slice
+  for (size_t s = 0; s < sliceEnds.size(); ++s) {
+    SplitByVertices(objects, s == 0 ? 0 : sliceEnds[s - 1], sliceEnds[s], threads, bounds);
+  }
   const int32_t rowsPerBand = static_cast<int32_t>((grid.rows + threads - 1) / threads);
   gBandRecords.resize(threads);
-  for (auto& bands : gBandRecords) {
-    bands.resize(threads);
-    for (auto& records : bands) records.clear();
-  }
-  std::barrier measured(static_cast<std::ptrdiff_t>(threads));
+  for (auto& bands : gBandRecords) bands.resize(threads);
+  std::barrier step(static_cast<std::ptrdiff_t>(threads));
   auto work = [&](size_t t) {
-    const size_t firstCell = std::min(grid.heights.size(), t * rowsPerBand * size_t(grid.cols));
-    const size_t endCell = std::min(grid.heights.size(), (t + 1) * rowsPerBand * size_t(grid.cols));
+    const size_t bandCells = static_cast<size_t>(rowsPerBand) * static_cast<size_t>(grid.cols);
+    const size_t firstCell = std::min(grid.heights.size(), t * bandCells);
+    const size_t endCell = std::min(grid.heights.size(), (t + 1) * bandCells);
     FillCells(grid.heights.data() + firstCell, endCell - firstCell, kUnmeasured);
-    BandRecords records{gBandRecords[t].data(), grid.cols, rowsPerBand};
-    for (size_t i = bounds[t]; i < bounds[t + 1]; ++i) MeasureInto(grid, *objects[i], records);
-    measured.arrive_and_wait();
     float* cells = grid.heights.data();
-    for (const auto& bands : gBandRecords) {
-      for (const CellRecord& record : bands[t]) RecordLowest(cells[record.cell], record.z);
+    for (size_t s = 0; s < sliceEnds.size(); ++s) {
+      for (auto& records : gBandRecords[t]) records.clear();
+      BandRecords records{gBandRecords[t].data(), grid.cols, rowsPerBand};
+      const size_t* range = bounds.data() + s * (threads + 1) + t;
+      for (size_t i = range[0]; i < range[1]; ++i) MeasureInto(grid, *objects[i], records);
+      step.arrive_and_wait();  // every record of the slice is kept
+      for (const auto& bands : gBandRecords) {
+        for (const CellRecord& record : bands[t]) RecordLowest(cells[record.cell], record.z);
+      }
+      step.arrive_and_wait();  // every record of the slice is applied
     }
   };
   std::vector<std::thread> workers;

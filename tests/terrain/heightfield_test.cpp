@@ -287,7 +287,13 @@ TEST_F(HeightFieldTest, MeasuringOnSeveralThreadsGivesTheBitsOfOneThread) {
   std::vector<Vector3> rock = FlatPlate(1.5f);
   rock.push_back({0, 0, 2});
   ObjectModel* empty = AddModel({});
+  // Six of 202 500 vertices each among them: the objects are measured in several slices.
+  std::vector<Vector3> dense;
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 450; ++x) dense.push_back({x * 0.2f - 45, y * 0.2f - 45, 0.01f * (x % 7)});
+  ObjectModel* field = AddModel(dense);
   for (int i = 0; i < 3000; ++i) {
+    if (i % 500 == 250) AddSceneObject(field, Vector3(place(random), place(random), 1 + i % 3));
     Vector3 position(place(random), place(random), lift(random));
     if (i % 97 == 0) position = Vector3(10.5f, 20.25f, 3);  // the same place again and again
     if (i % 89 == 0) position.z = 1.0f + static_cast<float>(i % 2);
