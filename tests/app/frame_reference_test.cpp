@@ -2,14 +2,14 @@
 // baked tiles and shadows, on-screen display, help panel) on the headless platform (its font
 // draws every glyph as a 10-pixel block) in an 800 x 600 window-less context, with the clock
 // started afresh before the frame (sky drift at time 0, fps read-out of the first frame, help
-// panel shown). The picture is compared byte for byte with tests/app/data/demo_frame.png.
+// panel shown). The first frame (textures uploaded, display lists compiled) is compared byte for
+// byte with tests/app/data/demo_frame.png, the third (drawn from what the first left behind, with
+// more of the terrain baked) with demo_frame_third.png.
 //
-// The first frame (textures uploaded, display lists compiled) and a later one drawn from what the
-// first left behind must both match it. When the picture changes on purpose (the terrain, a new
-// demo level), write a new reference from the top of the tree with the one command (see README)
-//   VV_WRITE_FRAME_REFERENCE=$PWD/tests/app/data/demo_frame.png ctest --test-dir build -R
-//   FrameReference
-// and look at it before committing it.
+// When the pictures change on purpose (the terrain, a new demo level), write new references from
+// the top of the tree with the one command (see README)
+//   VV_WRITE_FRAME_REFERENCE=$PWD/tests/app/data ctest --test-dir build -R FrameReference
+// and look at them before committing them.
 #include <GL/gl.h>
 #include <stdlib.h>
 
@@ -31,7 +31,12 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
-const char kReference[] = VV_SOURCE_DIR "/tests/app/data/demo_frame.png";
+const char kReferenceFolder[] = VV_SOURCE_DIR "/tests/app/data";
+// The first frame, and the third, which the terrain has baked more of and which draws the models
+// from their display lists and the help panel from its own.
+const char kFirstFrame[] = "demo_frame.png";
+const char kThirdFrame[] = "demo_frame_third.png";
+constexpr int kLaterFrames = 2;
 
 std::string MakeTemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vv_frame_XXXXXX").string();
@@ -58,8 +63,8 @@ RgbaImage ReadFrame() {
   return image;
 }
 
-RgbaImage ReadReference() {
-  std::ifstream in(kReference, std::ios::binary);
+RgbaImage ReadReference(const char* name) {
+  std::ifstream in(std::string(kReferenceFolder) + "/" + name, std::ios::binary);
   std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   RgbaImage image;
   std::string error;
@@ -127,26 +132,28 @@ class FrameReferenceTest : public AppTest {
   std::string folder_;
 };
 
-TEST_F(FrameReferenceTest, FirstAndLaterFramesMatchTheReferencePicture) {
+TEST_F(FrameReferenceTest, FirstAndThirdFramesMatchTheReferencePictures) {
   RestartClock();
   ASSERT_TRUE(RenderFrame());
   const RgbaImage first = ReadFrame();
   EXPECT_EQ(gFrameStartTime, 0.0);
-
-  if (const char* out = std::getenv("VV_WRITE_FRAME_REFERENCE")) {
-    std::string error;
-    ASSERT_TRUE(WritePngFile(out, first, error)) << out << ": " << error;
-    GTEST_SKIP() << "reference written to " << out;
-  }
-  const RgbaImage reference = ReadReference();
-  EXPECT_EQ(Compare(first, reference, "first_frame"), "");
-
-  // Drawn from the uploaded textures, the compiled lists and whatever the overlay keeps.
-  for (int frame = 0; frame < 2; ++frame) {
+  // Every frame shows the same time and read-outs.
+  for (int frame = 0; frame < kLaterFrames; ++frame) {
     RestartClock();
     ASSERT_TRUE(RenderFrame());
   }
-  EXPECT_EQ(Compare(ReadFrame(), reference, "later_frame"), "");
+  const RgbaImage third = ReadFrame();
+
+  if (const char* folder = std::getenv("VV_WRITE_FRAME_REFERENCE")) {
+    std::string error;
+    for (auto [name, frame] : {std::pair{kFirstFrame, &first}, std::pair{kThirdFrame, &third}}) {
+      const std::string path = std::string(folder) + "/" + name;
+      ASSERT_TRUE(WritePngFile(path, *frame, error)) << path << ": " << error;
+    }
+    GTEST_SKIP() << "references written into " << folder;
+  }
+  EXPECT_EQ(Compare(first, ReadReference(kFirstFrame), "first_frame"), "");
+  EXPECT_EQ(Compare(third, ReadReference(kThirdFrame), "third_frame"), "");
 }
 
 }  // namespace
