@@ -11,8 +11,11 @@
 // "driver_allocations" by malloc there (the GL driver's), "driver_thread_allocations" on all other
 // threads; "same_pixels" 1 when the recorded frame draws what the viewer draws.
 //
+// The steady frames come once the terrain has baked all it wants to.
+//
 // BM_FirstFrame: the first frame after the level load (every texture uploaded, every list
-// compiled) against the steady frames after it. Counter "ratio": first over steady.
+// compiled, the first terrain tiles baked) against the steady frames after it. Counter "ratio":
+// first over steady.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -37,6 +40,7 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_gl.h"
 #include "ui/ui.h"
 
 namespace {
@@ -87,6 +91,7 @@ const LevelFiles& Level(int objects) {
 // The headless platform whose off-screen contexts are real, so that the terrain is on.
 HeadlessEGLPlatform& Platform() {
   static HeadlessEGLPlatform platform;
+  platform.recordWindowCalls = false;  // the program's platform keeps no such record
   return platform;
 }
 
@@ -147,6 +152,16 @@ void SceneOfFrame() {
   glDisable(GL_LIGHTING);
 }
 
+// Frames until the terrain has baked every tile it wants (at most a thousand), then two more.
+void SettleTerrain() {
+  for (int frame = 0; frame < 1000; ++frame) {
+    ViewerFrame();
+    if (gBakesThisFrame == 0) break;
+  }
+  ViewerFrame();
+  ViewerFrame();
+}
+
 double MinimalFrame(GLuint frameList) {
   auto start = std::chrono::steady_clock::now();
   glCallList(frameList);
@@ -170,7 +185,7 @@ void RestartClock() {
 
 void BM_SteadyFrame(benchmark::State& state) {
   if (!OpenLevel(static_cast<int>(state.range(0)))) return state.SkipWithError("no level or GL");
-  for (int i = 0; i < 3; ++i) ViewerFrame();
+  SettleTerrain();
 
   RestartClock();
   const GLuint frameList = glGenLists(1);
@@ -248,6 +263,7 @@ void BM_FirstFrame(benchmark::State& state) {
     }
     firstSeconds += first;
     textures = gTex256.value + gTexOther.value;
+    SettleTerrain();
     std::vector<double> steady;
     for (int i = 0; i < kSteadyFrames; ++i) steady.push_back(ViewerFrame());
     std::sort(steady.begin(), steady.end());

@@ -280,6 +280,7 @@ class HeadlessPlatform : public Platform {
   // "MakeCurrent", ...); "MakeCurrent" fails only for a non-null context.
   std::vector<std::string> failingCalls;
   std::vector<std::string> windowCalls;  // the window calls made, in order
+  bool recordWindowCalls = true;         // off: windowCalls stays empty (runs of many frames)
   bool displayModeChanged = false;
   bool windowVisible = false;
   WindowRect windowRect{0, 0, 816, 659};
