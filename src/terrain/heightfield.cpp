@@ -4,6 +4,7 @@
 #include <barrier>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 #if defined(__SSE__)
@@ -258,6 +259,12 @@ std::vector<size_t> Slices(const std::vector<SceneObject*>& objects) {
   return ends;
 }
 
+void MeasureInOrder(HeightGrid& grid, const std::vector<SceneObject*>& objects) {
+  FillCells(grid.heights.data(), grid.heights.size(), kUnmeasured);
+  GridCells cells{grid.heights.data(), grid.cols};
+  for (const SceneObject* object : objects) MeasureInto(grid, *object, cells);
+}
+
 // The records of each measuring thread by band of rows, kept between rebuilds.
 std::vector<std::vector<std::vector<CellRecord>>> gBandRecords;
 
@@ -268,9 +275,7 @@ void MeasureObjects(HeightGrid& grid, const std::vector<SceneObject*>& objects) 
   const size_t threads = std::min<size_t>(MeasuringThreads(objects.size()),
                                           static_cast<size_t>(std::max(grid.rows, 1)));
   if (threads == 1) {
-    FillCells(grid.heights.data(), grid.heights.size(), kUnmeasured);
-    GridCells cells{grid.heights.data(), grid.cols};
-    for (const SceneObject* object : objects) MeasureInto(grid, *object, cells);
+    MeasureInOrder(grid, objects);
     return;
   }
   const std::vector<size_t> sliceEnds = Slices(objects);
@@ -301,9 +306,16 @@ void MeasureObjects(HeightGrid& grid, const std::vector<SceneObject*>& objects) 
     }
   };
   std::vector<std::thread> workers;
-  for (size_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
+  try {
+    for (size_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started finish without the others' places, and the
+    // objects are measured again in order.
+    for (size_t missing = workers.size() + 1; missing < threads; ++missing) step.arrive_and_drop();
+  }
   work(0);
   for (std::thread& worker : workers) worker.join();
+  if (workers.size() + 1 < threads) MeasureInOrder(grid, objects);
 }
 
 }  // namespace
