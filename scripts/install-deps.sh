@@ -16,6 +16,10 @@ packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   # PNG pictures
   libpng-dev
+  # JSON of the inspector's texture index
+  nlohmann-json3-dev
+  # desktop entry check and the MIME database of the installed program
+  desktop-file-utils shared-mime-info
   # virtual display for GL and window tests, synthetic input, the overlay font
   xvfb xauth xdotool fonts-liberation2
 )

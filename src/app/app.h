@@ -105,5 +105,12 @@ bool RemoveFromScene(SceneObject* object);
 // names[1].
 void SelectPickedObject(const unsigned names[2]);
 
+// The View menu's commands (ids 41100 to 41199). False for any other command.
+bool ViewCommand(int command);
+// Everything hidden through the View menu shown again (before the scene is released).
+void ShowAllViews();
+// Shows the terrain again and forgets what else is hidden (tests).
+void ResetViewCommands();
+
 // Start values of the program's own state (tests).
 void ResetAppState();

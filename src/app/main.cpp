@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   platform.SetNonInteractive(options.frames > 0);
   SetPlatform(&platform);
   SetTextWindowHost(&platform);
+  SetViewWindowHost(&platform);
   gRunOptions = options;
 
   int exitCode = WinMain();
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   if (options.frames > 0)
     std::printf("\ncamera %.4f,%.4f,%.4f,%.4f,%.4f\n", gCameraPos.x, gCameraPos.y, gCameraPos.z,
                 gCameraYaw, gCameraPitch);
+  SetViewWindowHost(nullptr);
   SetTextWindowHost(nullptr);
   SetPlatform(nullptr);
   return exitCode;

@@ -97,6 +97,7 @@ void MenuCommand(int command) {
       ToggleMenuOption(gShadows, command);
       break;
     default:
+      ViewCommand(command);
       break;
   }
 }
@@ -230,4 +231,5 @@ void ResetAppState() {
   gHudFrameTime = 0.1;
   gFullscreen = false;
   g_hWnd = nullptr;
+  ResetViewCommands();
 }

@@ -11,3 +11,7 @@ int VirtualKeyOf(const QKeyEvent& event);
 
 // The info window (dialog 102) owned by parent.
 TextWindow* CreateInfoDialog(QWidget* parent);
+
+// The View menu's windows, owned by owner; each exists once and is raised when open.
+void OpenStatisticsDialog(QWidget* owner);
+void OpenTextureBrowserDialog(QWidget* owner);

@@ -161,6 +161,41 @@ class QtPlatform::Impl {
     AddCommand(renderer, "Freeze &Frustrum", 40004, true, false);
     for (QMenu* menu : {file, options, terrain, renderer})
       QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { FocusSurface(); });
+    BuildViewMenu(bar);
+  }
+
+  // The View menu: its window commands, then the show/hide check items of the level, rebuilt
+  // each time the menu opens (the level loads after the menu is made).
+  QMenu* viewMenu = nullptr;
+  std::vector<QAction*> showHideActions;
+  QAction* showHideEnd = nullptr;
+
+  void BuildViewMenu(QMenuBar* bar) {
+    viewMenu = bar->addMenu("&View");
+    for (const MenuEntry& entry : ViewWindowEntries()) {
+      QAction* action = AddCommand(viewMenu, entry.text.c_str(), entry.command, false, false);
+      action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut)));
+    }
+    viewMenu->addSeparator();
+    showHideEnd = viewMenu->addSeparator();
+    QObject::connect(viewMenu, &QMenu::aboutToShow, viewMenu, [this] { RebuildShowHide(); });
+    QObject::connect(viewMenu, &QMenu::aboutToHide, viewMenu, [this] { FocusSurface(); });
+  }
+
+  void RebuildShowHide() {
+    for (QAction* action : showHideActions) {
+      for (auto it = menuActions.begin(); it != menuActions.end();)
+        it = it->second == action ? menuActions.erase(it) : std::next(it);
+      delete action;
+    }
+    showHideActions.clear();
+    for (const MenuEntry& entry : ShowHideEntries()) {
+      QAction* action =
+          AddCommand(viewMenu, entry.text.c_str(), entry.command, entry.checkable, entry.checked);
+      viewMenu->removeAction(action);
+      viewMenu->insertAction(showHideEnd, action);
+      showHideActions.push_back(action);
+    }
   }
 };
 
@@ -552,4 +587,12 @@ void QtPlatform::TextExtent(const std::string& text, int& width, int& height) {
 
 TextWindow* QtPlatform::CreateInfoWindow() {
   return CreateInfoDialog(impl_->mainWindow);
+}
+
+void QtPlatform::OpenStatisticsWindow() {
+  if (impl_->mainWindow) OpenStatisticsDialog(impl_->mainWindow);
+}
+
+void QtPlatform::OpenTextureBrowser() {
+  if (impl_->mainWindow) OpenTextureBrowserDialog(impl_->mainWindow);
 }

@@ -6,8 +6,9 @@
 
 #include "platform/platform.h"
 #include "ui/ui.h"
+#include "views/views.h"
 
-class QtPlatform : public Platform, public TextWindowHost {
+class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost {
  public:
   QtPlatform();
   ~QtPlatform() override;
@@ -54,6 +55,10 @@ class QtPlatform : public Platform, public TextWindowHost {
 
   // The info window (dialog 102): modeless, owned by the main window.
   TextWindow* CreateInfoWindow() override;
+
+  // The View menu's statistics window and texture browser.
+  void OpenStatisticsWindow() override;
+  void OpenTextureBrowser() override;
 
   class Impl;
 

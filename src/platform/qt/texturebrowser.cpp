@@ -1,0 +1,257 @@
+// The texture browser: every record of the texture directory as a thumbnail with its facts; a
+// double click shows one at full size with zoom; "Save as PNG…" writes the decoded texture.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include "formats/formats.h"
+#include "platform/qt/qtinternal.h"
+#include "views/views.h"
+
+namespace {
+
+constexpr int kThumbnailSide = 96;
+constexpr int kRecordsPerBatch = 16;  // decoded between two turns of the event loop
+
+QImage ImageOf(const RgbaImage& picture) {
+  if (picture.width <= 0 || picture.height <= 0) return QImage();
+  QImage image(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
+               QImage::Format_RGBA8888);
+  return image.copy();  // owns its texels
+}
+
+// The picture over a checkerboard, so see-through texels show as such.
+QImage Displayed(const RgbaImage& picture) {
+  const int cell = std::max(2, std::max(picture.width, picture.height) / 16);
+  return ImageOf(OnCheckerboard(picture, cell));
+}
+
+QString CaptionOf(const TextureFacts& facts) {
+  return QString::fromStdString(TextureCaption(facts));
+}
+
+QString ToolTipOf(const TextureFacts& facts) {
+  QString tip = QString("Record %1\nKey 0x%2\nPalette %3\nLevel %4")
+                    .arg(facts.record)
+                    .arg(facts.key, 8, 16, QChar('0'))
+                    .arg(facts.palette)
+                    .arg(facts.level);
+  if (facts.decoded && facts.transparent)
+    tip += QString("\n%1 see-through texels").arg(facts.transparentTexels);
+  return tip;
+}
+
+// Asks for a file name and writes the record's decoded texture there.
+void SaveAsPng(QWidget* parent, int record) {
+  TextureFacts facts;
+  RgbaImage picture;
+  if (!DescribeTextureRecord(record, facts, picture)) {
+    QMessageBox::warning(parent, "Save as PNG",
+                         QString("Texture record %1 cannot be decoded: %2")
+                             .arg(record)
+                             .arg(QString::fromStdString(facts.refusal)));
+    return;
+  }
+  const QString suggested = QString("texture-%1.png").arg(record, 4, 10, QChar('0'));
+  const QString path =
+      QFileDialog::getSaveFileName(parent, "Save as PNG", suggested, "PNG images (*.png)");
+  if (path.isEmpty()) return;
+  if (!ImageOf(picture).save(path, "PNG"))
+    QMessageBox::warning(parent, "Save as PNG", QString("Could not write '%1'.").arg(path));
+}
+
+// One texture at full size; Ctrl + wheel or the buttons zoom by powers of two.
+class TextureViewer : public QDialog {
+ public:
+  TextureViewer(QWidget* owner, int record) : QDialog(owner), record_(record) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    DescribeTextureRecord(record, facts_, picture_);
+    setWindowTitle(QString("Texture %1").arg(record));
+
+    auto* layout = new QVBoxLayout(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    label_ = new QLabel;
+    scroll_->setWidget(label_);
+    layout->addWidget(scroll_, 1);
+
+    auto* row = new QHBoxLayout;
+    info_ = new QLabel(this);
+    row->addWidget(info_, 1);
+    auto addButton = [&](const char* text, QKeySequence keys, auto action) {
+      auto* button = new QPushButton(text, this);
+      QObject::connect(button, &QPushButton::clicked, this, action);
+      if (!keys.isEmpty()) new QShortcut(keys, this, action);
+      row->addWidget(button);
+    };
+    addButton("Zoom &Out", QKeySequence::ZoomOut, [this] { Zoom(zoom_ / 2); });
+    addButton("&Actual Size", QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Zoom(1); });
+    addButton("Zoom &In", QKeySequence::ZoomIn, [this] { Zoom(zoom_ * 2); });
+    addButton("&Save as PNG\u2026", QKeySequence::Save, [this] { SaveAsPng(this, record_); });
+    addButton("Close", QKeySequence(), [this] { close(); });
+    layout->addLayout(row);
+
+    image_ = Displayed(picture_);
+    Zoom(picture_.width > 0 && std::max(picture_.width, picture_.height) <= 64 ? 4 : 1);
+    resize(std::clamp(static_cast<int>(image_.width() * zoom_) + 60, 420, 1000),
+           std::clamp(static_cast<int>(image_.height() * zoom_) + 100, 300, 800));
+  }
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    if (!(event->modifiers() & Qt::ControlModifier)) return QDialog::wheelEvent(event);
+    Zoom(event->angleDelta().y() > 0 ? zoom_ * 2 : zoom_ / 2);
+    event->accept();
+  }
+
+ private:
+  void Zoom(double zoom) {
+    zoom_ = std::clamp(zoom, 0.125, 32.0);
+    if (image_.isNull()) return;
+    const QSize size(std::max(1, static_cast<int>(image_.width() * zoom_)),
+                     std::max(1, static_cast<int>(image_.height() * zoom_)));
+    // Texels stay sharp squares when enlarged.
+    const Qt::TransformationMode mode =
+        zoom_ >= 1 ? Qt::FastTransformation : Qt::SmoothTransformation;
+    label_->setPixmap(QPixmap::fromImage(image_.scaled(size, Qt::IgnoreAspectRatio, mode)));
+    label_->resize(size);
+    info_->setText(CaptionOf(facts_).replace('\n', "   ") + QString("   %1%").arg(zoom_ * 100));
+  }
+
+  int record_;
+  TextureFacts facts_;
+  RgbaImage picture_;
+  QImage image_;
+  double zoom_ = 1;
+  QScrollArea* scroll_ = nullptr;
+  QLabel* label_ = nullptr;
+  QLabel* info_ = nullptr;
+};
+
+class TextureBrowser : public QDialog {
+ public:
+  explicit TextureBrowser(QWidget* owner) : QDialog(owner) {
+    setWindowTitle("Textures");
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    list_ = new QListWidget(this);
+    list_->setViewMode(QListView::IconMode);
+    list_->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
+    list_->setGridSize(QSize(kThumbnailSide + 56, kThumbnailSide + 60));
+    list_->setResizeMode(QListView::Adjust);
+    list_->setMovement(QListView::Static);
+    list_->setUniformItemSizes(true);
+    list_->setWordWrap(true);
+    layout->addWidget(list_, 1);
+    QObject::connect(list_, &QListWidget::itemActivated, this,
+                     [this](QListWidgetItem* item) { ShowFullSize(item); });
+
+    auto* row = new QHBoxLayout;
+    status_ = new QLabel(this);
+    row->addWidget(status_, 1);
+    save_ = new QPushButton("&Save as PNG\u2026", this);
+    save_->setEnabled(false);
+    QObject::connect(save_, &QPushButton::clicked, this, [this] {
+      if (QListWidgetItem* item = list_->currentItem()) SaveAsPng(this, RecordOf(item));
+    });
+    QObject::connect(list_, &QListWidget::currentItemChanged, this,
+                     [this](QListWidgetItem* item) { save_->setEnabled(item != nullptr); });
+    row->addWidget(save_);
+    auto* close = new QPushButton("Close", this);
+    QObject::connect(close, &QPushButton::clicked, this, &QDialog::close);
+    row->addWidget(close);
+    layout->addLayout(row);
+    resize(820, 600);
+
+    total_ = static_cast<int>(pid.records.size());
+    QTimer::singleShot(0, this, [this] { AddBatch(); });
+  }
+
+ private:
+  static int RecordOf(const QListWidgetItem* item) { return item->data(Qt::UserRole).toInt(); }
+
+  void AddBatch() {
+    const int end = std::min(total_, next_ + kRecordsPerBatch);
+    for (; next_ < end; ++next_) AddRecord(next_);
+    status_->setText(next_ < total_
+                         ? QString("Decoding %1 of %2 records\u2026").arg(next_).arg(total_)
+                         : QString("%1 texture records").arg(total_));
+    if (next_ < total_) {
+      QTimer::singleShot(0, this, [this] { AddBatch(); });
+    } else {
+      MirrorList();
+    }
+  }
+
+  void AddRecord(int record) {
+    TextureFacts facts;
+    RgbaImage picture;
+    DescribeTextureRecord(record, facts, picture);
+    auto* item = new QListWidgetItem(CaptionOf(facts), list_);
+    item->setData(Qt::UserRole, record);
+    item->setToolTip(ToolTipOf(facts));
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    if (facts.decoded) item->setIcon(QIcon(QPixmap::fromImage(Thumbnail(picture))));
+  }
+
+  static QImage Thumbnail(const RgbaImage& picture) {
+    QImage image = Displayed(picture);
+    const bool larger = image.width() > kThumbnailSide || image.height() > kThumbnailSide;
+    return image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio,
+                        larger ? Qt::SmoothTransformation : Qt::FastTransformation);
+  }
+
+  void ShowFullSize(QListWidgetItem* item) {
+    auto* viewer = new TextureViewer(this, RecordOf(item));
+    viewer->show();
+  }
+
+  // Test hook: with VELDVIEW_TEXTURES_TEXT naming a file, the browser writes one line per entry
+  // there once the list is complete.
+  void MirrorList() {
+    const QString path = qEnvironmentVariable("VELDVIEW_TEXTURES_TEXT");
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    for (int i = 0; i < list_->count(); ++i)
+      file.write((list_->item(i)->text().replace('\n', "  ") + "\n").toUtf8());
+  }
+
+  QListWidget* list_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* save_ = nullptr;
+  int total_ = 0;
+  int next_ = 0;
+};
+
+QPointer<TextureBrowser> gTextureBrowser;
+
+}  // namespace
+
+void OpenTextureBrowserDialog(QWidget* owner) {
+  if (!gTextureBrowser) {
+    gTextureBrowser = new TextureBrowser(owner);
+    gTextureBrowser->show();
+  }
+  gTextureBrowser->raise();
+}
