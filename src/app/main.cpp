@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "camera/camera.h"
+#include "glsupport/glsupport.h"
 #include "platform/qt/qtplatform.h"
 
 namespace {
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   gRunOptions = options;
 
   int exitCode = WinMain();
+  // Its Qt objects must go while the application exists.
+  gPBuffer.Destroy();
 
   if (!options.screenshotPath.empty() && !SaveLastFrame(options.screenshotPath)) {
     std::fprintf(stderr, "veldview: could not write the screenshot '%s'\n",
