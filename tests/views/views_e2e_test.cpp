@@ -1,0 +1,138 @@
+// The View menu in the real program on the demo level, each run on a private virtual X server:
+// hiding a class, the statistics window while flying, the texture browser.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "demolevel.h"
+#include "formats/formats.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
+const std::string kWithXvfb = std::string(VV_SOURCE_DIR) + "/tests/e2e/with_xvfb.sh";
+const std::string kDriveView = std::string(VV_SOURCE_DIR) + "/tests/views/drive_view.sh";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One run of the program on the demo level in a folder of its own, with the settings and home
+// folders there too. The test hooks' files are info.txt, stats.txt and textures.txt in it.
+class DemoRun {
+ public:
+  fs::path dir;
+  int exitCode = -1;
+  std::string error;
+
+  DemoRun(const std::string& name, const std::string& options, const std::string& steps) {
+    dir = fs::current_path() / name;
+    fs::remove_all(dir);
+    if (!WriteDemoLevel((dir / "level").string(), error)) return;
+    fs::create_directories(dir / "home");
+    const std::string command =
+        "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() + "' XDG_CONFIG_HOME='" +
+        (dir / "level/config").string() + "' WINEPREFIX='" + (dir / "no-wine").string() +
+        "' VELDVIEW_INFO_TEXT=info.txt VELDVIEW_STATS_TEXT=stats.txt" +
+        " VELDVIEW_TEXTURES_TEXT=textures.txt timeout 120 " + kWithXvfb + " " + kDriveView + " " +
+        kVeldview + " level/demo-130.swp " + options + " -- " + steps + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    error = ReadFile(dir / "err.txt");
+  }
+};
+
+// Where a world point appears in the 800 x 600 view of the player start.
+void Project(Vector3 point, int& x, int& y) {
+  const float focal = 300 / std::tan(30 * 3.14159265f / 180);
+  Vector3 d = point - kDemoPlayerStart;
+  x = static_cast<int>(400 + d.x / d.y * focal);
+  y = static_cast<int>(300 - d.z / d.y * focal);
+}
+
+template <typename Test>
+int Count(const QImage& image, int x0, int y0, int x1, int y1, Test test) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      QRgb pixel = image.pixel(x, y);
+      count += test(qRed(pixel), qGreen(pixel), qBlue(pixel)) ? 1 : 0;
+    }
+  return count;
+}
+
+// View menu item 2 is "CInstance": the house, the monument in the middle of the view and every
+// other placed object go; a click there then selects nothing, so V dumps nothing.
+TEST(ViewMenuEndToEnd, HidingCInstanceRemovesTheHouseAndLeavesNothingToPick) {
+  DemoRun run("hide_instances", "--screenshot shot.png",
+              "key h view 2 key Escape click-middle key v sleep 1");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_EQ(ReadFile(run.dir / "info.txt"), "");
+  QImage image(QString::fromStdString((run.dir / "shot.png").string()));
+  ASSERT_EQ(image.width(), 800);
+
+  int x = 0, y = 0;
+  Project(kDemoHouse + Vector3(0, 0, 2), x, y);
+  auto brick = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
+  EXPECT_EQ(Count(image, x - 10, y - 10, x + 10, y + 10, brick), 0) << x << "," << y;
+  // Below the horizon only the white clear colour is left: no object, no outline.
+  auto white = [](int r, int g, int b) { return r > 250 && g > 250 && b > 250; };
+  EXPECT_EQ(Count(image, 0, 320, 800, 600, white), 800 * 280);
+}
+
+TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
+  DemoRun run("statistics", "",
+              "key h key ctrl+i wait-file stats.txt sleep 1.2 copy stats.txt before.txt "
+              "focus-main hold w 1.5 sleep 1.5 copy stats.txt after.txt");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  const std::string before = ReadFile(run.dir / "before.txt");
+  const std::string after = ReadFile(run.dir / "after.txt");
+  for (const char* line :
+       {"Frame time: ", "Position: <0.00, -20.00, 2.20>", "Facing: <0.0, 1.0, 0.0>",
+        "NumVerts: ", "NumTris: ", "NumDisplayLists: ", "\ngVisibleVerts: ", "\ngVisibleTris: ",
+        "\ngRawRGBTexMem: ", "\ngRawRGBATexMem: ", "\ngNeighbourTriTex: ", "\ngTex256: ",
+        "\ngTexOther: ", "\ngVisibleDisplayLists: ", "\ngTotalTris: ",
+        "\nFrames drawn per second: "})
+    EXPECT_NE(before.find(line), std::string::npos) << line << "\nin:\n" << before;
+  EXPECT_EQ(before.find("Frames drawn per second: 0.0"), std::string::npos) << before;
+  float x = 0, y = 0, z = 0;
+  const size_t at = after.find("Position: <");
+  ASSERT_NE(at, std::string::npos) << after;
+  ASSERT_EQ(std::sscanf(after.c_str() + at, "Position: <%f, %f, %f>", &x, &y, &z), 3);
+  EXPECT_GT(y, -20 + 1.0f);  // flown forward along +y
+  EXPECT_FLOAT_EQ(x, 0);
+}
+
+// View menu item 1 is "Textures…".
+TEST(ViewMenuEndToEnd, TextureBrowserListsEveryRecord) {
+  DemoRun run("textures", "", "key h view 1 wait-file textures.txt");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  PidFile directory;
+  ASSERT_TRUE(directory.Load((run.dir / "level/data/demo-130.pid").string().c_str()));
+  std::istringstream lines(ReadFile(run.dir / "textures.txt"));
+  std::string line;
+  size_t entries = 0;
+  while (std::getline(lines, line)) {
+    const TextureRecord& record = directory.records.at(entries);
+    const std::string expected =
+        "#" + std::to_string(entries) + "  " + std::to_string(record.width) + " x " +
+        std::to_string(record.height) + ", " + std::to_string(record.bitsPerTexel) + " bit";
+    EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+    EXPECT_EQ(line.find("transparent") != std::string::npos, record.transparent != 0) << line;
+    ++entries;
+  }
+  EXPECT_EQ(entries, directory.records.size());
+}
+
+}  // namespace
