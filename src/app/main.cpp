@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
 
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  // The desktop finds the installed entry, and with it the icon, by this name.
+  QGuiApplication::setDesktopFileName("veldview");
   QtPlatform platform;
   platform.SetNonInteractive(options.frames > 0);
   SetPlatform(&platform);
