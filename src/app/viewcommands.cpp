@@ -38,14 +38,21 @@ void ToggleLayer(int command) {
   ThePlatform().CheckMenuItem(g_hWnd, command, shown);
 }
 
+// A window to use with the mouse: the pointer is freed from mouse look.
+void FreeThePointer() {
+  if (gFlyMode) SetFlyMode(false);
+}
+
 }  // namespace
 
 bool ViewCommand(int command) {
   ViewWindowHost* host = TheViewWindowHost();
   if (command == kCmdStatistics) {
     StatisticsOpened();
+    FreeThePointer();
     if (host) host->OpenStatisticsWindow();
   } else if (command == kCmdTextures) {
+    FreeThePointer();
     if (host) host->OpenTextureBrowser();
   } else if (command == kCmdShowSky) {
     SetSkyShown(gHidden.skyHidden);

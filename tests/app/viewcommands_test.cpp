@@ -108,11 +108,16 @@ TEST_F(ViewCommandTest, AHiddenTerrainIsNotDrawn) {
   EXPECT_EQ(gTerrainDraws, 1);
 }
 
-TEST_F(ViewCommandTest, StatisticsAndTexturesOpenTheirWindows) {
+TEST_F(ViewCommandTest, StatisticsAndTexturesOpenTheirWindowsWithThePointerFree) {
+  SetFlyMode(true);
   Command(kCmdStatistics);
   EXPECT_EQ(windowsOfTheViewMenu.statistics, 1);
   EXPECT_EQ(gStatsWnd, &gStatisticsRecorder);
+  EXPECT_FALSE(gFlyMode);
+  EXPECT_FALSE(platform.mouseCaptured);
+  SetFlyMode(true);
   Command(kCmdTextures);
+  EXPECT_FALSE(gFlyMode);
   EXPECT_EQ(windowsOfTheViewMenu.textures, 1);
   EXPECT_TRUE(platform.menuChecks.empty());
 }

@@ -4,7 +4,8 @@
 # Usage: drive_view.sh VELDVIEW LEVEL.swp [VELDVIEW OPTION...] -- STEP...
 # Steps: key KEYS (xdotool key names), view N (View menu through the keyboard: its item N,
 # counting from 0 and skipping separators), click-middle (the middle of the view), hold KEY
-# SECONDS, focus-main, wait-file FILE (until it is not empty), copy FROM TO, sleep SECONDS.
+# SECONDS, focus-main, wait-file FILE (until it is not empty), copy FROM TO, sleep SECONDS,
+# grab FILE.png (the whole screen, through the program named by $GRAB_SCREEN).
 set -euo pipefail
 veldview=$1
 level=$2
@@ -46,6 +47,7 @@ while [[ $# -gt 0 ]]; do
       shift ;;
     copy) cp "$1" "$2"; shift 2 ;;
     sleep) sleep "$1"; shift ;;
+    grab) "$GRAB_SCREEN" "$1"; shift ;;
     *) echo "drive_view: unknown step '$step'" >&2; exit 1 ;;
   esac
   sleep 0.3

@@ -15,3 +15,5 @@ TextWindow* CreateInfoDialog(QWidget* parent);
 // The View menu's windows, owned by owner; each exists once and is raised when open.
 void OpenStatisticsDialog(QWidget* owner);
 void OpenTextureBrowserDialog(QWidget* owner);
+// Puts window to the right of owner when the screen has room there, else over owner's right edge.
+void PlaceBesideOwner(QWidget* window, QWidget* owner);

@@ -6,8 +6,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/core.h"
 #include "platform/qt/qtinternal.h"
@@ -41,7 +44,7 @@ class StatisticsDialog : public QDialog {
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::close);
     layout->addWidget(close, 0, Qt::AlignRight);
     resize(360, 420);
-    if (owner) move(owner->geometry().topRight() - QPoint(width(), 0));
+    PlaceBesideOwner(this, owner);
 
     auto* timer = new QTimer(this);
     QObject::connect(timer, &QTimer::timeout, this, [this] { Refresh(); });
@@ -63,6 +66,19 @@ class StatisticsDialog : public QDialog {
 QPointer<StatisticsDialog> gStatisticsDialog;
 
 }  // namespace
+
+void PlaceBesideOwner(QWidget* window, QWidget* owner) {
+  if (!owner) return;
+  const QRect frame = owner->frameGeometry();
+  const QScreen* screen = owner->screen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  const int gap = 8;
+  if (frame.right() + gap + window->width() <= room.right()) {
+    window->move(frame.right() + gap, frame.top());
+  } else {
+    window->move(std::max(room.left(), frame.right() - window->width()), frame.top());
+  }
+}
 
 void OpenStatisticsDialog(QWidget* owner) {
   if (!gStatisticsDialog) {

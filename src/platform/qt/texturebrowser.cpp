@@ -157,11 +157,10 @@ class TextureBrowser : public QDialog {
     list_ = new QListWidget(this);
     list_->setViewMode(QListView::IconMode);
     list_->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
-    list_->setGridSize(QSize(kThumbnailSide + 56, kThumbnailSide + 60));
+    list_->setGridSize(QSize(kThumbnailSide + 80, kThumbnailSide + 60));
     list_->setResizeMode(QListView::Adjust);
     list_->setMovement(QListView::Static);
-    list_->setUniformItemSizes(true);
-    list_->setWordWrap(true);
+    list_->setWordWrap(false);  // the captions break their own lines
     layout->addWidget(list_, 1);
     QObject::connect(list_, &QListWidget::itemActivated, this,
                      [this](QListWidgetItem* item) { ShowFullSize(item); });
@@ -182,6 +181,7 @@ class TextureBrowser : public QDialog {
     row->addWidget(close);
     layout->addLayout(row);
     resize(820, 600);
+    PlaceBesideOwner(this, owner);
 
     total_ = static_cast<int>(pid.records.size());
     QTimer::singleShot(0, this, [this] { AddBatch(); });
