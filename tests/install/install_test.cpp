@@ -2,6 +2,7 @@
 // starts the installed viewer, the icon and the MIME type of level files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,7 +105,11 @@ TEST_F(InstallTest, TheExecLineStartsTheInstalledViewerOnALevel) {
                               "' timeout 60 " VV_SOURCE_DIR "/tests/e2e/with_xvfb.sh sh -c " +
                               ShellQuoted("exec " + exec) + " >run.txt 2>&1";
   ASSERT_EQ(Shell(command), 0) << ReadFile(work / "run.txt");
-  EXPECT_NE(ReadFile(work / "run.txt").find("\ncamera 0.0000,-20.0000,2.2000"), std::string::npos)
+  // The run's final camera: the demo's player start.
+  char camera[96];
+  std::snprintf(camera, sizeof camera, "\ncamera %.4f,%.4f,%.4f,", kDemoPlayerStart.x,
+                kDemoPlayerStart.y, kDemoPlayerStart.z);
+  EXPECT_NE(ReadFile(work / "run.txt").find(camera), std::string::npos)
       << ReadFile(work / "run.txt");
   EXPECT_NE(ReadFile(work / "debuglog.txt").find("demo-130.swp"), std::string::npos);
 }

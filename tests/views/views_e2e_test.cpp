@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,20 +99,23 @@ TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::string before = ReadFile(run.dir / "before.txt");
   const std::string after = ReadFile(run.dir / "after.txt");
+  char start[64];
+  std::snprintf(start, sizeof start, "Position: <%.2f, %.2f, %.2f>", kDemoPlayerStart.x,
+                kDemoPlayerStart.y, kDemoPlayerStart.z);
+  EXPECT_NE(before.find(start), std::string::npos) << before;
   for (const char* line :
-       {"Frame time: ", "Position: <0.00, -20.00, 2.20>", "Facing: <0.0, 1.0, 0.0>",
-        "NumVerts: ", "NumTris: ", "NumDisplayLists: ", "\ngVisibleVerts: ", "\ngVisibleTris: ",
-        "\ngRawRGBTexMem: ", "\ngRawRGBATexMem: ", "\ngNeighbourTriTex: ", "\ngTex256: ",
-        "\ngTexOther: ", "\ngVisibleDisplayLists: ", "\ngTotalTris: ",
-        "\nFrames drawn per second: "})
+       {"Frame time: ", "Facing: <0.0, 1.0, 0.0>", "NumVerts: ", "NumTris: ", "NumDisplayLists: ",
+        "\ngVisibleVerts: ", "\ngVisibleTris: ", "\ngRawRGBTexMem: ", "\ngRawRGBATexMem: ",
+        "\ngNeighbourTriTex: ", "\ngTex256: ", "\ngTexOther: ", "\ngVisibleDisplayLists: ",
+        "\ngTotalTris: ", "\nFrames drawn per second: "})
     EXPECT_NE(before.find(line), std::string::npos) << line << "\nin:\n" << before;
   EXPECT_EQ(before.find("Frames drawn per second: 0.0"), std::string::npos) << before;
   float x = 0, y = 0, z = 0;
   const size_t at = after.find("Position: <");
   ASSERT_NE(at, std::string::npos) << after;
   ASSERT_EQ(std::sscanf(after.c_str() + at, "Position: <%f, %f, %f>", &x, &y, &z), 3);
-  EXPECT_GT(y, -20 + 1.0f);  // flown forward along +y
-  EXPECT_FLOAT_EQ(x, 0);
+  EXPECT_GT(y, kDemoPlayerStart.y + 1.0f);  // flown forward along +y
+  EXPECT_FLOAT_EQ(x, kDemoPlayerStart.x);
 }
 
 // View menu item 1 is "Textures…".

@@ -78,7 +78,7 @@ TEST_F(DemoViewsTest, HidingAClassTakesItsObjectsOutAndShowingPutsThemBackInOrde
 }
 
 TEST_F(DemoViewsTest, ALayerHidesWithItsObjectsAndTheHeldTexturesBakeAgain) {
-  EXPECT_EQ(TerrainLayerKeys(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(TerrainLayerKeys(), (std::vector<int32_t>{1, 2, 3}));
   // A root with four texture quads, two of them holding a texture.
   TerrainNode root(-64, -64, 64, 64, 0, nullptr);
   root.Split();
@@ -93,7 +93,7 @@ TEST_F(DemoViewsTest, ALayerHidesWithItsObjectsAndTheHeldTexturesBakeAgain) {
   EXPECT_EQ(gTerrainLayers[1], layers[1]);
   EXPECT_FALSE(IsTerrainLayerShown(2));
   EXPECT_TRUE(IsHidden(layers[2][0]));
-  EXPECT_EQ(TerrainLayerKeys(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(TerrainLayerKeys(), (std::vector<int32_t>{1, 2, 3}));
   const bool marked[4] = {root.children[0]->needsBake, root.children[1]->needsBake,
                           root.children[2]->needsBake, root.children[3]->needsBake};
   EXPECT_FALSE(marked[0]);
