@@ -130,7 +130,8 @@ TEST_F(DemoViewsTest, MenuEntriesFollowTheSceneAndWhatIsHidden) {
   };
   EXPECT_EQ(texts(),
             (std::vector<std::string>{"41120 CInstance [x]", "41122 CSky [x]", "41110 Sky [x]",
-                                      "41140 Terrain Layer 1 [x]", "41141 Terrain Layer 2 [x]"}));
+                                      "41140 Terrain Layer 1 [x]", "41141 Terrain Layer 2 [x]",
+                                      "41142 Terrain Layer 3 [x]"}));
   SetClassShown("CSky", false);
   SetSkyShown(false);
   SetTerrainLayerShown(1, false);
@@ -138,7 +139,7 @@ TEST_F(DemoViewsTest, MenuEntriesFollowTheSceneAndWhatIsHidden) {
   EXPECT_EQ(texts(),
             (std::vector<std::string>{"41120 CInstance [x]", "41122 CSky [ ]", "41110 Sky [ ]",
                                       "41111 Terrain [x]", "41140 Terrain Layer 1 [ ]",
-                                      "41141 Terrain Layer 2 [x]"}));
+                                      "41141 Terrain Layer 2 [x]", "41142 Terrain Layer 3 [x]"}));
   gTerrainEnabled = false;
 
   ShowEverything();
