@@ -1,15 +1,15 @@
 // The texture browser: every record of the texture directory as a thumbnail with its facts; a
 // double click shows one at full size with zoom; "Save as PNG…" writes the decoded texture.
+#include <QAbstractListModel>
+#include <QCache>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <vector>
 
 #include "formats/formats.h"
 #include "platform/qt/qtinternal.h"
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr int kThumbnailSide = 96;
-constexpr int kRecordsPerBatch = 16;  // decoded between two turns of the event loop
+constexpr int kRecordsPerBatch = 32;  // decoded between two turns of the event loop
 
 QImage ImageOf(const RgbaImage& picture) {
   if (picture.width <= 0 || picture.height <= 0) return QImage();
@@ -147,6 +148,76 @@ class TextureViewer : public QDialog {
   QLabel* info_ = nullptr;
 };
 
+// The records' facts, decoded a batch at a time; thumbnails are decoded again when a view asks
+// for one that is not among the recently shown, so a directory of thousands of textures holds
+// only a screenful of pictures.
+class TextureListModel : public QAbstractListModel {
+ public:
+  explicit TextureListModel(QObject* parent) : QAbstractListModel(parent) {
+    thumbnails_.setMaxCost(kThumbnailsKept);
+  }
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(facts_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount(QModelIndex())) return QVariant();
+    const TextureFacts& facts = facts_[static_cast<size_t>(index.row())];
+    switch (role) {
+      case Qt::DisplayRole:
+        return CaptionOf(facts);
+      case Qt::ToolTipRole:
+        return ToolTipOf(facts);
+      case Qt::DecorationRole:
+        return facts.decoded ? QVariant(ThumbnailOf(facts.record)) : QVariant();
+      case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignTop);
+      case Qt::UserRole:
+        return facts.record;
+      default:
+        return QVariant();
+    }
+  }
+
+  // Adds the facts of the next records; false once every record is in.
+  bool AddBatch(int count) {
+    const int first = rowCount(QModelIndex());
+    const int last = std::min(static_cast<int>(pid.records.size()), first + count) - 1;
+    if (last < first) return false;
+    beginInsertRows(QModelIndex(), first, last);
+    for (int record = first; record <= last; ++record) {
+      TextureFacts facts;
+      RgbaImage picture;
+      DescribeTextureRecord(record, facts, picture);
+      facts_.push_back(facts);
+    }
+    endInsertRows();
+    return last + 1 < static_cast<int>(pid.records.size());
+  }
+
+ private:
+  static constexpr int kThumbnailsKept = 600;
+
+  QPixmap ThumbnailOf(int record) const {
+    if (const QPixmap* kept = thumbnails_.object(record)) return *kept;
+    TextureFacts facts;
+    RgbaImage picture;
+    DescribeTextureRecord(record, facts, picture);
+    QImage image = Displayed(picture);
+    const bool larger = image.width() > kThumbnailSide || image.height() > kThumbnailSide;
+    auto* thumbnail = new QPixmap(QPixmap::fromImage(
+        image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio,
+                     larger ? Qt::SmoothTransformation : Qt::FastTransformation)));
+    const QPixmap result = *thumbnail;
+    thumbnails_.insert(record, thumbnail);
+    return result;
+  }
+
+  std::vector<TextureFacts> facts_;
+  mutable QCache<int, QPixmap> thumbnails_;
+};
+
 class TextureBrowser : public QDialog {
  public:
   explicit TextureBrowser(QWidget* owner) : QDialog(owner) {
@@ -154,16 +225,19 @@ class TextureBrowser : public QDialog {
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
-    list_ = new QListWidget(this);
+    model_ = new TextureListModel(this);
+    list_ = new QListView(this);
+    list_->setModel(model_);
     list_->setViewMode(QListView::IconMode);
     list_->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
     list_->setGridSize(QSize(kThumbnailSide + 80, kThumbnailSide + 60));
     list_->setResizeMode(QListView::Adjust);
     list_->setMovement(QListView::Static);
     list_->setWordWrap(false);  // the captions break their own lines
+    list_->setLayoutMode(QListView::Batched);
     layout->addWidget(list_, 1);
-    QObject::connect(list_, &QListWidget::itemActivated, this,
-                     [this](QListWidgetItem* item) { ShowFullSize(item); });
+    QObject::connect(list_, &QListView::activated, this,
+                     [this](const QModelIndex& index) { ShowFullSize(index); });
 
     auto* row = new QHBoxLayout;
     status_ = new QLabel(this);
@@ -171,10 +245,11 @@ class TextureBrowser : public QDialog {
     save_ = new QPushButton("&Save as PNG\u2026", this);
     save_->setEnabled(false);
     QObject::connect(save_, &QPushButton::clicked, this, [this] {
-      if (QListWidgetItem* item = list_->currentItem()) SaveAsPng(this, RecordOf(item));
+      const QModelIndex index = list_->currentIndex();
+      if (index.isValid()) SaveAsPng(this, RecordOf(index));
     });
-    QObject::connect(list_, &QListWidget::currentItemChanged, this,
-                     [this](QListWidgetItem* item) { save_->setEnabled(item != nullptr); });
+    QObject::connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                     [this](const QModelIndex& index) { save_->setEnabled(index.isValid()); });
     row->addWidget(save_);
     auto* close = new QPushButton("Close", this);
     QObject::connect(close, &QPushButton::clicked, this, &QDialog::close);
@@ -183,46 +258,27 @@ class TextureBrowser : public QDialog {
     resize(820, 600);
     PlaceBesideOwner(this, owner);
 
-    total_ = static_cast<int>(pid.records.size());
     QTimer::singleShot(0, this, [this] { AddBatch(); });
   }
 
  private:
-  static int RecordOf(const QListWidgetItem* item) { return item->data(Qt::UserRole).toInt(); }
+  static int RecordOf(const QModelIndex& index) { return index.data(Qt::UserRole).toInt(); }
 
   void AddBatch() {
-    const int end = std::min(total_, next_ + kRecordsPerBatch);
-    for (; next_ < end; ++next_) AddRecord(next_);
-    status_->setText(next_ < total_
-                         ? QString("Decoding %1 of %2 records\u2026").arg(next_).arg(total_)
-                         : QString("%1 texture records").arg(total_));
-    if (next_ < total_) {
+    const bool more = model_->AddBatch(kRecordsPerBatch);
+    const int total = static_cast<int>(pid.records.size());
+    const int listed = model_->rowCount(QModelIndex());
+    status_->setText(more ? QString("Decoding %1 of %2 records\u2026").arg(listed).arg(total)
+                          : QString("%1 texture records").arg(total));
+    if (more) {
       QTimer::singleShot(0, this, [this] { AddBatch(); });
     } else {
       MirrorList();
     }
   }
 
-  void AddRecord(int record) {
-    TextureFacts facts;
-    RgbaImage picture;
-    DescribeTextureRecord(record, facts, picture);
-    auto* item = new QListWidgetItem(CaptionOf(facts), list_);
-    item->setData(Qt::UserRole, record);
-    item->setToolTip(ToolTipOf(facts));
-    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    if (facts.decoded) item->setIcon(QIcon(QPixmap::fromImage(Thumbnail(picture))));
-  }
-
-  static QImage Thumbnail(const RgbaImage& picture) {
-    QImage image = Displayed(picture);
-    const bool larger = image.width() > kThumbnailSide || image.height() > kThumbnailSide;
-    return image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio,
-                        larger ? Qt::SmoothTransformation : Qt::FastTransformation);
-  }
-
-  void ShowFullSize(QListWidgetItem* item) {
-    auto* viewer = new TextureViewer(this, RecordOf(item));
+  void ShowFullSize(const QModelIndex& index) {
+    auto* viewer = new TextureViewer(this, RecordOf(index));
     viewer->show();
   }
 
@@ -233,15 +289,14 @@ class TextureBrowser : public QDialog {
     if (path.isEmpty()) return;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    for (int i = 0; i < list_->count(); ++i)
-      file.write((list_->item(i)->text().replace('\n', "  ") + "\n").toUtf8());
+    for (int i = 0; i < model_->rowCount(QModelIndex()); ++i)
+      file.write((model_->index(i).data().toString().replace('\n', "  ") + "\n").toUtf8());
   }
 
-  QListWidget* list_ = nullptr;
+  TextureListModel* model_ = nullptr;
+  QListView* list_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton* save_ = nullptr;
-  int total_ = 0;
-  int next_ = 0;
 };
 
 QPointer<TextureBrowser> gTextureBrowser;
