@@ -53,6 +53,9 @@ class StatisticsDialog : public QDialog {
   }
   ~StatisticsDialog() override { StatisticsClosed(); }
 
+ protected:
+  void reject() override { close(); }  // Escape closes, and so deletes, the window
+
  private:
   void Refresh() {
     const QString text = QString::fromStdString(StatisticsText(TimeNow()));
@@ -83,7 +86,8 @@ void PlaceBesideOwner(QWidget* window, QWidget* owner) {
 void OpenStatisticsDialog(QWidget* owner) {
   if (!gStatisticsDialog) {
     gStatisticsDialog = new StatisticsDialog(owner);
-    gStatisticsDialog->show();
   }
+  gStatisticsDialog->show();
   gStatisticsDialog->raise();
+  gStatisticsDialog->activateWindow();
 }

@@ -118,6 +118,7 @@ class TextureViewer : public QDialog {
   }
 
  protected:
+  void reject() override { close(); }
   void wheelEvent(QWheelEvent* event) override {
     if (!(event->modifiers() & Qt::ControlModifier)) return QDialog::wheelEvent(event);
     Zoom(event->angleDelta().y() > 0 ? zoom_ * 2 : zoom_ / 2);
@@ -261,6 +262,9 @@ class TextureBrowser : public QDialog {
     QTimer::singleShot(0, this, [this] { AddBatch(); });
   }
 
+ protected:
+  void reject() override { close(); }  // Escape closes, and so deletes, the window
+
  private:
   static int RecordOf(const QModelIndex& index) { return index.data(Qt::UserRole).toInt(); }
 
@@ -306,7 +310,8 @@ QPointer<TextureBrowser> gTextureBrowser;
 void OpenTextureBrowserDialog(QWidget* owner) {
   if (!gTextureBrowser) {
     gTextureBrowser = new TextureBrowser(owner);
-    gTextureBrowser->show();
   }
+  gTextureBrowser->show();
   gTextureBrowser->raise();
+  gTextureBrowser->activateWindow();
 }
