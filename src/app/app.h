@@ -23,11 +23,15 @@ class RunOptions {
   bool yawGiven = false, pitchGiven = false;
   float cameraYaw = 0, cameraPitch = 0;
   bool showHelp = false, showVersion = false;
+  bool hideHelp = false;  // --hide-help: start with the help panel hidden
 };
 
 // Parses argv[1..]. False with a message in error for a bad command line.
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, std::string& error);
 std::string UsageText();
+// A level file named on the command line must be a regular file that can be read; otherwise
+// error says what it is ("PATH: No such file or directory", "PATH: is a directory", ...).
+bool CheckLevelFile(const std::string& path, std::string& error);
 constexpr const char* kVersionText = "veldview 0.0";
 
 extern RunOptions gRunOptions;
@@ -40,6 +44,8 @@ class FramePixels {
   std::vector<unsigned char> rgba;
 };
 extern FramePixels gLastFrame;
+// The back buffer of the window's context into pixels.
+void ReadBackBuffer(FramePixels& pixels);
 
 // ---- Program entry and main loop ------------------------------------------------------------
 
@@ -107,10 +113,64 @@ void SelectPickedObject(const unsigned names[2]);
 
 // The View menu's commands (ids 41100 to 41199). False for any other command.
 bool ViewCommand(int command);
-// Everything hidden through the View menu shown again (before the scene is released).
+// Everything hidden through the View menu shown again and the windows about the level's
+// textures closed (before the scene is released).
 void ShowAllViews();
 // Shows the terrain again and forgets what else is hidden (tests).
 void ResetViewCommands();
 
 // Start values of the program's own state (tests).
 void ResetAppState();
+
+// ---- Levels opened from the window, screenshots, saved views ---------------------------------
+
+constexpr const char* kWindowTitle = "Veldmoor Level Viewer (VeldView v0.0)";
+
+constexpr int kCmdOpenLevel = 41000;       // File > Open Level… (Ctrl+O)
+constexpr int kCmdSaveScreenshot = 41001;  // File > Save Screenshot (F12)
+constexpr int kCmdCopyCamera = 41002;      // View > Copy Camera (Ctrl+C)
+constexpr int kCmdRecentLevel = 41010;     // + 0 … 7: File > Recent Levels, newest first
+constexpr int kCmdSaveView = 41020;        // + 0 … 8: save view 1 … 9 (Shift+F1 … F9)
+constexpr int kCmdRecallView = 41030;      // + 0 … 8: go to view 1 … 9 (F1 … F9)
+constexpr int kRecentLevelCount = 8;
+constexpr int kSavedViewCount = 9;
+
+extern bool gLevelLoaded;  // the last InitModels ran to the end
+
+// The commands above, from the menu or their keys; false for any other command or key.
+bool ViewerCommand(int command);
+bool ViewerKey(int key);
+
+// Releases the level and loads the one of swpPath: the location sequence for its other two
+// files, KillModels, InitModels, the camera at its player start. A cancelled location keeps the
+// level that was open; a failed load leaves an empty world. True when the level loaded.
+bool OpenLevel(const std::string& swpPath);
+// Opens the file dropped on the window (kWmDropFiles) when it is an SWP file.
+void OpenDroppedFile();
+// The title with the level's name after it.
+void ShowLevelTitle();
+// SWP paths of File > Recent Levels, newest first, from the viewer's settings.
+std::vector<std::string> RecentLevels();
+void AddRecentLevel(const std::string& swpPath);
+void RefreshRecentLevelsMenu();
+
+// A screenshot is taken after the next frame is drawn.
+extern bool gScreenshotPending;
+// veldview-LEVEL-YYYYMMDD-HHMMSS.png for the local time.
+std::string ScreenshotFileName(const std::string& levelName, long long unixTime);
+// Writes the back buffer as a PNG into the pictures folder (else the current folder); the path
+// or the failure goes to the on-screen display and the log.
+bool SaveScreenshot();
+
+// One line at the bottom of the on-screen display for 3 seconds.
+void ShowStatus(const std::string& text);
+void DrawStatusLine();
+// The line shown now; empty when none.
+std::string StatusLine();
+void ResetViewerState();
+
+// Saved views: slot 1 … 9 of the open level, kept in the viewer's settings.
+bool SaveView(int slot);
+bool RecallView(int slot);
+// --camera X,Y,Z,YAW,PITCH of the current view.
+std::string CameraOption();

@@ -1,9 +1,13 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "app/app.h"
+#include "location/location.h"
 
 namespace {
 
@@ -58,10 +62,13 @@ std::string UsageText() {
          "  --frames N                 end after N frames; message boxes are then printed to\n"
          "                             standard error and take their default answer, file\n"
          "                             dialogs are cancelled\n"
-         "  --screenshot FILE.png      save the last frame drawn as a PNG image\n"
+         "  --screenshot FILE.png      save the last frame drawn as an image in the format its\n"
+         "                             suffix names (.png, .jpg, .bmp, ...)\n"
          "  --camera X,Y,Z[,YAW[,PITCH]]\n"
          "                             start the camera there instead of the player start\n"
-         "                             (angles in degrees; pitch positive looks down)\n"
+         "                             (angles in degrees; yaw 0 looks along +y and grows\n"
+         "                             turning right; pitch positive looks down)\n"
+         "  --hide-help                start with the help panel hidden\n"
          "  --help                     show this help and exit\n"
          "  --version                  show the version and exit\n"
          "\n"
@@ -88,6 +95,8 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, st
       options.showHelp = true;
     } else if (arg == "--version") {
       options.showVersion = true;
+    } else if (arg == "--hide-help") {
+      options.hideHelp = true;
     } else if (arg == "--frames") {
       if (!hasValue || !ParseFrameCount(argv[++i], options.frames)) {
         error = "--frames needs a positive whole number";
@@ -110,4 +119,21 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, st
     }
   }
   return true;
+}
+
+bool CheckLevelFile(const std::string& path, std::string& error) {
+  // The level's files are found ignoring letter case; so is this one.
+  if (FileExists(path)) return true;
+  const std::string resolved = ResolvePath(path);
+  struct stat info {};
+  if (stat(resolved.c_str(), &info) != 0) {
+    error = path + ": " + std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    error = path + ": is a directory";
+  } else if (!S_ISREG(info.st_mode)) {
+    error = path + ": is not a regular file";
+  } else {
+    error = path + ": cannot be read";
+  }
+  return false;
 }

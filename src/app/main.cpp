@@ -1,6 +1,6 @@
 // veldview: the viewer on Qt.
 #include <QApplication>
-#include <QImage>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +12,44 @@
 
 namespace {
 
+const char kNoDisplay[] = "no display: set DISPLAY (X11) or WAYLAND_DISPLAY";
+
+QtMessageHandler gQtMessages = nullptr;
+
+bool HasEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Qt ends the program with abort() when its platform cannot start (a display that does not
+// answer, say); while the application is built that becomes a message and exit status 1.
+void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type != QtFatalMsg) {
+    if (gQtMessages) {
+      gQtMessages(type, context, message);
+    } else {
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+    return;
+  }
+  std::fprintf(stderr, "veldview: the display could not be opened (%s)\nveldview: %s\n",
+               HasEnvironment("DISPLAY") ? std::getenv("DISPLAY") : "", kNoDisplay);
+  std::_Exit(1);
+}
+
+// The last frame drawn into the --screenshot file; a message on standard error when it fails.
 bool SaveLastFrame(const std::string& path) {
-  if (gLastFrame.rgba.empty()) return false;
-  QImage image(gLastFrame.rgba.data(), gLastFrame.width, gLastFrame.height, gLastFrame.width * 4,
-               QImage::Format_RGBA8888);
-  // GL rows run bottom-up.
-  return image.mirrored().save(QString::fromStdString(path), "PNG");
+  if (gLastFrame.rgba.empty()) {
+    std::fprintf(stderr, "veldview: no frame was drawn, so no screenshot was written to '%s'\n",
+                 path.c_str());
+    return false;
+  }
+  std::string error;
+  if (SaveImageFile(path, gLastFrame.width, gLastFrame.height, gLastFrame.rgba, error)) return true;
+  std::fprintf(stderr, "veldview: could not write the screenshot '%s': %s\n", path.c_str(),
+               error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -37,13 +69,32 @@ int main(int argc, char** argv) {
     std::puts(kVersionText);
     return 0;
   }
+  if (!options.screenshotPath.empty() && !CanWriteImageFormat(options.screenshotPath)) {
+    std::fprintf(stderr,
+                 "veldview: cannot write '%s': its suffix names no image format this build "
+                 "writes (use .png, .jpg or .bmp)\n",
+                 options.screenshotPath.c_str());
+    return 2;
+  }
+  if (!options.levelSwp.empty() && !CheckLevelFile(options.levelSwp, error)) {
+    std::fprintf(stderr, "veldview: %s\n", error.c_str());
+    return 1;
+  }
+  if (!HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY") &&
+      !HasEnvironment("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr, "veldview: %s\n", kNoDisplay);
+    return 1;
+  }
   // Mouse look re-centres the pointer, which Wayland does not let a program do: on a Wayland
   // desktop the viewer runs through XWayland unless the user chose a platform.
-  if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+  if (HasEnvironment("WAYLAND_DISPLAY") && HasEnvironment("DISPLAY") &&
+      !HasEnvironment("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   int qtArgc = 1;
+  gQtMessages = qInstallMessageHandler(ExitOnPlatformFailure);
   QApplication application(qtArgc, argv);
+  qInstallMessageHandler(gQtMessages);
   // The desktop finds the installed entry, and with it the icon, by this name.
   QGuiApplication::setDesktopFileName("veldview");
   QtPlatform platform;
@@ -57,11 +108,8 @@ int main(int argc, char** argv) {
   // Its Qt objects must go while the application exists.
   gPBuffer.Destroy();
 
-  if (!options.screenshotPath.empty() && !SaveLastFrame(options.screenshotPath)) {
-    std::fprintf(stderr, "veldview: could not write the screenshot '%s'\n",
-                 options.screenshotPath.c_str());
-    if (exitCode == 0) exitCode = 1;
-  }
+  if (!options.screenshotPath.empty() && !SaveLastFrame(options.screenshotPath) && exitCode == 0)
+    exitCode = 1;
   // Standard output lines of the program begin with their line feed; this one ends it too.
   if (options.frames > 0)
     std::printf("\ncamera %.4f,%.4f,%.4f,%.4f,%.4f\n", gCameraPos.x, gCameraPos.y, gCameraPos.z,

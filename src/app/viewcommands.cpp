@@ -73,6 +73,7 @@ bool ViewCommand(int command) {
 void ShowAllViews() {
   ShowEverything();
   SetTerrainShown(true);
+  if (ViewWindowHost* host = TheViewWindowHost()) host->LevelClosing();
 }
 
 void ResetViewCommands() {

@@ -105,7 +105,7 @@ bool InitGL() {
   CreateFrustums();
   BuildFont();
   InitGLExtensions();
-  InitModels();
+  gLevelLoaded = InitModels();
   return true;
 }
 

@@ -71,6 +71,7 @@ void KeyCommand(unsigned long long key) {
       RebuildHeights(gCameraPos);  // does nothing while the terrain is off
       break;
     default:
+      ViewerKey(static_cast<int>(key));
       break;
   }
 }
@@ -97,7 +98,7 @@ void MenuCommand(int command) {
       ToggleMenuOption(gShadows, command);
       break;
     default:
-      ViewCommand(command);
+      if (!ViewerCommand(command)) ViewCommand(command);
       break;
   }
 }
@@ -186,6 +187,9 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
     case kWmLButtonDown:
       LeftButtonDown(lParam);
       return DefaultWindowProc();
+    case kWmDropFiles:
+      OpenDroppedFile();
+      return 0;
     default:
       return DefaultWindowProc();
   }
@@ -231,5 +235,6 @@ void ResetAppState() {
   gHudFrameTime = 0.1;
   gFullscreen = false;
   g_hWnd = nullptr;
+  ResetViewerState();
   ResetViewCommands();
 }

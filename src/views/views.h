@@ -91,6 +91,8 @@ class ViewWindowHost {
   virtual void OpenStatisticsWindow() = 0;
   // A window listing DescribeTextureRecord() of every record of pid.
   virtual void OpenTextureBrowser() = 0;
+  // The level's files are about to be released: the texture windows close.
+  virtual void LevelClosing() = 0;
 };
 void SetViewWindowHost(ViewWindowHost* host);
 ViewWindowHost* TheViewWindowHost();  // null: no windows (headless)

@@ -9,9 +9,10 @@ namespace {
 
 class RecordingViewWindows : public ViewWindowHost {
  public:
-  int statistics = 0, textures = 0;
+  int statistics = 0, textures = 0, closings = 0;
   void OpenStatisticsWindow() override { ++statistics; }
   void OpenTextureBrowser() override { ++textures; }
+  void LevelClosing() override { ++closings; }
 };
 
 int gTerrainDraws = 0;
@@ -122,12 +123,16 @@ TEST_F(ViewCommandTest, StatisticsAndTexturesOpenTheirWindowsWithThePointerFree)
   EXPECT_TRUE(platform.menuChecks.empty());
 }
 
-TEST_F(ViewCommandTest, ShutdownPutsHiddenObjectsBackForTheRelease) {
+TEST_F(ViewCommandTest, ClosingTheLevelPutsHiddenObjectsBackAndClosesTheTextureWindows) {
   Command(kCmdShowClassFirst);
   Command(kCmdShowLayerFirst);
+  gTerrainDrawHook = CountTerrainDraw;
+  Command(kCmdShowTerrain);
   ShowAllViews();
   EXPECT_EQ(gSceneObjects.size(), 3u);
   EXPECT_EQ(gTerrainLayers[2].size(), 2u);
+  EXPECT_EQ(gTerrainDrawHook, CountTerrainDraw);
+  EXPECT_EQ(windowsOfTheViewMenu.closings, 1);
 }
 
 }  // namespace

@@ -189,6 +189,8 @@ TEST_F(TextureCatalogueTest, RefusedRecordsSayWhyAndSeeThroughTexelsAreCounted) 
   InstallTextures(textures);
   pid.records.push_back(pid.records[0]);
   pid.records.back().width = kMaxTextureSide + 1;
+  pid.records.push_back(pid.records[0]);
+  pid.records.back().swpOffset = 1u << 30;
 
   TextureFacts facts;
   RgbaImage picture;
@@ -200,7 +202,10 @@ TEST_F(TextureCatalogueTest, RefusedRecordsSayWhyAndSeeThroughTexelsAreCounted) 
   struct Case {
     int record;
     const char* refusal;
-  } cases[] = {{1, "no such palette"}, {2, "bad size"}, {3, "no such record"}};
+  } cases[] = {{1, "no such palette"},
+               {2, "bad size"},
+               {3, "texels past the end of the SWP file"},
+               {4, "no such record"}};
   for (const Case& c : cases) {
     EXPECT_FALSE(DescribeTextureRecord(c.record, facts, picture)) << c.record;
     EXPECT_FALSE(facts.decoded);

@@ -8,6 +8,12 @@
 #include "ui/ui.h"
 #include "views/views.h"
 
+// Whether an image can be written in the format the path's suffix names (.png, .jpg, .bmp, ...).
+bool CanWriteImageFormat(const std::string& path);
+// RGBA rows bottom-up into the image format the path's suffix names; false with a reason.
+bool SaveImageFile(const std::string& path, int width, int height,
+                   const std::vector<unsigned char>& rgba, std::string& error);
+
 class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost {
  public:
   QtPlatform();
@@ -63,9 +69,21 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
   // The info window (dialog 102): modeless, owned by the main window.
   TextWindow* CreateInfoWindow() override;
 
+  std::string ReadSetting(const std::string& key) override;
+  void WriteSetting(const std::string& key, const std::string& value) override;
+  bool SaveImage(const std::string& path, int width, int height,
+                 const std::vector<unsigned char>& rgba, std::string& error) override;
+  std::string PicturesFolder() override;
+  void SetClipboardText(const std::string& text) override;
+  void SetWindowTitle(WindowHandle window, const std::string& title) override;
+  void SetRecentLevelsMenu(WindowHandle window, const std::vector<std::string>& labels,
+                           int firstCommand) override;
+  std::string TakeDroppedFile() override;
+
   // The View menu's statistics window and texture browser.
   void OpenStatisticsWindow() override;
   void OpenTextureBrowser() override;
+  void LevelClosing() override;
 
   class Impl;
 

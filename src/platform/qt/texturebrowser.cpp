@@ -315,3 +315,8 @@ void OpenTextureBrowserDialog(QWidget* owner) {
   gTextureBrowser->raise();
   gTextureBrowser->activateWindow();
 }
+
+void CloseTextureBrowserDialog() {
+  // Deleted now: its list must not read the next level's directory.
+  delete gTextureBrowser.data();
+}
