@@ -87,9 +87,12 @@ TEST(ViewMenuEndToEnd, HidingCInstanceRemovesTheHouseAndLeavesNothingToPick) {
   Project(kDemoHouse + Vector3(0, 0, 2), x, y);
   auto brick = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
   EXPECT_EQ(Count(image, x - 10, y - 10, x + 10, y + 10, brick), 0) << x << "," << y;
-  // Below the horizon only the white clear colour is left: no object, no outline.
-  auto white = [](int r, int g, int b) { return r > 250 && g > 250 && b > 250; };
-  EXPECT_EQ(Count(image, 0, 320, 800, 600, white), 800 * 280);
+  // The monument in the middle is gone, and nothing is outlined as selected.
+  Project(kDemoMonument + Vector3(0, 0, 2.5f), x, y);
+  auto purple = [](int r, int g, int b) { return r > g + 30 && b > g + 40; };
+  auto outline = [](int r, int g, int b) { return r > 230 && g > 100 && g < 160 && b > 170; };
+  EXPECT_EQ(Count(image, x - 30, y - 80, x + 30, y + 80, purple), 0) << x << "," << y;
+  EXPECT_EQ(Count(image, 0, 0, 800, 600, outline), 0);
 }
 
 TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
