@@ -6,6 +6,7 @@
 #include "glsupport/glsupport.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain_gl.h"
 #include "ui/ui.h"
 
 WindowHandle g_hWnd = nullptr;
@@ -105,6 +106,7 @@ bool InitGL() {
   CreateFrustums();
   BuildFont();
   InitGLExtensions();
+  gTerrainDrawHook = DrawTerrain;  // draws nothing while the terrain is off
   gLevelLoaded = InitModels();
   return true;
 }

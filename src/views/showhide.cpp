@@ -13,17 +13,6 @@ bool ById(const SceneObject* a, const SceneObject* b) {
   return a->id < b->id;
 }
 
-// Texture quads holding a texture bake again in the next frames.
-void MarkBakedTexturesDirty(TerrainNode* node) {
-  if (!node) return;
-  if (node->isTextureLeaf) {
-    if (node->texture) node->needsBake = true;
-    return;
-  }
-  if (node->isLeaf) return;
-  for (TerrainNode* child : node->children) MarkBakedTexturesDirty(child);
-}
-
 }  // namespace
 
 std::string ObjectClass(const SceneObject& object) {
@@ -98,7 +87,8 @@ void SetTerrainLayerShown(int32_t key, bool shown) {
     gHidden.layers[key] = std::move(found->second);
     gTerrainLayers.erase(found);
   }
-  MarkBakedTexturesDirty(gTerrainRoot);
+  // The textures the terrain holds bake again in the next frames.
+  if (gTerrainRoot) gTerrainRoot->MarkDirty();
 }
 
 bool SkyInScene() {

@@ -95,6 +95,46 @@ TEST(ViewMenuEndToEnd, HidingCInstanceRemovesTheHouseAndLeavesNothingToPick) {
   EXPECT_EQ(Count(image, 0, 0, 800, 600, outline), 0);
 }
 
+// The mean colour of [x0, x1) x [y0, y1).
+void MeanColour(const QImage& image, int x0, int y0, int x1, int y1, double (&mean)[3]) {
+  double sum[3] = {0, 0, 0};
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      QRgb pixel = image.pixel(x, y);
+      sum[0] += qRed(pixel);
+      sum[1] += qGreen(pixel);
+      sum[2] += qBlue(pixel);
+    }
+  for (int c = 0; c < 3; ++c) mean[c] = sum[c] / ((x1 - x0) * (y1 - y0));
+}
+
+// The demo's path (layer 3) runs from the player's feet straight ahead, over the grass (layer 1).
+// View menu items: 5 "Terrain", 6 to 8 "Terrain Layer 1" to "Terrain Layer 3".
+TEST(ViewMenuEndToEnd, HidingTheTopTerrainLayerShowsTheGrassUnderThePath) {
+  DemoRun shown("layers_shown", "--screenshot shot.png", "key h sleep 1");
+  DemoRun hidden("layer_hidden", "--screenshot shot.png", "key h view 8 sleep 1.5");
+  DemoRun noTerrain("terrain_hidden", "--screenshot shot.png", "key h view 5 sleep 1");
+  ASSERT_EQ(shown.exitCode, 0) << shown.error;
+  ASSERT_EQ(hidden.exitCode, 0) << hidden.error;
+  ASSERT_EQ(noTerrain.exitCode, 0) << noTerrain.error;
+  QImage withPath(QString::fromStdString((shown.dir / "shot.png").string()));
+  QImage withoutPath(QString::fromStdString((hidden.dir / "shot.png").string()));
+  QImage withoutGround(QString::fromStdString((noTerrain.dir / "shot.png").string()));
+  ASSERT_EQ(withPath.width(), 800);
+  ASSERT_EQ(withoutPath.width(), 800);
+  ASSERT_EQ(withoutGround.width(), 800);
+
+  double path[3], grass[3], none[3];
+  MeanColour(withPath, 380, 560, 420, 600, path);
+  MeanColour(withoutPath, 380, 560, 420, 600, grass);
+  MeanColour(withoutGround, 380, 560, 420, 600, none);
+  // Grass is green; the path is not, and hidden it leaves the grass below.
+  EXPECT_GT(grass[1], grass[0] + 15) << grass[0] << "," << grass[1] << "," << grass[2];
+  EXPECT_LT(path[1], path[0] + 15) << path[0] << "," << path[1] << "," << path[2];
+  // Without the terrain only the white clear colour is left there.
+  for (double channel : none) EXPECT_GT(channel, 250);
+}
+
 TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
   DemoRun run("statistics", "",
               "key h key ctrl+i wait-file stats.txt sleep 1.2 copy stats.txt before.txt "
