@@ -147,7 +147,8 @@ TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
                 kDemoPlayerStart.y, kDemoPlayerStart.z);
   EXPECT_NE(before.find(start), std::string::npos) << before;
   for (const char* line :
-       {"Frame time: ", "Facing: <0.0, 1.0, 0.0>", "NumVerts: ", "NumTris: ", "NumDisplayLists: ",
+       {"Frame time: ", "Facing: <0.0, 1.0, 0.0>",
+        "Terrain Quads - Total: ", "NumVerts: ", "NumTris: ", "NumDisplayLists: ",
         "\ngVisibleVerts: ", "\ngVisibleTris: ", "\ngRawRGBTexMem: ", "\ngRawRGBATexMem: ",
         "\ngNeighbourTriTex: ", "\ngTex256: ", "\ngTexOther: ", "\ngVisibleDisplayLists: ",
         "\ngTotalTris: ", "\nFrames drawn per second: "})
