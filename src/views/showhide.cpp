@@ -13,6 +13,11 @@ bool ById(const SceneObject* a, const SceneObject* b) {
   return a->id < b->id;
 }
 
+// The ground's baked textures (layers and object shadows) bake again in the next frames.
+void RebakeTheGround() {
+  if (gTerrainRoot) gTerrainRoot->MarkDirty();
+}
+
 }  // namespace
 
 std::string ObjectClass(const SceneObject& object) {
@@ -38,6 +43,8 @@ bool IsClassShown(const std::string& className) {
 
 void SetClassShown(const std::string& className, bool shown) {
   std::vector<SceneObject*>& hidden = gHidden.objects[className];
+  if (shown == hidden.empty()) return;
+  RebakeTheGround();  // for the shadows the objects cast
   if (shown) {
     // Scene order is id order: the hidden objects go back between the others by their ids.
     size_t middle = gSceneObjects.size();
@@ -87,8 +94,7 @@ void SetTerrainLayerShown(int32_t key, bool shown) {
     gHidden.layers[key] = std::move(found->second);
     gTerrainLayers.erase(found);
   }
-  // The textures the terrain holds bake again in the next frames.
-  if (gTerrainRoot) gTerrainRoot->MarkDirty();
+  RebakeTheGround();
 }
 
 bool SkyInScene() {

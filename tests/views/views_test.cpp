@@ -77,7 +77,7 @@ TEST_F(DemoViewsTest, HidingAClassTakesItsObjectsOutAndShowingPutsThemBackInOrde
   EXPECT_EQ(gSceneObjects, sceneOrder);
 }
 
-TEST_F(DemoViewsTest, ALayerHidesWithItsObjectsAndTheHeldTexturesBakeAgain) {
+TEST_F(DemoViewsTest, ALayerHidesWithItsObjectsAndTheHeldTexturesBakeAgainAsForAHiddenClass) {
   EXPECT_EQ(TerrainLayerKeys(), (std::vector<int32_t>{1, 2, 3}));
   // A root with four texture quads, two of them holding a texture.
   TerrainNode root(-64, -64, 64, 64, 0, nullptr);
@@ -103,6 +103,13 @@ TEST_F(DemoViewsTest, ALayerHidesWithItsObjectsAndTheHeldTexturesBakeAgain) {
 
   SetTerrainLayerShown(2, true);
   EXPECT_EQ(gTerrainLayers, layers);
+
+  // Hidden objects cast no shadows on the ground any more.
+  root.children[1]->needsBake = root.children[3]->needsBake = false;
+  SetClassShown("CInstance", false);
+  EXPECT_TRUE(root.children[1]->needsBake);
+  EXPECT_TRUE(root.children[3]->needsBake);
+  EXPECT_FALSE(root.children[0]->needsBake);
   for (int i = 0; i < 4; ++i) root.children[i]->texture = nullptr;
   gTerrainRoot = nullptr;
 }
