@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kWithXvfb = std::string(VV_SOURCE_DIR) + "/tests/e2e/with_xvfb.sh";
-const std::string kDriveView = std::string(VV_SOURCE_DIR) + "/tests/views/drive_view.sh";
+const std::string kDriveSteps = std::string(VV_SOURCE_DIR) + "/tests/e2e/drive_steps.sh";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,12 +42,13 @@ class DemoRun {
     fs::remove_all(dir);
     if (!WriteDemoLevel((dir / "level").string(), error)) return;
     fs::create_directories(dir / "home");
-    const std::string command =
-        "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() + "' XDG_CONFIG_HOME='" +
-        (dir / "level/config").string() + "' WINEPREFIX='" + (dir / "no-wine").string() +
-        "' VELDVIEW_INFO_TEXT=info.txt VELDVIEW_STATS_TEXT=stats.txt" +
-        " VELDVIEW_TEXTURES_TEXT=textures.txt timeout 120 " + kWithXvfb + " " + kDriveView + " " +
-        kVeldview + " level/demo-130.swp " + options + " -- " + steps + " >out.txt 2>err.txt";
+    const std::string command = "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() +
+                                "' XDG_CONFIG_HOME='" + (dir / "level/config").string() +
+                                "' WINEPREFIX='" + (dir / "no-wine").string() +
+                                "' VELDVIEW_INFO_TEXT=info.txt VELDVIEW_STATS_TEXT=stats.txt" +
+                                " VELDVIEW_TEXTURES_TEXT=textures.txt timeout 120 " + kWithXvfb +
+                                " " + kDriveSteps + " " + kVeldview + " --frames 100000000 " +
+                                options + " level/demo-130.swp -- " + steps + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     error = ReadFile(dir / "err.txt");
@@ -77,7 +78,7 @@ int Count(const QImage& image, int x0, int y0, int x1, int y1, Test test) {
 // other placed object go; a click there then selects nothing, so V dumps nothing.
 TEST(ViewMenuEndToEnd, HidingCInstanceRemovesTheHouseAndLeavesNothingToPick) {
   DemoRun run("hide_instances", "--screenshot shot.png",
-              "key h view 2 key Escape click-middle key v sleep 1");
+              "key:h view:2 key:Escape click-middle key:v sleep:1");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   EXPECT_EQ(ReadFile(run.dir / "info.txt"), "");
   QImage image(QString::fromStdString((run.dir / "shot.png").string()));
@@ -111,9 +112,9 @@ void MeanColour(const QImage& image, int x0, int y0, int x1, int y1, double (&me
 // The demo's path (layer 3) runs from the player's feet straight ahead, over the grass (layer 1).
 // View menu items: 5 "Terrain", 6 to 8 "Terrain Layer 1" to "Terrain Layer 3".
 TEST(ViewMenuEndToEnd, HidingTheTopTerrainLayerShowsTheGrassUnderThePath) {
-  DemoRun shown("layers_shown", "--screenshot shot.png", "key h sleep 1");
-  DemoRun hidden("layer_hidden", "--screenshot shot.png", "key h view 8 sleep 1.5");
-  DemoRun noTerrain("terrain_hidden", "--screenshot shot.png", "key h view 5 sleep 1");
+  DemoRun shown("layers_shown", "--screenshot shot.png", "key:h sleep:1");
+  DemoRun hidden("layer_hidden", "--screenshot shot.png", "key:h view:8 sleep:1.5");
+  DemoRun noTerrain("terrain_hidden", "--screenshot shot.png", "key:h view:5 sleep:1");
   ASSERT_EQ(shown.exitCode, 0) << shown.error;
   ASSERT_EQ(hidden.exitCode, 0) << hidden.error;
   ASSERT_EQ(noTerrain.exitCode, 0) << noTerrain.error;
@@ -137,8 +138,8 @@ TEST(ViewMenuEndToEnd, HidingTheTopTerrainLayerShowsTheGrassUnderThePath) {
 
 TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
   DemoRun run("statistics", "",
-              "key h key ctrl+i wait-file stats.txt sleep 1.2 copy stats.txt before.txt "
-              "focus-main hold w 1.5 sleep 1.5 copy stats.txt after.txt");
+              "key:h key:ctrl+i full:stats.txt sleep:1.2 copy:stats.txt:before.txt focus-main "
+              "hold:w:1.5 sleep:1.5 copy:stats.txt:after.txt");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::string before = ReadFile(run.dir / "before.txt");
   const std::string after = ReadFile(run.dir / "after.txt");
@@ -164,7 +165,7 @@ TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
 
 // View menu item 1 is "Textures…".
 TEST(ViewMenuEndToEnd, TextureBrowserListsEveryRecord) {
-  DemoRun run("textures", "", "key h view 1 wait-file textures.txt");
+  DemoRun run("textures", "", "key:h view:1 full:textures.txt");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   PidFile directory;
   ASSERT_TRUE(directory.Load((run.dir / "level/data/demo-130.pid").string().c_str()));
