@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kWithXvfb = std::string(VV_SOURCE_DIR) + "/tests/e2e/with_xvfb.sh";
 const std::string kDriveSteps = std::string(VV_SOURCE_DIR) + "/tests/e2e/drive_steps.sh";
+const std::string kGrabScreen = std::string(VV_BINARY_DIR) + "/tests/e2e/grab_screen";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,13 +43,13 @@ class DemoRun {
     fs::remove_all(dir);
     if (!WriteDemoLevel((dir / "level").string(), error)) return;
     fs::create_directories(dir / "home");
-    const std::string command = "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() +
-                                "' XDG_CONFIG_HOME='" + (dir / "level/config").string() +
-                                "' WINEPREFIX='" + (dir / "no-wine").string() +
-                                "' VELDVIEW_INFO_TEXT=info.txt VELDVIEW_STATS_TEXT=stats.txt" +
-                                " VELDVIEW_TEXTURES_TEXT=textures.txt timeout 120 " + kWithXvfb +
-                                " " + kDriveSteps + " " + kVeldview + " --frames 100000000 " +
-                                options + " level/demo-130.swp -- " + steps + " >out.txt 2>err.txt";
+    const std::string command =
+        "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() + "' XDG_CONFIG_HOME='" +
+        (dir / "level/config").string() + "' WINEPREFIX='" + (dir / "no-wine").string() +
+        "' VELDVIEW_INFO_TEXT=info.txt VELDVIEW_STATS_TEXT=stats.txt" +
+        " VELDVIEW_TEXTURES_TEXT=textures.txt GRAB_SCREEN=" + kGrabScreen + " timeout 120 " +
+        kWithXvfb + " " + kDriveSteps + " " + kVeldview + " --frames 100000000 " + options +
+        " level/demo-130.swp -- " + steps + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     error = ReadFile(dir / "err.txt");
@@ -165,7 +166,7 @@ TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
 
 // View menu item 1 is "Textures…".
 TEST(ViewMenuEndToEnd, TextureBrowserListsEveryRecord) {
-  DemoRun run("textures", "", "key:h view:1 full:textures.txt");
+  DemoRun run("textures", "", "key:h view:1 full:textures.txt sleep:0.5 grab:screen.png");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   PidFile directory;
   ASSERT_TRUE(directory.Load((run.dir / "level/data/demo-130.pid").string().c_str()));
@@ -182,6 +183,15 @@ TEST(ViewMenuEndToEnd, TextureBrowserListsEveryRecord) {
     ++entries;
   }
   EXPECT_EQ(entries, directory.records.size());
+
+  // The leaves' thumbnails show the checkerboard's two greys through their see-through texels.
+  QImage screen(QString::fromStdString((run.dir / "screen.png").string()));
+  ASSERT_FALSE(screen.isNull());
+  auto grey = [](int level) {
+    return [level](int r, int g, int b) { return r == level && g == level && b == level; };
+  };
+  EXPECT_GT(Count(screen, 0, 0, screen.width(), screen.height(), grey(0x99)), 2000);
+  EXPECT_GT(Count(screen, 0, 0, screen.width(), screen.height(), grey(0xDD)), 2000);
 }
 
 }  // namespace
