@@ -238,7 +238,8 @@ Vector3 HeightGrid::NormalAtCell(int32_t i, int32_t j) const {
 Vector3 HeightGrid::CellNormalAt(float x, float y) const {
   if (heights.empty()) return Vector3(0, 0, 1);
   Vector3 g = WorldToGrid(Vector3(x, y, 0));
-  return NormalAtCell(WrapIndex(std::floor(g.x), cols), WrapIndex(std::floor(g.y), rows));
+  // Truncated toward zero, not floored as in SampleGrid, also left of and below the grid.
+  return NormalAtCell(WrapIndex(std::trunc(g.x), cols), WrapIndex(std::trunc(g.y), rows));
 }
 
 void RebuildHeights(const Vector3& centre) {

@@ -49,7 +49,7 @@ class HeightGrid {
   float HeightAt(float x, float y) const;
   // Unit normal by central differences over the wrapped neighbours of cell (i, j).
   Vector3 NormalAtCell(int32_t i, int32_t j) const;
-  // The normal of the cell under the world point (x, y).
+  // NormalAtCell of the grid coordinates of the world point (x, y), truncated toward zero.
   Vector3 CellNormalAt(float x, float y) const;
 };
 
