@@ -16,6 +16,8 @@ packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   # PNG pictures
   libpng-dev
+  # glTF export
+  libtinygltf-dev nlohmann-json3-dev
   # virtual display for GL and window tests, synthetic input, the overlay font
   xvfb xauth xdotool fonts-liberation2
 )
