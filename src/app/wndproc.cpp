@@ -96,6 +96,10 @@ void MenuCommand(int command) {
     case kCmdShadows:
       ToggleMenuOption(gShadows, command);
       break;
+    case kCmdExportLevel:
+    case kCmdExportSelected:
+      ExportCommand(command);
+      break;
     default:
       break;
   }

@@ -1,7 +1,5 @@
 #include "export/export_fixture.h"
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,19 +176,4 @@ void Rotate(const std::vector<double>& q, const double v[3], double out[3]) {
   out[0] = v[0] + w * tx + (uy * tz - uz * ty);
   out[1] = v[1] + w * ty + (uz * tx - ux * tz);
   out[2] = v[2] + w * tz + (ux * ty - uy * tx);
-}
-
-int RunValidator(const std::vector<std::string>& files, std::string& report) {
-  std::string output = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  output += ".validator.txt";
-  std::string command = std::string("node '") + VV_SOURCE_DIR +
-                        "/tests/export/validate_gltf.js' '" + VV_GLTF_VALIDATOR_PREFIX + "'";
-  for (const std::string& file : files) command += " '" + file + "'";
-  command += " >'" + output + "' 2>&1";
-  int status = std::system(command.c_str());
-  std::vector<uint8_t> bytes;
-  ReadFileBytes(output, bytes);
-  report.assign(bytes.begin(), bytes.end());
-  std::remove(output.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -23,6 +23,3 @@ int ExtraInt(const tinygltf::Node& node, const std::string& key);
 
 // v turned by the unit quaternion q = (x, y, z, w).
 void Rotate(const std::vector<double>& q, const double v[3], double out[3]);
-
-// Runs the validator script on the files; its exit code, its output in report.
-int RunValidator(const std::vector<std::string>& files, std::string& report);

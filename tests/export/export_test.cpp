@@ -1,6 +1,8 @@
 // veldview-inspect export on the demo level and on generated levels: the reference validator,
 // the file read back against the scene JSON and the decoded textures, damaged levels, single
 // objects and the axes.
+#include <sys/wait.h>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -13,6 +15,22 @@
 #include "scene/json.h"
 
 namespace {
+
+// Runs the validator script on the files; its exit code, its output in report.
+int RunValidator(const std::vector<std::string>& files, std::string& report) {
+  std::string output = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  output += ".validator.txt";
+  std::string command = std::string("node '") + VV_SOURCE_DIR +
+                        "/tests/export/validate_gltf.js' '" + VV_GLTF_VALIDATOR_PREFIX + "'";
+  for (const std::string& file : files) command += " '" + file + "'";
+  command += " >'" + output + "' 2>&1";
+  int status = std::system(command.c_str());
+  std::vector<uint8_t> bytes;
+  ReadFileBytes(output, bytes);
+  report.assign(bytes.begin(), bytes.end());
+  std::remove(output.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class ExportTest : public InspectTest {
  protected:

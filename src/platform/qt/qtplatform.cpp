@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 
@@ -145,6 +146,15 @@ class QtPlatform::Impl {
     return action;
   }
 
+  // File > Export (commands 41200 and 41201 of the window procedure), after the specified entries.
+  void AddExportEntries(QMenu* file) {
+    file->addSeparator();
+    AddCommand(file, "Export Level\u2026", 41200, false, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    AddCommand(file, "Export Selected Object\u2026", 41201, false, false)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+  }
+
   void BuildMenu() {
     QMenuBar* bar = mainWindow->menuBar();
     QMenu* file = bar->addMenu("&File");
@@ -159,6 +169,7 @@ class QtPlatform::Impl {
     AddCommand(renderer, "Shadows", 40006, true, true);
     renderer->addSeparator();
     AddCommand(renderer, "Freeze &Frustrum", 40004, true, false);
+    AddExportEntries(file);
     for (QMenu* menu : {file, options, terrain, renderer})
       QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { FocusSurface(); });
   }
@@ -296,6 +307,29 @@ std::string QtPlatform::ChooseFile(const std::string& initialDirectory,
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(QString::fromStdString(filterDescription + " (" + filterPattern + ")"));
+  if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  impl_->FocusSurface();
+  if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::string QtPlatform::ChooseSaveFile(const std::string& initialDirectory,
+                                       const std::string& initialFileName, const std::string& title,
+                                       const std::string& filterDescription,
+                                       const std::string& filterPattern) {
+  if (impl_->script)
+    return impl_->script->ChooseSaveFile(initialDirectory, initialFileName, title,
+                                         filterDescription, filterPattern);
+  QString directory = QString::fromStdString(initialDirectory);
+  if (directory.isEmpty())
+    directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  QFileDialog dialog(impl_->mainWindow, QString::fromStdString(title), directory);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QString::fromStdString(filterDescription + " (" + filterPattern + ")"));
+  QString suffix = QString::fromStdString(filterPattern).section('.', -1);
+  if (!suffix.isEmpty() && !suffix.contains('*')) dialog.setDefaultSuffix(suffix);
   if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
   const bool accepted = dialog.exec() == QDialog::Accepted;
   impl_->FocusSurface();
