@@ -17,7 +17,7 @@ packages=(
   # PNG pictures
   libpng-dev
   # glTF export
-  libtinygltf-dev nlohmann-json3-dev
+  libtinygltf-dev rapidjson-dev
   # virtual display for GL and window tests, synthetic input, the overlay font
   xvfb xauth xdotool fonts-liberation2
 )

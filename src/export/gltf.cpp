@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +50,20 @@ std::string Utf8(const std::string& bytes) {
 
 float FiniteOr(float value, float otherwise) {
   return std::isfinite(value) ? value : otherwise;
+}
+
+// The double nearest to the shortest decimal that reads back as the float: 2.2f is written as
+// 2.2, not as 2.2000000476837158. Not finite: 0.
+double Decimal(float value) {
+  if (!std::isfinite(value)) return 0;
+  char text[32];
+  auto written = std::to_chars(text, text + sizeof text - 1, value);
+  *written.ptr = '\0';
+  return std::strtod(text, nullptr);
+}
+
+std::vector<double> Decimals(const Vector3& v) {
+  return {Decimal(v.x), Decimal(v.y), Decimal(v.z)};
 }
 
 // glTF wants unit normals. A kind-1 model carries (1, 1, 1), which the drawing hands to GL as
@@ -164,6 +180,8 @@ class GltfBuilder {
   int samplers_[2] = {-1, -1};  // repeat, clamp
   bool unlitUsed_ = false;
 
+  // The new node's place, valid until the next node is added.
+  tinygltf::Node& NewNode(int parent);
   int AddNode(tinygltf::Node&& node, int parent);
   int AddView(const void* data, size_t bytes, int target);
   int AddAccessor(int view, int componentType, int type, size_t count);
@@ -186,15 +204,20 @@ class GltfBuilder {
   bool AddChosenObjects(int root);
 };
 
-int GltfBuilder::AddNode(tinygltf::Node&& node, int parent) {
+tinygltf::Node& GltfBuilder::NewNode(int parent) {
   int index = static_cast<int>(model_.nodes.size());
-  model_.nodes.push_back(std::move(node));
+  model_.nodes.emplace_back();
   if (parent >= 0) {
     model_.nodes[parent].children.push_back(index);
   } else {
     model_.scenes[0].nodes.push_back(index);
   }
-  return index;
+  return model_.nodes.back();
+}
+
+int GltfBuilder::AddNode(tinygltf::Node&& node, int parent) {
+  NewNode(parent) = std::move(node);
+  return static_cast<int>(model_.nodes.size() - 1);
 }
 
 int GltfBuilder::AddView(const void* data, size_t bytes, int target) {
@@ -432,11 +455,13 @@ tinygltf::Value Handle(uint32_t handle) {
 
 void GltfBuilder::AddObject(const SceneObject& object, int parent, const DrawStyle& style,
                             bool atOrigin) {
-  tinygltf::Node node;
+  int mesh = object.model ? MeshOf(*object.model, style) : -1;
+  // Filled where it stays: a node is large, and there is one per object.
+  tinygltf::Node& node = NewNode(parent);
   node.name = Utf8(object.name);
-  if (object.model) node.mesh = MeshOf(*object.model, style);
+  node.mesh = mesh;
   const Vector3& p = object.position;
-  if (!atOrigin) node.translation = {FiniteOr(p.x, 0), FiniteOr(p.y, 0), FiniteOr(p.z, 0)};
+  if (!atOrigin) node.translation = Decimals(p);
   double q[4];
   if (object.alwaysFace) {
     // Turned towards the camera as the viewer turns it, for the camera at the player start.
@@ -450,7 +475,7 @@ void GltfBuilder::AddObject(const SceneObject& object, int parent, const DrawSty
     OrientationQuaternion(object.rotation.x, object.rotation.y, object.rotation.z, q);
   }
   if (q[3] != 1) node.rotation = Quaternion(q);
-  double scale = FiniteOr(object.scale, 1);
+  double scale = std::isfinite(object.scale) ? Decimal(object.scale) : 1;
   if (scale != 1) node.scale = {scale, scale, scale};
   tinygltf::Value::Object extras;
   extras["id"] = tinygltf::Value(object.id);
@@ -458,7 +483,6 @@ void GltfBuilder::AddObject(const SceneObject& object, int parent, const DrawSty
   extras["handle"] = Handle(object.objectHandle);
   if (object.alwaysFace) extras["always_face"] = tinygltf::Value(true);
   node.extras = tinygltf::Value(std::move(extras));
-  AddNode(std::move(node), parent);
   ++report_.objects;
 }
 
@@ -594,8 +618,7 @@ void GltfBuilder::AddCamera(int root) {
   tinygltf::Node node;
   node.name = kExportCameraName;
   node.camera = static_cast<int>(model_.cameras.size() - 1);
-  const Vector3& p = gPlayerStart.position;
-  node.translation = {FiniteOr(p.x, 0), FiniteOr(p.y, 0), FiniteOr(p.z, 0)};
+  node.translation = Decimals(gPlayerStart.position);
   double q[4];
   CameraQuaternion(gPlayerStart.yaw, q);
   node.rotation = Quaternion(q);
@@ -639,6 +662,15 @@ bool GltfBuilder::Build() {
   extras["level"] = tinygltf::Value(Utf8(gLevelName));
   rootNode.extras = tinygltf::Value(std::move(extras));
   int root = AddNode(std::move(rootNode), -1);
+  // The library's records are large: room for all of them at once.
+  size_t tiles = 0, materials = 0;
+  for (const auto& [key, layer] : gTerrainLayers) tiles += layer.size() + 1;
+  for (const std::unique_ptr<ObjectModel>& m : gModelList) materials += m->materials.size();
+  model_.nodes.reserve(gSceneObjects.size() + tiles + 8);
+  model_.meshes.reserve(gModelList.size() + 1);
+  model_.materials.reserve(materials + 1);
+  model_.accessors.reserve(3 * gModelList.size() + materials + 4);
+  model_.bufferViews.reserve(3 * gModelList.size() + materials + pid.records.size() + 4);
 
   if (!options_.objectIds.empty()) {
     if (!AddChosenObjects(root)) return false;
@@ -701,8 +733,11 @@ bool Fail(ExportReport& report, const std::string& error) {
 bool ExportGltf(const std::string& path, const ExportOptions& options, ExportReport& report) {
   report = ExportReport();
   if (path.empty()) return Fail(report, "no file name given");
+  auto t0 = std::chrono::steady_clock::now();
   GltfBuilder builder(options, report);
   if (!builder.Build()) return false;
+  auto t1 = std::chrono::steady_clock::now();
+  fprintf(stderr, "build %.1f ms\n", std::chrono::duration<double>(t1 - t0).count() * 1000);
 
   TemporaryFile temporary(path);
   if (temporary.Name().empty()) {
@@ -714,6 +749,8 @@ bool ExportGltf(const std::string& path, const ExportOptions& options, ExportRep
     tinygltf::TinyGLTF writer;
     written = file && writer.WriteGltfSceneToStream(&builder.Model(), file, false, true);
     file.close();
+    fprintf(stderr, "write %.1f ms\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() * 1000);
     written = written && !file.fail();
   } catch (const std::exception& e) {
     return Fail(report, std::string("the glTF writer failed: ") + e.what());
