@@ -1,5 +1,6 @@
 // LoadObject and LoadSkyTexture on an archive built from fuzz bytes: the geometry, mapping and
-// material blocks of one object. A built model must be consistent whatever the bytes said.
+// material blocks of one object, and a texture directory with its SWP file. A built model must
+// be consistent whatever the bytes said, and its textures decode or are refused.
 
 #include "platform/platform.h"
 #include "scene/scene.h"
@@ -49,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     blocks[i].resize(length);
     input.ReadBytes(blocks[i].data(), length);
   }
+  if (flags & kFuzzHasTextures) {
+    InstallFuzzTextures(data + input.Position(), input.Remaining());
+  } else {
+    InstallFuzzTextures(nullptr, 0);
+  }
   GrfBuilder archive;
   AddFuzzObjectBlocks(archive, flags & kFuzzHasMapping, blocks);
   std::vector<uint8_t> bytes = archive.Bytes();
@@ -56,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ObjectModel* model = LoadObject(kFuzzMainBlock, 1.0f);
   if (model) CheckModel(*model);
+  Check(DecodeModelTextures());
   Check(LoadObject(kFuzzMainBlock, 0.5f) == model);
   std::unique_ptr<TextureEntry> sky = LoadSkyTexture(kFuzzMainBlock, 0.5f);
   Check(!sky || static_cast<size_t>(sky->recordIndex) < pid.records.size());

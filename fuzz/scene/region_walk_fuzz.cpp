@@ -1,5 +1,6 @@
-// BuildScene on an archive whose ".valuetable" and ".region" blocks come from the fuzz bytes,
-// next to a few well-formed objects, then every dump of every object.
+// BuildScene on an archive whose ".valuetable" and ".region" blocks (and, when the input says
+// so, the texture directory) come from the fuzz bytes, next to a few well-formed objects, then
+// every dump of every object and the decoding of every texture the models use.
 #include <algorithm>
 
 #include "platform/platform.h"
@@ -33,17 +34,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ByteReader input(data, size);
   uint32_t tableLength = 0;
-  if (!ByteReader(data, size).U32At(0, tableLength)) return 0;
-  size_t tableSize = std::min<size_t>(tableLength, size - 4);
+  if (!input.ReadU32(tableLength)) return 0;
+  const bool hasTextures = (tableLength & kFuzzWalkHasTextures) != 0;
+  std::vector<uint8_t> table(std::min<size_t>(tableLength & ~kFuzzWalkHasTextures, size - 4));
+  input.ReadBytes(table.data(), table.size());
+  uint32_t regionLength = 0;
+  if (!hasTextures || !input.ReadU32(regionLength)) regionLength = UINT32_MAX;
+  std::vector<uint8_t> region(std::min<size_t>(regionLength, input.Remaining()));
+  input.ReadBytes(region.data(), region.size());
+  if (hasTextures) {
+    InstallFuzzTextures(data + input.Position(), input.Remaining());
+  } else {
+    InstallFuzzTextures(nullptr, 0);
+  }
 
   SceneBuilder level;
   AddWalkObjects(level);
-  level.AddBlock(".valuetable", std::vector<uint8_t>(data + 4, data + 4 + tableSize));
-  level.AddBlock(".region", std::vector<uint8_t>(data + 4 + tableSize, data + size));
+  level.AddBlock(".valuetable", table);
+  level.AddBlock(".region", region);
   Check(level.Install());
 
   BuildScene();
+  Check(DecodeModelTextures());
   Check(pid.maxTextureSize == 64);
   std::vector<int32_t> ids;
   int32_t lastId = 0;

@@ -60,8 +60,14 @@ bool WriteRegionWalkSeeds(const std::string& folder) {
   };
   ByteWriter input;
   Bytes values = table.values.Build();
-  input.U32(static_cast<uint32_t>(values.size())).Bytes(values).Bytes(BuildRegion(region));
-  return Write(folder + "/level", input.bytes);
+  Bytes regionBlock = BuildRegion(region);
+  input.U32(static_cast<uint32_t>(values.size())).Bytes(values).Bytes(regionBlock);
+  ByteWriter textured;
+  textured.U32(static_cast<uint32_t>(values.size()) | kFuzzWalkHasTextures).Bytes(values);
+  textured.U32(static_cast<uint32_t>(regionBlock.size())).Bytes(regionBlock);
+  textured.Bytes(TextureFuzzInput(LargeFuzzTextures()));
+  return Write(folder + "/level", input.bytes) &&
+         Write(folder + "/level-large-textures", textured.bytes);
 }
 
 bool WriteLoadObjectSeeds(const std::string& folder) {
@@ -108,7 +114,11 @@ bool WriteLoadObjectSeeds(const std::string& folder) {
          Write(folder + "/kind1",
                ObjectFuzzInput(true, BuildGeometry1(bare),
                                BuildMapping1(kFuzzMaterialBlock, mapping), materials)) &&
-         Write(folder + "/kind1-bare", ObjectFuzzInput(false, BuildGeometry1(bare), {}, {}));
+         Write(folder + "/kind1-bare", ObjectFuzzInput(false, BuildGeometry1(bare), {}, {})) &&
+         Write(
+             folder + "/kind1-large-textures",
+             ObjectFuzzInput(true, BuildGeometry1(bare), BuildMapping1(kFuzzMaterialBlock, mapping),
+                             materials, TextureFuzzInput(LargeFuzzTextures())));
 }
 
 const SeedWriter gValueTableSeeds("fuzz_valuetable", WriteValueTableSeeds);

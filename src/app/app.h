@@ -28,9 +28,13 @@ class RunOptions {
 // Parses argv[1..]. False with a message in error for a bad command line.
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, std::string& error);
 std::string UsageText();
+// A level file named on the command line must be a regular file that can be read; otherwise
+// error says what it is ("PATH: No such file or directory", "PATH: is a directory", ...).
+bool CheckLevelFile(const std::string& path, std::string& error);
 constexpr const char* kVersionText = "veldview 0.0";
 
 extern RunOptions gRunOptions;
+extern bool gLevelLoadFailed;  // InitModels stopped early (a --frames run then ends with 1)
 
 // The back buffer of the last frame drawn while gRunOptions.screenshotPath is set: RGBA rows,
 // bottom row first.

@@ -1,15 +1,43 @@
 // veldview: the viewer on Qt.
 #include <QApplication>
 #include <QImage>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/app.h"
 #include "camera/camera.h"
+#include "glsupport/glsupport.h"
 #include "platform/qt/qtplatform.h"
 
 namespace {
+
+const char kNoDisplay[] = "no display: set DISPLAY (X11) or WAYLAND_DISPLAY";
+
+QtMessageHandler gQtMessages = nullptr;
+
+bool HasEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Qt ends the program with abort() when its platform cannot start (a display that does not
+// answer, say); while the application is built that becomes a message and exit status 1.
+void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type != QtFatalMsg) {
+    if (gQtMessages) {
+      gQtMessages(type, context, message);
+    } else {
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+    return;
+  }
+  std::fprintf(stderr, "veldview: the display could not be opened (%s)\nveldview: %s\n",
+               HasEnvironment("DISPLAY") ? std::getenv("DISPLAY") : "", kNoDisplay);
+  std::_Exit(1);
+}
 
 bool SaveLastFrame(const std::string& path) {
   if (gLastFrame.rgba.empty()) return false;
@@ -36,13 +64,25 @@ int main(int argc, char** argv) {
     std::puts(kVersionText);
     return 0;
   }
+  if (!options.levelSwp.empty() && !CheckLevelFile(options.levelSwp, error)) {
+    std::fprintf(stderr, "veldview: %s\n", error.c_str());
+    return 1;
+  }
+  if (!HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY") &&
+      !HasEnvironment("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr, "veldview: %s\n", kNoDisplay);
+    return 1;
+  }
   // Mouse look re-centres the pointer, which Wayland does not let a program do: on a Wayland
   // desktop the viewer runs through XWayland unless the user chose a platform.
-  if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+  if (HasEnvironment("WAYLAND_DISPLAY") && HasEnvironment("DISPLAY") &&
+      !HasEnvironment("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   int qtArgc = 1;
+  gQtMessages = qInstallMessageHandler(ExitOnPlatformFailure);
   QApplication application(qtArgc, argv);
+  qInstallMessageHandler(gQtMessages);
   QtPlatform platform;
   platform.SetNonInteractive(options.frames > 0);
   SetPlatform(&platform);
@@ -50,6 +90,8 @@ int main(int argc, char** argv) {
   gRunOptions = options;
 
   int exitCode = WinMain();
+  // Its Qt objects must go while the application exists.
+  gPBuffer.Destroy();
 
   if (!options.screenshotPath.empty() && !SaveLastFrame(options.screenshotPath)) {
     std::fprintf(stderr, "veldview: could not write the screenshot '%s'\n",

@@ -70,7 +70,10 @@ int WinMain() {
   gCommandLineSwp = gRunOptions.levelSwp;
   if (!SelectLevelFiles()) {
     CloseLogFile();
-    return 0;
+    // A scripted run cannot answer the dialogs: without the level's files it failed.
+    if (gRunOptions.frames <= 0) return 0;
+    std::fprintf(stderr, "veldview: the level's files were not found (see debuglog.txt)\n");
+    return 1;
   }
   gFullscreen = false;
   if (!CreateGLWindow("Veldmoor Level Viewer (VeldView v0.0)", 800, 600, 16, false)) {
@@ -83,6 +86,7 @@ int WinMain() {
   int exitCode = RunMainLoop();
   KillGLWindow();
   CloseLogFile();
+  if (exitCode == 0 && gLevelLoadFailed && gRunOptions.frames > 0) exitCode = 1;
   return exitCode;
 }
 

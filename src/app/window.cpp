@@ -10,6 +10,7 @@
 
 WindowHandle g_hWnd = nullptr;
 bool gFullscreen = false;
+bool gLevelLoadFailed = false;
 
 namespace {
 
@@ -105,7 +106,7 @@ bool InitGL() {
   CreateFrustums();
   BuildFont();
   InitGLExtensions();
-  InitModels();
+  gLevelLoadFailed = !InitModels();
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -204,7 +205,7 @@ extern GrfFile grf;
 void ResetSymbolHandleCounter();
 
 // The reader that GrfFile::Load reads through: a plain file behind the four operations. Read
-// succeeds only when it got every byte asked for.
+// succeeds only when it got every byte asked for. Open accepts regular files only.
 class LzFileReader {
  public:
   virtual ~LzFileReader();
@@ -215,6 +216,7 @@ class LzFileReader {
   virtual bool Length(uint64_t& out);
 
   FILE* file = nullptr;
+  std::string openError;  // why the last Open failed
 };
 
 // ---- PID texture directory and SWP texel store ----------------------------------------------
@@ -243,6 +245,10 @@ constexpr int kBuiltInPaletteSize = 256;
 // Largest width or height ReadTexelIndices accepts; far beyond any texture the viewer draws.
 constexpr int kMaxTextureSide = 4096;
 
+// The offset just past the last texel byte of a record in the SWP file; 0 for a record that
+// reads no texels (a depth other than 8 and 16, a side out of range).
+uint64_t SwpEndOf(const TextureRecord& record);
+
 // The palette index of a 16-bit texel: its top six bits.
 inline uint8_t TexelIndex16(uint16_t texel) {
   return static_cast<uint8_t>((texel >> 10) & 0xFF);
@@ -256,7 +262,8 @@ class PidFile {
   FILE* swp = nullptr;
   std::map<uint32_t, int> keyIndex;  // key of each full-size record (the later wins)
   int maxTextureSize = 64;
-  std::string loadError;  // why the last Load failed (one line), empty after a good one
+  std::string loadError;      // why the last Load or OpenSwp failed (one line)
+  std::set<int> swpReported;  // records whose shortfall in the SWP file was logged
 
   PidFile() = default;
   ~PidFile();
@@ -268,13 +275,18 @@ class PidFile {
   bool LoadFromMemory(const uint8_t* bytes, size_t size);
   int FindTexture(uint32_t key) const;  // record index, or -1
   bool OpenSwp(const char* fileName);
+  // The SWP file's current size; false without one.
+  bool SwpSize(uint64_t& size) const;
+  // The largest SwpEndOf of the records: the size the SWP file needs to hold every texel.
+  uint64_t SwpBytesNeeded() const;
   // The palette a record is coloured from (-1: the built-in one); null for a bad index.
   const std::vector<PaletteEntry>* PaletteOf(const TextureRecord& record) const;
   // Reads up to count bytes at offset of the SWP file; returns how many were read.
   size_t ReadSwp(uint64_t offset, uint8_t* out, size_t count) const;
   // The palette index of every texel of a record, row 0 first (width x height bytes). Rows or
   // parts of rows past the end of the SWP file, and depths other than 8 and 16, give index 0.
-  // False for a bad record index, a side below 0 or above kMaxTextureSide, or no SWP file.
+  // False for a bad record index, a side below 0 or above kMaxTextureSide, no SWP file, or a
+  // first texel that lies past the end of the SWP file (nothing of the texture is there).
   bool ReadTexelIndices(int recordIndex, std::vector<uint8_t>& indices) const;
 
  private:

@@ -78,10 +78,12 @@ LzFileReader::~LzFileReader() {
 
 bool LzFileReader::Open(const char* fileName, const char* mode) {
   Close();
-  if (!fileName || !mode || !std::strchr(mode, 'r')) return false;
-  // A failed open shows at the first Seek or Read.
-  file = std::fopen(fileName, "rb");
-  return true;
+  if (!mode || !std::strchr(mode, 'r')) {
+    openError = "the file can only be read";
+    return false;
+  }
+  file = OpenRegularFile(fileName, openError);
+  return file != nullptr;
 }
 
 bool LzFileReader::Read(void* buffer, uint32_t count) {
@@ -165,9 +167,8 @@ bool GrfFile::Load(const char* fileName) {
   std::string name = fileName ? fileName : "";
   std::snprintf(path, sizeof path, "%s", name.c_str());
   LzFileReader reader;
-  if (!reader.Open(name.c_str(), "rb") || !reader.Seek(0, 0)) {
-    return Fail(FormatText("cannot open the file: %s", std::strerror(errno)));
-  }
+  if (!reader.Open(name.c_str(), "rb")) return Fail(reader.openError);
+  if (!reader.Seek(0, 0)) return Fail("cannot read the file");
   uint64_t length = 0;
   if (!reader.Length(length)) return Fail("cannot read the file");
   // Every offset in the archive is 32 bits wide.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,10 @@ class GrfIndex {
 
 // printf-style formatting into a string of at most 255 characters (load failure reasons).
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Opens path for binary reading when it is a regular file. A directory, a named pipe or a device
+// is refused at once, without reading from it; reason says why ("is a directory", ...).
+FILE* OpenRegularFile(const char* path, std::string& reason);
 
 uint32_t TextHash(std::string_view text);
 uint32_t WordHash(uint32_t word);

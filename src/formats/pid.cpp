@@ -39,6 +39,17 @@ bool ReadPalette(ByteReader& file, std::vector<PaletteEntry>& entries) {
 
 }  // namespace
 
+uint64_t SwpEndOf(const TextureRecord& record) {
+  if (record.bitsPerTexel != 8 && record.bitsPerTexel != 16) return 0;
+  if (record.width <= 0 || record.height <= 0 || record.width > kMaxTextureSide ||
+      record.height > kMaxTextureSide) {
+    return 0;
+  }
+  uint64_t rowBytes = uint64_t{record.bitsPerTexel / 8} * static_cast<uint64_t>(record.width);
+  return record.swpOffset + uint64_t{record.rowPitch} * static_cast<uint64_t>(record.height - 1) +
+         rowBytes;
+}
+
 PidFile::~PidFile() {
   Clear();
 }
@@ -47,6 +58,7 @@ void PidFile::Clear() {
   records.clear();
   palettes.clear();
   keyIndex.clear();
+  swpReported.clear();
   if (swp) std::fclose(swp);
   swp = nullptr;
 }
@@ -59,8 +71,9 @@ bool PidFile::Fail(std::string reason) {
 
 bool PidFile::Load(const char* fileName) {
   Clear();
-  FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
-  if (!file) return Fail(FormatText("cannot open the file: %s", std::strerror(errno)));
+  std::string reason;
+  FILE* file = OpenRegularFile(fileName, reason);
+  if (!file) return Fail(reason);
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t got;
@@ -131,8 +144,24 @@ int PidFile::FindTexture(uint32_t key) const {
 
 bool PidFile::OpenSwp(const char* fileName) {
   if (swp) std::fclose(swp);
-  swp = fileName ? std::fopen(fileName, "rb") : nullptr;
+  swp = OpenRegularFile(fileName, loadError);
   return swp != nullptr;
+}
+
+bool PidFile::SwpSize(uint64_t& size) const {
+  if (!swp) return false;
+  off_t here = ftello(swp);
+  if (here < 0 || fseeko(swp, 0, SEEK_END) != 0) return false;
+  off_t end = ftello(swp);
+  if (fseeko(swp, here, SEEK_SET) != 0 || end < 0) return false;
+  size = static_cast<uint64_t>(end);
+  return true;
+}
+
+uint64_t PidFile::SwpBytesNeeded() const {
+  uint64_t needed = 0;
+  for (const TextureRecord& record : records) needed = std::max(needed, SwpEndOf(record));
+  return needed;
 }
 
 const std::vector<PaletteEntry>* PidFile::PaletteOf(const TextureRecord& record) const {
@@ -155,13 +184,19 @@ bool PidFile::ReadTexelIndices(int recordIndex, std::vector<uint8_t>& indices) c
       record.height > kMaxTextureSide) {
     return false;
   }
+  uint64_t swpSize = 0;
+  if (!SwpSize(swpSize)) return false;
+  bool hasTexels = record.bitsPerTexel == 8 || record.bitsPerTexel == 16;
+  bool empty = record.width == 0 || record.height == 0;
+  if (hasTexels && !empty && record.swpOffset >= swpSize) return false;
   size_t width = record.width, height = record.height;
   indices.assign(width * height, 0);
-  if (record.bitsPerTexel != 8 && record.bitsPerTexel != 16) return true;
+  if (!hasTexels) return true;
   size_t rowBytes = width * (record.bitsPerTexel / 8);
   std::vector<uint8_t> row(rowBytes);
   for (size_t y = 0; y < height; ++y) {
     uint64_t offset = record.swpOffset + uint64_t{record.rowPitch} * y;
+    if (offset >= swpSize) continue;  // stays 0
     size_t got = ReadSwp(offset, row.data(), rowBytes);
     std::fill(row.begin() + got, row.end(), 0);
     uint8_t* out = indices.data() + y * width;

@@ -1,4 +1,7 @@
 // Object models built from their main blocks, cached per handle, and the sky's texture.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -89,6 +92,12 @@ void CopyTriangles(ObjectModel& model, const GeometryScratch& scratch) {
   gTotalTris.value += static_cast<int>(scratch.triangleCount);
 }
 
+// The sides come from the file: their product, and the running total, may not fit the counter.
+void AddSaturated(StatCounter& counter, int64_t amount) {
+  int64_t sum = int64_t{counter.value} + amount;
+  counter.value = static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
+}
+
 void BindTexture(ObjectMaterial& material, const TextureMatch& match) {
   if (match.recordIndex < 0) return;
   const TextureRecord& record = pid.records[match.recordIndex];
@@ -97,7 +106,7 @@ void BindTexture(ObjectMaterial& material, const TextureMatch& match) {
   material.texture.transparent = match.transparent ? 1 : 0;
   material.specialFlag = record.flags == kSpecialTextureFlags ? 1 : 0;
   StatCounter& memory = match.transparent ? gRawRGBATexMem : gRawRGBTexMem;
-  memory.value += record.width * record.height;
+  AddSaturated(memory, int64_t{record.width} * record.height);
 }
 
 std::string_view SymbolOrEmpty(uint32_t handle) {

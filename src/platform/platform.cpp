@@ -91,13 +91,31 @@ GLContextHandle HeadlessPlatform::CreateGLContext(DeviceContextHandle) {
   return Succeeds("CreateGLContext") ? &contextObject_ : nullptr;
 }
 
-bool HeadlessPlatform::MakeCurrent(DeviceContextHandle, GLContextHandle context) {
+bool HeadlessPlatform::MakeCurrent(DeviceContextHandle dc, GLContextHandle context) {
   if (!context) {
     windowCalls.push_back("MakeCurrent(none)");
-    return std::find(failingCalls.begin(), failingCalls.end(), "MakeCurrent(none)") ==
-           failingCalls.end();
+    if (std::find(failingCalls.begin(), failingCalls.end(), "MakeCurrent(none)") !=
+        failingCalls.end())
+      return false;
+    currentDC_ = nullptr;
+    currentContext_ = nullptr;
+    return true;
   }
-  return Succeeds("MakeCurrent");
+  const bool offscreen = context == &offscreenContextObject_;
+  if (!Succeeds(offscreen ? "MakeCurrent(offscreen)" : "MakeCurrent")) return false;
+  currentDC_ = dc;
+  currentContext_ = context;
+  return true;
+}
+
+DeviceContextHandle HeadlessPlatform::CreateOffscreenSurface() {
+  return Succeeds("CreateOffscreenSurface") ? &offscreenSurfaceObject_ : nullptr;
+}
+
+GLContextHandle HeadlessPlatform::CreateOffscreenGLContext(DeviceContextHandle surface,
+                                                           GLContextHandle) {
+  if (!Succeeds("CreateOffscreenGLContext") || surface != &offscreenSurfaceObject_) return nullptr;
+  return &offscreenContextObject_;
 }
 
 void HeadlessPlatform::ShowMainWindow(WindowHandle) {

@@ -202,6 +202,22 @@ class Platform {
   // Sets the check mark of a menu item by command identifier.
   virtual void CheckMenuItem(WindowHandle window, int command, bool checked) = 0;
 
+  // Off-screen drawing. The device context and GL context current on this thread (null when
+  // none).
+  virtual DeviceContextHandle CurrentDeviceContext() = 0;
+  virtual GLContextHandle CurrentGLContext() = 0;
+  // A surface for drawing off screen in the window's format, used as a device context by
+  // CreateOffscreenGLContext and MakeCurrent; null on failure.
+  virtual DeviceContextHandle CreateOffscreenSurface() = 0;
+  virtual bool DestroyOffscreenSurface(DeviceContextHandle surface) = 0;
+  // A GL context for an off-screen surface; with share it shares display lists and textures with
+  // that context. Null on failure, also when the sharing cannot be set up. MakeCurrent and
+  // DeleteGLContext take it like the window's.
+  virtual GLContextHandle CreateOffscreenGLContext(DeviceContextHandle surface,
+                                                   GLContextHandle share) = 0;
+  // The address of a GL function of the current context's driver; null when it has none.
+  virtual void* GetProcAddress(const char* name) = 0;
+
   // Removes the next pending message, handling the window system's events first when none is
   // queued. False when no message is waiting.
   virtual bool PeekMessage(WindowMessage& message) = 0;
@@ -299,6 +315,20 @@ class HeadlessPlatform : public Platform {
   void CheckMenuItem(WindowHandle, int command, bool checked) override {
     menuChecks[command] = checked;
   }
+  // The off-screen calls succeed with handles that stand for nothing unless failingCalls names
+  // them; GetProcAddress finds nothing here (HeadlessEGLPlatform has real contexts).
+  DeviceContextHandle CurrentDeviceContext() override { return currentDC_; }
+  GLContextHandle CurrentGLContext() override { return currentContext_; }
+  DeviceContextHandle CreateOffscreenSurface() override;
+  bool DestroyOffscreenSurface(DeviceContextHandle) override {
+    return Succeeds("DestroyOffscreenSurface");
+  }
+  GLContextHandle CreateOffscreenGLContext(DeviceContextHandle surface,
+                                           GLContextHandle share) override;
+  void* GetProcAddress(const char*) override {
+    Succeeds("GetProcAddress");
+    return nullptr;
+  }
   bool PeekMessage(WindowMessage& message) override;
   void PostQuitMessage(int exitCode) override;
 
@@ -310,7 +340,13 @@ class HeadlessPlatform : public Platform {
   FontRequest font;
   bool fontCreated = false;
 
- private:
+ protected:
   bool Succeeds(const char* call);
-  int windowObject_ = 0, deviceObject_ = 0, contextObject_ = 0;  // what the handles point at
+
+ private:
+  // What the handles point at.
+  int windowObject_ = 0, deviceObject_ = 0, contextObject_ = 0;
+  int offscreenSurfaceObject_ = 0, offscreenContextObject_ = 0;
+  DeviceContextHandle currentDC_ = nullptr;
+  GLContextHandle currentContext_ = nullptr;
 };

@@ -21,6 +21,31 @@ bool RefuseTexture(int recordIndex, const char* reason) {
   return false;
 }
 
+// A record whose first texel lies past the end of the SWP file has nothing there: refused. One
+// that runs partly past the end keeps index 0 for the missing texels. Each is logged once.
+bool CheckSwpCoverage(int recordIndex, const TextureRecord& record, uint64_t swpSize) {
+  uint64_t end = SwpEndOf(record);
+  if (end <= swpSize) return true;
+  bool first = pid.swpReported.insert(recordIndex).second;
+  unsigned long long have = swpSize, need = end;
+  if (record.swpOffset >= swpSize) {
+    if (first) {
+      LogMessage(
+          "\nWARNING: texture record %d is not used: its %d x %d texels start at byte %u, "
+          "past the end of the SWP file (%llu bytes)",
+          recordIndex, record.width, record.height, record.swpOffset, have);
+    }
+    return false;
+  }
+  if (first) {
+    LogMessage(
+        "\nWARNING: texture record %d runs past the end of the SWP file: its %d x %d "
+        "texels need %llu bytes, the file holds %llu; the missing texels are 0",
+        recordIndex, record.width, record.height, need, have);
+  }
+  return true;
+}
+
 uint8_t* TexelAt(ImageView& image, int32_t x, int32_t y) {
   return image.texels + (static_cast<size_t>(y) * image.width + x) * 4;
 }
@@ -80,6 +105,9 @@ bool GetTexels(int recordIndex, int32_t& width, int32_t& height, std::vector<uin
   }
   const std::vector<PaletteEntry>* palette = pid.PaletteOf(record);
   if (!palette) return RefuseTexture(recordIndex, "no such palette");
+  uint64_t swpSize = 0;
+  if (!pid.SwpSize(swpSize)) return RefuseTexture(recordIndex, "no SWP file");
+  if (!CheckSwpCoverage(recordIndex, record, swpSize)) return false;
   std::vector<uint8_t> indices;
   if (!pid.ReadTexelIndices(recordIndex, indices)) return RefuseTexture(recordIndex, "no texels");
 

@@ -8,9 +8,34 @@
 
 namespace {
 
-void LoadFailed(const char* logLine, const char* boxText) {
+// The box keeps its own text; the line after it says which file and why.
+void LoadFailed(const char* logLine, const char* boxText, const std::string& path,
+                const std::string& reason) {
+  const std::string detail = "'" + path + "': " + (reason.empty() ? "cannot be read" : reason);
   LogMessage("%s", logLine);
-  ThePlatform().MessageBox(boxText, "ERROR", kBoxOk);
+  LogMessage("\n %s", detail.c_str());
+  ThePlatform().MessageBox(std::string(boxText) + "\n" + detail, "ERROR", kBoxOk);
+}
+
+// Textures read their texels on demand; a file too short for the directory is worth one line
+// now rather than a grey level later.
+void CheckSwpSize() {
+  uint64_t size = 0;
+  if (!pid.SwpSize(size)) return;
+  uint64_t needed = pid.SwpBytesNeeded();
+  if (needed <= size) return;
+  unsigned long long have = size, need = needed;
+  if (size == 0) {
+    LogMessage(
+        "\nWARNING: the SWP file is empty, but its texture directory needs %llu bytes: "
+        "the level's textures are not drawn",
+        need);
+  } else {
+    LogMessage(
+        "\nWARNING: the SWP file holds %llu bytes, but its texture directory needs %llu: "
+        "textures past its end are not drawn or are cut short",
+        have, need);
+  }
 }
 
 }  // namespace
@@ -23,22 +48,23 @@ bool InitModels() {
   LogMessage("\n\nLoading Level '%s'", gLevelName.c_str());
   LogMessage("\nLoading GRF file: '%s'...", gGrfPath.c_str());
   if (!grf.Load(gGrfPath.c_str())) {
-    LoadFailed("\n *** grf.Load failed ***", "Could not load GRF file");
+    LoadFailed("\n *** grf.Load failed ***", "Could not load GRF file", gGrfPath, grf.loadError);
     return false;
   }
   LogMessage(" done.");
   LogMessage("\nLoading PID file: '%s'...", gPidPath.c_str());
   if (!pid.Load(gPidPath.c_str())) {
-    LoadFailed("\n *** pid.Load failed ***", "Could not load PID file");
+    LoadFailed("\n *** pid.Load failed ***", "Could not load PID file", gPidPath, pid.loadError);
     return false;
   }
   LogMessage(" done.");
   LogMessage("\nLoading SWP file: '%s'...", gSwpPath.c_str());
   if (!pid.OpenSwp(gSwpPath.c_str())) {
-    LoadFailed("\n *** swp.Load failed ***", "Could not load SWP file");
+    LoadFailed("\n *** swp.Load failed ***", "Could not load SWP file", gSwpPath, pid.loadError);
     return false;
   }
   LogMessage(" done.");
+  CheckSwpSize();
 
   gVisibleTris.value = 0;
   gNeighbourTriTex.value = 0;

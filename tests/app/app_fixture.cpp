@@ -6,6 +6,7 @@
 #include "camera/camera.h"
 #include "core/core.h"
 #include "egl_context.h"
+#include "glsupport/glsupport.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -46,6 +47,8 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+  gPBuffer.Destroy();
+  ResetGLExtensions();
   CloseLogFile();
   gInfoWnd = nullptr;
   gSceneObjects.clear();

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app/app.h"
-#include "platform/platform.h"
+#include "platform/egl/eglplatform.h"
 #include "ui/ui.h"
 
 class AppTest : public ::testing::Test {
  protected:
-  HeadlessPlatform platform;
+  HeadlessEGLPlatform platform;  // the off-screen buffer shares with the test's context
   RecordingTextWindowHost windows;
 
   static void SetUpTestSuite();

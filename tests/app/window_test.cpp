@@ -19,7 +19,8 @@ TEST_F(WindowTest, StartUpAndShutDownLogTheirBannersInOrder) {
   EXPECT_EQ(gModelFrustum, nullptr);
   // No level is located in this test, so the level load reports the missing archive.
   ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, "Could not load GRF file");
+  EXPECT_TRUE(platform.boxes[0].text.starts_with("Could not load GRF file\n"))
+      << platform.boxes[0].text;
   const std::string log = ReadLog();
   const char* expected[] = {"\n\n    CreateGLWindow\n    ==============\n",
                             "\n\n    InitGL\n    =====\n",

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "levelkit/levelkit.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,8 +44,11 @@ class ProgramRun {
     WriteFile(dir / "config/Quellmark/Veldmoor.conf",
               "[SOFTWARE\\Quellmark\\Veldmoor]\nData Drive=" + (dir / "disc/").string() +
                   "\nInstalled Directory=" + (dir / "game/").string() + "\n");
-    WriteFile(dir / "disc/data/e2e.grf", "");
-    WriteFile(dir / "disc/data/e2e-130.pid", "");
+    // A level that loads and holds nothing.
+    fs::create_directories(dir / "disc/data");
+    fs::create_directories(dir / "game");
+    WriteFileBytes((dir / "disc/data/e2e.grf").string(), GrfBuilder().Bytes());
+    WriteFileBytes((dir / "disc/data/e2e-130.pid").string(), PidBuilder().PidBytes());
     WriteFile(dir / "game/e2e-130.swp", "");
     const std::string level = (dir / "game/e2e-130.swp").string();
     for (size_t at; (at = command.find("LEVEL")) != std::string::npos;)
@@ -164,6 +169,55 @@ TEST(EndToEnd, CameraOptionReplacesTheStart) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("camera 1.5000,-2.0000,30.0000,45.0000,89.9000"), std::string::npos)
       << run.out;
+}
+
+TEST(EndToEnd, AFailedLoadInAScriptedRunSaysWhichFileAndWhyAndEndsWithOne) {
+  ProgramRun run("failedload",
+                 "sh -c ': >disc/data/e2e.grf && exec " + kVeldview + " --frames 2 LEVEL'");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::string detail = "'" + (run.dir / "disc/data/e2e.grf").string() +
+                             "': the file is shorter than the 48-byte header";
+  EXPECT_NE(run.err.find("[ERROR] Could not load GRF file\n" + detail), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.log.find("\n *** grf.Load failed ***\n " + detail), std::string::npos) << run.log;
+}
+
+// No dialog opens for a level named on the command line that is not there: a run that asked
+// would wait until the timeout.
+TEST(EndToEnd, ALevelFileThatIsNotThereOrNotAFileEndsTheRunAtOnce) {
+  ProgramRun missing("missing", kVeldview + " missing-130.swp");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "veldview: missing-130.swp: No such file or directory\n");
+  EXPECT_EQ(missing.log, "");  // ends before the log is opened
+  ProgramRun directory("directory", kVeldview + " --frames 2 disc");
+  EXPECT_EQ(directory.exitCode, 1);
+  EXPECT_EQ(directory.err, "veldview: disc: is a directory\n");
+  // A scripted run cannot answer the dialog that asks for a file it did not find.
+  ProgramRun unanswered("unanswered",
+                        "sh -c 'rm disc/data/e2e.grf && exec " + kVeldview + " --frames 2 LEVEL'");
+  EXPECT_EQ(unanswered.exitCode, 1);
+  EXPECT_NE(unanswered.err.find("veldview: the level's files were not found"), std::string::npos)
+      << unanswered.err;
+}
+
+TEST(EndToEnd, WithoutADisplayTheProgramSaysSoAndEndsWithOne) {
+  const char* environments[] = {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ",
+                                // a display that no server holds: Qt's abort is caught
+                                "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:65000 "};
+  for (const char* environment : environments) {
+    std::string command = std::string(environment) + kVeldview + " --frames 1 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("veldview: no display: set DISPLAY (X11) or WAYLAND_DISPLAY\n"),
+              std::string::npos)
+        << output;
+  }
 }
 
 TEST(EndToEnd, HelpVersionAndBadOptionsNeedNoDisplay) {

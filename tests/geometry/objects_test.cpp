@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "scene/level_fixture.h"
 
 namespace {
@@ -107,6 +109,16 @@ TEST_F(ObjectTest, TexturedMaterialsTakeRecordFlagsAndCountTexelMemory) {
   EXPECT_TRUE(model->hasTransparent);
   EXPECT_EQ(gRawRGBTexMem.value, 8 * 8 + 2 * 2);
   EXPECT_EQ(gRawRGBATexMem.value, 4 * 4);
+}
+
+TEST_F(ObjectTest, TexelMemoryOfSidesFromTheFileStopsAtTheCountersLimit) {
+  AddTexture(KeyOf(1.0f, "wall"), 0, 0, 1);
+  textures.records.back().width = 1 << 20;  // sides the directory may claim; never decoded
+  textures.records.back().height = 1 << 20;
+  uint32_t main = AddSquare("obj", {level->Material("wall")}, {0, 0});
+  InstallArchive();
+  ASSERT_NE(LoadObject(main, 1.0f), nullptr);
+  EXPECT_EQ(gRawRGBTexMem.value, INT_MAX);
 }
 
 TEST_F(ObjectTest, SharedModelKeepsTheTexturesOfItsFirstDiffuse) {

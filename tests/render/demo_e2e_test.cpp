@@ -119,6 +119,9 @@ void ExpectSkyTexturedObjectsCutOutsAndOutline(const QImage& image) {
 TEST(DemoLevelEndToEnd, ClickAndVDumpTheObjectAndTheViewShowsTheLevel) {
   DemoRun run;
   ASSERT_EQ(run.exitCode, 0) << run.error;
+  // The off-screen buffer of the terrain exists on the window system's GL.
+  EXPECT_NE(ReadFile(run.dir / "debuglog.txt").find("Created a 128 x 128 pbuffer\n"),
+            std::string::npos);
   ExpectValueTableOfTheMonument(ReadFile(run.dir / "info.txt"));
   QImage image(QString::fromStdString((run.dir / "shot.png").string()));
   ASSERT_EQ(image.width(), 800);

@@ -2,6 +2,7 @@
 // what the viewer's features need to be seen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "core/core.h"
@@ -10,6 +11,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain.h"
 #include "texture_fixture.h"
 
 namespace {
@@ -64,12 +66,13 @@ TEST_F(DemoLevelTest, LoadsWithoutAMessageAndStartsThePlayerLookingAtTheScene) {
   std::set<std::string> names;
   for (const SceneObject* object : gSceneObjects) {
     names.insert(object->name);
-    // Everything stands in front of the player.
-    if (object->name != "Sky") {
+    // Everything stands in front of the player, but the outcrops that shape the ground behind.
+    if (object->name != "Sky" && object->name != "Outcrop") {
       EXPECT_GT(object->position.y, kDemoPlayerStart.y + 8) << object->name;
     }
   }
-  for (const char* name : {"House", "Tower", "Rock", "Tree", "Bush", "Monument", "Sky"}) {
+  for (const char* name :
+       {"House", "Tower", "Rock", "Tree", "Bush", "Monument", "Outcrop", "Sky"}) {
     EXPECT_TRUE(names.count(name)) << name;
   }
 }
@@ -143,13 +146,77 @@ TEST_F(DemoLevelTest, ClosedShapesFaceOutwards) {
   }
 }
 
-TEST_F(DemoLevelTest, TheGroundIsTwoTerrainLayersWithThePathOverTheGrass) {
-  ASSERT_EQ(gTerrainLayers.size(), 2u);
-  ASSERT_TRUE(gTerrainLayers.count(1) && gTerrainLayers.count(2));
+// Grass, then a field, then a path: each layer paints over the ones below where they meet.
+TEST_F(DemoLevelTest, TheGroundIsThreeTerrainLayersWithThePathOverTheFieldOverTheGrass) {
+  ASSERT_EQ(gTerrainLayers.size(), 3u);
+  ASSERT_TRUE(gTerrainLayers.count(1) && gTerrainLayers.count(2) && gTerrainLayers.count(3));
   EXPECT_EQ(gTerrainLayers[1].size(), 16u);
+  EXPECT_EQ(gTerrainLayers[2].size(), 1u);
+  EXPECT_EQ(gTerrainLayers[3].size(), 4u);
   EXPECT_FALSE(gTerrainLayers[1][0]->model->overlay);
-  EXPECT_TRUE(gTerrainLayers[2][0]->model->overlay);
-  EXPECT_TRUE(gTerrainLayers[2][0]->model->translucent);
+  for (int key : {2, 3}) {
+    EXPECT_TRUE(gTerrainLayers[key][0]->model->overlay) << key;
+    EXPECT_TRUE(gTerrainLayers[key][0]->model->translucent) << key;
+  }
+  // The grass covers the ground as far as the view reaches; the path crosses the field.
+  const SceneObject& field = *gTerrainLayers[2][0];
+  EXPECT_LE(gTerrainLayers[1].front()->boundsMin.x, -250);
+  EXPECT_GE(gTerrainLayers[1].back()->boundsMax.y, 250);
+  bool crossed = false;
+  for (const SceneObject* path : gTerrainLayers[3]) {
+    crossed |= path->boundsMin.y < field.position.y && path->boundsMax.y > field.position.y &&
+               path->boundsMax.x > field.boundsMin.x && path->boundsMin.x < field.boundsMax.x;
+  }
+  EXPECT_TRUE(crossed);
+}
+
+class DemoGroundTest : public DemoLevelTest {
+ protected:
+  void SetUp() override {
+    DemoLevelTest::SetUp();
+    gTerrainEnabled = true;
+    InitTerrain();  // around the player start, as the program does
+  }
+  void TearDown() override {
+    ResetTerrain();
+    DemoLevelTest::TearDown();
+  }
+};
+
+TEST_F(DemoGroundTest, GroundRisesToTheHillsFallsIntoTheHollowAndCarriesEveryObject) {
+  // The square in front of the player and the player's own place.
+  EXPECT_NEAR(HeightAt(kDemoMonument.x, kDemoMonument.y), kDemoGround, 0.01f);
+  EXPECT_NEAR(HeightAt(kDemoPlayerStart.x, kDemoPlayerStart.y), kDemoGround, 0.5f);
+  // A hill behind the square, ground rising on both sides, a hollow on the left.
+  EXPECT_GT(HeightAt(2, 62), kDemoGround + 8);
+  EXPECT_GT(HeightAt(-40, 0), kDemoGround + 2);
+  EXPECT_GT(HeightAt(40, 8), kDemoGround + 2);
+  EXPECT_LT(HeightAt(-19, -10), kDemoGround - 1.5f);
+  // Rising all the way from the square to the hill's foot.
+  float previous = HeightAt(0, 6);
+  for (float y = 14; y <= 46; y += 8) {
+    EXPECT_GT(HeightAt(0, y), previous) << y;
+    previous = HeightAt(0, y);
+  }
+  // Every object stands on the ground, neither sunk in nor floating.
+  for (const SceneObject* object : gSceneObjects) {
+    if (object->name == "Sky") continue;
+    const float ground = HeightAt(object->position.x, object->position.y);
+    EXPECT_NEAR(object->boundsMin.z, ground, 0.4f)
+        << object->name << " at " << object->position.x << ", " << object->position.y;
+  }
+}
+
+TEST_F(DemoLevelTest, HouseTowerAndTreesCastShadowsFromAHighLight) {
+  for (const char* name : {"House", "Tower", "Tree"}) {
+    ASSERT_FALSE(Named(name).empty()) << name;
+    for (const SceneObject* object : Named(name)) EXPECT_TRUE(object->castsShadow) << name;
+  }
+  // The shadow of the tower's top falls a few units from its foot, on the grass in view.
+  const float top = 13;
+  const float dx = -gLightDir.x / gLightDir.z * top, dy = -gLightDir.y / gLightDir.z * top;
+  EXPECT_GT(std::hypot(dx, dy), 3.0f);
+  EXPECT_LT(std::hypot(dx, dy), 20.0f);
 }
 
 TEST(DemoLevelFilesTest, AreTheSameOnEveryRun) {

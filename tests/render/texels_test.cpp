@@ -7,6 +7,7 @@
 #include "geometry/geometry.h"
 #include "render/render.h"
 #include "texture_fixture.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -189,6 +190,52 @@ TEST_F(TexelsTest, OpaqueTexturesKeepIndexZeroOpaque) {
   textures.AddPalette({Colour(5, 6, 7)});
   Decode(textures.AddTexture(PlainSpec(8, 8), std::vector<uint8_t>(64, 0)));
   EXPECT_EQ(At(3, 3), (Rgba{5, 6, 7, 255}));
+}
+
+// What the SWP file does not hold costs no memory: a texture whose first texel lies past its end
+// is refused, one that runs partly past keeps index 0 for the rest; one log line per record.
+TEST_F(TexelsTest, TexturesPastTheEndOfTheSwpFile) {
+  textures.AddPalette(RampPalette());
+  textures.AddTexture(PlainSpec(4, 2), {1, 2, 3, 4, 5, 6, 7, 8});  // the whole 8-byte file
+  auto claim = [&](uint32_t offset, int32_t side) {
+    TextureRecord record = textures.records[0];
+    record.swpOffset = offset;
+    record.width = record.height = side;
+    record.rowPitch = static_cast<uint32_t>(side);
+    textures.records.push_back(record);
+  };
+  claim(4, 4);                // 1: row 0 is the file's second row, rows 1 to 3 are missing
+  claim(8, kMaxTextureSide);  // 2: starts at the end
+  claim(0x80000000u, 4);      // 3: far beyond
+  claim(7, kMaxTextureSide);  // 4: one texel there, the rest missing
+  const std::string logName = TestFileName(".log");
+  ASSERT_TRUE(OpenLogFile(logName.c_str()));
+  InstallTextures(textures);
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(GetTexels(1, width, height, rgba));
+    EXPECT_EQ(At(3, 0), Ramp(8));
+    EXPECT_EQ(At(0, 1), Ramp(0));
+    EXPECT_EQ(At(3, 3), Ramp(0));
+    EXPECT_FALSE(GetTexels(2, width, height, rgba));
+    EXPECT_FALSE(GetTexels(3, width, height, rgba));
+  }
+  ASSERT_TRUE(GetTexels(4, width, height, rgba));
+  EXPECT_EQ(At(0, 0), Ramp(8));
+  EXPECT_EQ(At(1, 0), Ramp(0));
+  EXPECT_TRUE(GetTexels(0, width, height, rgba));
+  CloseLogFile();
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadFileBytes(logName, bytes));
+  const std::string log(bytes.begin(), bytes.end());
+  EXPECT_EQ(log,
+            "\nWARNING: texture record 1 runs past the end of the SWP file: its 4 x 4 texels need "
+            "20 bytes, the file holds 8; the missing texels are 0"
+            "\nWARNING: texture record 2 is not used: its 4096 x 4096 texels start at byte 8, past "
+            "the end of the SWP file (8 bytes)"
+            "\nWARNING: texture record 3 is not used: its 4 x 4 texels start at byte 2147483648, "
+            "past the end of the SWP file (8 bytes)"
+            "\nWARNING: texture record 4 runs past the end of the SWP file: its 4096 x 4096 "
+            "texels need 16777223 bytes, the file holds 8; the missing texels are 0");
 }
 
 TEST(IsPowerOfTwoTest, OneBitOfTheMagnitude) {

@@ -1,4 +1,12 @@
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "scene/json.h"
@@ -144,7 +152,9 @@ TEST_F(InspectSceneTest, AFailedLoadStillPrintsAnEmptyWorld) {
   EXPECT_EQ(scene["models"].size(), 0u);
   ASSERT_EQ(scene["messages"].size(), 1u);
   EXPECT_EQ(scene["messages"][0]["title"].text, "ERROR");
-  EXPECT_EQ(scene["messages"][0]["text"].text, "Could not load PID file");
+  EXPECT_EQ(scene["messages"][0]["text"].text,
+            "Could not load PID file\n'" + folder +
+                "/beta-130.pid': cannot open the file: No such file or directory");
 }
 
 TEST_F(InspectSceneTest, OtherFilesByOption) {
@@ -161,4 +171,101 @@ TEST_F(InspectSceneTest, OtherFilesByOption) {
   EXPECT_EQ(scene["objects"].size(), 1u);
   EXPECT_NE(Inspect("scene"), 0);
   EXPECT_NE(err.find("no LEVEL.swp given"), std::string::npos);
+}
+
+namespace {
+
+// Runs veldview-inspect with args (no shell), standard output to out and standard error to err;
+// returns the exit status and the peak resident memory of the process in KiB.
+int InspectMeasured(const std::vector<std::string>& args, const std::string& out,
+                    const std::string& err, long& peakKilobytes) {
+  const std::string tool = std::string(VV_BINARY_DIR) + "/tools/inspect/veldview-inspect";
+  std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) {
+      _exit(127);
+    }
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+  peakKilobytes = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// A few KB of level files whose 64 texture records claim 4096 x 4096 texels that the 64-byte SWP
+// file does not hold: the scene and every record's texture cost next to nothing.
+TEST_F(InspectSceneTest, TexturesTheSwpFileDoesNotHoldCostNoMemory) {
+  for (int i = 0; i < 64; ++i) {
+    const std::string name = "t" + std::to_string(i);
+    TextureRecord record;
+    record.swpOffset = 64 + 4096 * static_cast<uint32_t>(i);
+    record.width = record.height = kMaxTextureSide;
+    record.rowPitch = kMaxTextureSide;
+    record.bitsPerTexel = 8;
+    record.palette = -1;
+    record.key = KeyOf(1.0f, name);
+    textures.records.push_back(record);
+    uint32_t square = level->AddObject2(name, QuadGeometry(0.4f), {level->Material(name)});
+    level->Place(square, name, {static_cast<float>(i % 8), static_cast<float>(i / 8), 0});
+  }
+  textures.swp.assign(64, 1);
+  SaveLevel("huge");
+  const std::string swp = folder + "/huge-130.swp";
+  long peak = 0, largest = 0;
+  ASSERT_EQ(InspectMeasured({"scene", swp}, folder + "/out.json", folder + "/err.txt", peak), 0);
+  largest = peak;
+  for (int i = 0; i < 64; ++i) {
+    const std::string err = folder + "/err.txt";
+    ASSERT_EQ(
+        InspectMeasured({"texture", swp, "--record", std::to_string(i), "-o", folder + "/t.png"},
+                        "/dev/null", err, peak),
+        1);
+    largest = std::max(largest, peak);
+    if (i == 5) {
+      EXPECT_NE(ReadFile(err).find("texture record 5 (4096 x 4096"), std::string::npos)
+          << ReadFile(err);
+    }
+  }
+  std::printf("peak resident memory of the inspector: %ld KiB\n", largest);
+  EXPECT_LT(largest, 200 * 1024);
+}
+
+// A file that is not a regular file is refused at once, with what it is; a named pipe would
+// otherwise block the load for ever and a device never end.
+TEST_F(InspectSceneTest, RefusesWhatIsNotARegularFile) {
+  uint32_t box = level->AddObject2("box", QuadGeometry(1), {});
+  level->Place(box, "box", {});
+  SaveLevel("delta");
+  const std::string pipe = folder + "/pipe.grf";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string swp = "'" + folder + "/delta-130.swp'";
+  struct Case {
+    std::string options;
+    std::string message;
+  } cases[] = {
+      {"--grf '" + pipe + "'", "Could not load GRF file\n'" + pipe + "': is not a regular file"},
+      {"--pid /dev/zero", "Could not load PID file\n'/dev/zero': is not a regular file"},
+      {"--grf '" + folder + "'", "Could not load GRF file\n'" + folder + "': is a directory"},
+  };
+  const std::string tool = std::string(VV_BINARY_DIR) + "/tools/inspect/veldview-inspect";
+  for (const Case& c : cases) {
+    // A hang ends in timeout's 124; the refusal itself takes milliseconds.
+    const std::string command = "timeout 5 '" + tool + "' scene " + swp + " " + c.options +
+                                " >/dev/null 2>'" + folder + "/err.txt'";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    err = ReadFile(folder + "/err.txt");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.options << "\n" << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    std::printf("%s refused in %.3f s\n", c.options.c_str(), took.count());
+  }
 }

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,9 +69,10 @@ class LoadLevelTest : public LevelTest {
            "'...";
   }
 
-  void ExpectErrorBox(const char* text) {
+  // The box's own text, then the file and the reason on a second line.
+  void ExpectErrorBox(const std::string& text, const std::string& detail) {
     ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].text, text);
+    EXPECT_EQ(platform.boxes[0].text, text + "\n" + detail);
     EXPECT_EQ(platform.boxes[0].title, "ERROR");
     EXPECT_EQ(platform.boxes[0].style, static_cast<unsigned>(kBoxOk));  // no owner
   }
@@ -77,9 +80,10 @@ class LoadLevelTest : public LevelTest {
 
 TEST_F(LoadLevelTest, MissingGrfStopsBeforeThePid) {
   WriteLevel(false, true, true);
-  InitModels();
-  EXPECT_EQ(ReadLog(), Prefix() + "\n *** grf.Load failed ***");
-  ExpectErrorBox("Could not load GRF file");
+  EXPECT_FALSE(InitModels());
+  const std::string detail = "'" + gGrfPath + "': cannot open the file: No such file or directory";
+  EXPECT_EQ(ReadLog(), Prefix() + "\n *** grf.Load failed ***\n " + detail);
+  ExpectErrorBox("Could not load GRF file", detail);
   EXPECT_TRUE(pid.palettes.empty());  // never loaded
   EXPECT_TRUE(gSceneObjects.empty());
 }
@@ -89,10 +93,11 @@ TEST_F(LoadLevelTest, PidOfVersion303StopsBeforeTheSwp) {
   Bytes directory = textures.PidBytes();
   PatchU32(directory, 0, 303);
   ASSERT_TRUE(WriteFileBytes(gPidPath, directory));
-  InitModels();
+  EXPECT_FALSE(InitModels());
+  const std::string detail = "'" + gPidPath + "': version 303 is not 304";
   EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: '" + gPidPath + "'..." +
-                           "\n *** pid.Load failed ***");
-  ExpectErrorBox("Could not load PID file");
+                           "\n *** pid.Load failed ***\n " + detail);
+  ExpectErrorBox("Could not load PID file", detail);
   EXPECT_EQ(pid.swp, nullptr);
   EXPECT_FALSE(grf.blocks.empty());  // the archive stays loaded
   EXPECT_TRUE(gSceneObjects.empty());
@@ -100,11 +105,12 @@ TEST_F(LoadLevelTest, PidOfVersion303StopsBeforeTheSwp) {
 
 TEST_F(LoadLevelTest, MissingSwpStopsBeforeTheScene) {
   WriteLevel(true, true, false);
-  InitModels();
+  EXPECT_FALSE(InitModels());
+  const std::string detail = "'" + gSwpPath + "': cannot open the file: No such file or directory";
   EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: '" + gPidPath + "'... done." +
                            "\nLoading SWP file: '" + gSwpPath + "'..." +
-                           "\n *** swp.Load failed ***");
-  ExpectErrorBox("Could not load SWP file");
+                           "\n *** swp.Load failed ***\n " + detail);
+  ExpectErrorBox("Could not load SWP file", detail);
   EXPECT_TRUE(gSceneObjects.empty());
 }
 
@@ -122,6 +128,65 @@ TEST_F(LoadLevelTest, CompleteLoadLogsTheThreeFilesAndBuildsTheScene) {
   EXPECT_EQ(gVisibleTris.value, 2);  // reset before the build
   EXPECT_EQ(gNeighbourTriTex.value, 1);
   EXPECT_EQ(gTotalTris.value, 7);  // not reset
+}
+
+TEST_F(LoadLevelTest, AnSwpFileShorterThanItsDirectoryGivesOneLineAtLoad) {
+  AddTexture(1);  // 8 x 8 texels: the directory needs 64 bytes
+  WriteLevel(true, true, true);
+  const std::string done = "\nLoading SWP file: '" + gSwpPath + "'... done.";
+  struct Case {
+    size_t swpBytes;
+    const char* line;  // none: a whole file says nothing
+  } cases[] = {
+      {64, nullptr},
+      {0,
+       "\nWARNING: the SWP file is empty, but its texture directory needs 64 bytes: the "
+       "level's textures are not drawn"},
+      {10,
+       "\nWARNING: the SWP file holds 10 bytes, but its texture directory needs 64: "
+       "textures past its end are not drawn or are cut short"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteFileBytes(gSwpPath, std::vector<uint8_t>(c.swpBytes, 1)));
+    ASSERT_TRUE(OpenLogFile((folder + "debuglog.txt").c_str()));
+    EXPECT_TRUE(InitModels());
+    std::string log = ReadLog();
+    size_t at = log.find(done);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(at + done.size()), c.line ? c.line : "") << c.swpBytes;
+    KillModels();
+  }
+}
+
+// A file that is not a regular one is refused at once (a named pipe would block, a device never
+// end) and the reason names what it is.
+TEST_F(LoadLevelTest, FilesThatAreNotRegularFilesAreRefusedWithTheirReason) {
+  WriteLevel(true, true, true);
+  const std::string pipe = folder + "pipe";
+  std::remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    std::string* path;
+    std::string replacement;
+    const char* box;
+    const char* reason;
+  } cases[] = {
+      {&gGrfPath, folder, "Could not load GRF file", "is a directory"},
+      {&gGrfPath, pipe, "Could not load GRF file", "is not a regular file"},
+      {&gPidPath, "/dev/zero", "Could not load PID file", "is not a regular file"},
+      {&gPidPath, folder, "Could not load PID file", "is a directory"},
+      {&gSwpPath, pipe, "Could not load SWP file", "is not a regular file"},
+      {&gSwpPath, folder, "Could not load SWP file", "is a directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string kept = *c.path;
+    *c.path = c.replacement;
+    platform.boxes.clear();
+    EXPECT_FALSE(InitModels());
+    ExpectErrorBox(c.box, "'" + c.replacement + "': " + c.reason);
+    *c.path = kept;
+  }
+  std::remove(pipe.c_str());
 }
 
 TEST_F(LoadLevelTest, KillModelsReleasesModelsObjectsAndTerrainObjects) {

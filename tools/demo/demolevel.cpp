@@ -145,6 +145,21 @@ Geometry2Spec Monument() {
   return mesh.Finish();
 }
 
+// A flat-topped outcrop of rock: an octagonal frustum rising a little out of the ground. Its
+// foot and its top are flat, so the terrain's heights take its foot's height around it.
+Geometry2Spec Outcrop(float radius, float rise) {
+  const Vector3 inside(0, 0, rise / 2);
+  std::vector<Vector3> foot = RegularPolygon(8, radius, 0);
+  std::vector<Vector3> top = RegularPolygon(8, radius * 0.8f, rise);
+  MeshBuilder mesh;
+  mesh.Face(top, 0, kStoneRepeats, inside);
+  for (int i = 0; i < 8; ++i) {
+    int j = (i + 1) % 8;
+    mesh.Face(Rectangle(foot[i], foot[j], top[j], top[i]), 0, kStoneRepeats, inside);
+  }
+  return mesh.Finish();
+}
+
 // A ground tile of the terrain: halfX by halfY around its position, facing up.
 Geometry2Spec Tile(float halfX, float halfY, float uRepeats, float vRepeats) {
   MeshBuilder mesh;
@@ -201,11 +216,16 @@ void BuildDemoLevel(SceneBuilder& level, PidBuilder& textures) {
       level.AddObject2("demo_bush", Billboard(1.3f, 2.2f), Materials(level, {"demo/bush"}));
   uint32_t monument =
       level.AddObject2("demo_monument", Monument(), Materials(level, {"demo/marble"}));
+  uint32_t outcrop =
+      level.AddObject2("demo_outcrop", Outcrop(1, 0.12f), Materials(level, {"demo/stone"}));
   uint32_t sky =
       level.AddObject2("demo_sky", Tile(0.05f, 0.05f, 1, 1), Materials(level, {"demo/clouds"}));
   uint32_t grass =
-      level.AddObject2("demo_grass", Tile(16, 16, 4, 4), Materials(level, {"demo/grass"}));
-  uint32_t path = level.AddObject2("demo_path", Tile(3, 16, 1, 4), Materials(level, {"demo/path"}));
+      level.AddObject2("demo_grass", Tile(64, 64, 16, 16), Materials(level, {"demo/grass"}));
+  uint32_t path =
+      level.AddObject2("demo_path", Tile(3, 64, 1, 16), Materials(level, {"demo/path"}));
+  uint32_t field =
+      level.AddObject2("demo_field", Tile(6, 6, 1, 1), Materials(level, {"demo/field"}));
   uint32_t none = level.AddMainBlock("demo_marker", 0, 0);  // places without geometry
 
   level.Place(none, "PlayerStart", kDemoPlayerStart, OfClass(level, "Player"));
@@ -215,34 +235,55 @@ void BuildDemoLevel(SceneBuilder& level, PidBuilder& textures) {
   // The sky's own object is a speck far below the ground: too small to be drawn.
   level.Place(sky, "Sky", Vector3(0, 0, -40), OfClass(level, "CSky"));
 
-  level.Place(house, "House", kDemoHouse, Instance(level), 1, Vector3(0, 0, 0.35f));
-  level.Place(tower, "Tower", kDemoTower, Instance(level), 1, Vector3(0, 0, 0.2f));
-  level.Place(rocks[0], "Rock", Vector3(6, -6, 0), Instance(level), 1.2f, Vector3(0, 0, 0.4f));
-  level.Place(rocks[1], "Rock", Vector3(-7, -7, 0), Instance(level), 0.8f, Vector3(0, 0, 1.9f));
-  level.Place(rocks[2], "Rock", Vector3(20, 2, 0), Instance(level), 1.6f, Vector3(0, 0, 3.0f));
+  const float g = kDemoGround;
+  const std::vector<Property> shadow = {Property::Of("Shadow", true)};
+  level.Place(house, "House", kDemoHouse, Instance(level, shadow), 1, Vector3(0, 0, 0.35f));
+  level.Place(tower, "Tower", kDemoTower, Instance(level, shadow), 1, Vector3(0, 0, 0.2f));
+  level.Place(rocks[0], "Rock", Vector3(6, -6, g), Instance(level), 1.2f, Vector3(0, 0, 0.4f));
+  level.Place(rocks[1], "Rock", Vector3(-7, -7, g), Instance(level), 0.8f, Vector3(0, 0, 1.9f));
+  level.Place(rocks[2], "Rock", Vector3(20, 2, g + 0.6f), Instance(level), 1.6f,
+              Vector3(0, 0, 3.0f));
   level.Place(monument, "Monument", kDemoMonument,
               Instance(level, {Property::Of("Diffuse", 1.0f), Property::Of("Tangible", true),
                                Property::Of("Name", "Old Monument")}));
 
-  const Vector3 trees[] = {kDemoTree, {-20, 18, 0}, {5, 24, 0}, {24, 28, 0}, {-26, 2, 0}};
+  const Vector3 trees[] = {
+      kDemoTree, {-20, 18, g + 1.2f}, {5, 24, g + 1.4f}, {24, 28, g + 2.6f}, {-26, 2, g + 0.4f}};
   const float treeScales[] = {1, 1.3f, 1.1f, 1.4f, 0.9f};
   for (size_t i = 0; i < std::size(trees); ++i) {
-    level.Place(tree, "Tree", trees[i], Instance(level, {Property::Of("Shadow", true)}),
-                treeScales[i], Vector3(0, 0, 0.7f * static_cast<float>(i)));
+    level.Place(tree, "Tree", trees[i], Instance(level, shadow), treeScales[i],
+                Vector3(0, 0, 0.7f * static_cast<float>(i)));
   }
-  for (Vector3 position : {Vector3(4, -2, 0), Vector3(-6, -4, 0), Vector3(10, 6, 0)}) {
+  for (Vector3 position : {Vector3(4, -2, g), Vector3(-6, -4, g), Vector3(10, 6, g + 0.3f)}) {
     level.Place(bush, "Bush", position, Instance(level, {Property::Of("AlwaysFace", true)}));
   }
 
-  // The ground: grass tiles, and a path laid over them in a second layer.
+  // Hills behind the square and on its sides, a hollow on its left and gentle ground behind the
+  // player: the outcrops' feet set the heights there.
+  struct Hill {
+    Vector3 foot;
+    float radius;
+  } hills[] = {{{-34, 40, g + 7}, 9},    {{2, 62, g + 10}, 11},  {{36, 46, g + 5}, 8},
+               {{-42, -4, g + 3}, 6},    {{40, 8, g + 2.5f}, 6}, {{-17, -13, 0.4f}, 4},
+               {{-6, -42, g + 0.5f}, 5}, {{22, -36, g + 1}, 5},  {{-36, -34, g + 1.5f}, 5},
+               {{40, -40, g + 2}, 5}};
+  for (const Hill& hill : hills) {
+    level.Place(outcrop, "Outcrop", hill.foot, Instance(level, shadow), hill.radius);
+  }
+
+  // The ground as far as the eye reaches: grass tiles; a field laid over them in a second layer,
+  // a path over both in a third.
+  auto layer = [&](int32_t height) {
+    return OfClass(level, "CTerrainObj", {Property::Of("Height", height)});
+  };
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      Vector3 centre(-48.0f + 32 * i, -48.0f + 32 * j, 0);
-      level.Place(grass, "Grass", centre,
-                  OfClass(level, "CTerrainObj", {Property::Of("Height", int32_t{1})}));
+      level.Place(grass, "Grass", Vector3(-192.0f + 128 * i, -192.0f + 128 * j, 0), layer(1));
     }
-    level.Place(path, "Path", Vector3(0, -48.0f + 32 * i, 0),
-                OfClass(level, "CTerrainObj", {Property::Of("Height", int32_t{2})}));
+  }
+  level.Place(field, "Field", Vector3(4, -6, 0), layer(2), 1, Vector3(0, 0, 0.2f));
+  for (int i = 0; i < 4; ++i) {
+    level.Place(path, "Path", Vector3(0, -192.0f + 128 * i, 0), layer(3));
   }
   level.Finish();
 }

@@ -12,12 +12,15 @@
 
 constexpr const char* kDemoLevelName = "demo";
 
-// Where things stand, for the tests that look at the level.
-constexpr Vector3 kDemoPlayerStart(0, -20, 2.2f);  // looking along +y
-constexpr Vector3 kDemoHouse(-11, 6, 0);
-constexpr Vector3 kDemoTower(13, 16, 0);
-constexpr Vector3 kDemoMonument(0, 6, 0);  // the untextured object, in the middle of the view
-constexpr Vector3 kDemoTree(-3, 1, 0);     // the nearest tree, left of the monument
+// Where things stand, for the tests that look at the level. The objects' feet make the ground
+// (the terrain's heights come from the flat parts of the objects): the square in front of the
+// player lies at kDemoGround, hills rise behind it under flat-topped outcrops of rock.
+constexpr float kDemoGround = 2;
+constexpr Vector3 kDemoPlayerStart(0, -20, kDemoGround + 2.2f);  // looking along +y
+constexpr Vector3 kDemoHouse(-11, 6, kDemoGround + 0.5f);
+constexpr Vector3 kDemoTower(13, 16, kDemoGround + 1.5f);
+constexpr Vector3 kDemoMonument(0, 6, kDemoGround);  // untextured, in the middle of the view
+constexpr Vector3 kDemoTree(-3, 1, kDemoGround);     // the nearest tree, left of the monument
 constexpr float kDemoTreeCrownBottom = 3.0f;
 constexpr float kDemoTreeCrownTop = 8.0f;
 constexpr float kDemoTreeCrownRadius = 2.6f;

@@ -212,8 +212,24 @@ DemoTexture Path() {
   return texture;
 }
 
+// A ploughed field: furrows of dark soil between rows of young crops.
+DemoTexture Field() {
+  auto palette = Gradient({{0, Colour(62, 40, 24)},
+                           {127, Colour(150, 106, 62)},
+                           {128, Colour(70, 120, 30)},
+                           {255, Colour(150, 196, 70)}});
+  return Generate("demo/field", palette, [](float u, float v, int x, int) {
+    const int rowWidth = 16;
+    float across = static_cast<float>(x % rowWidth) / rowWidth;  // 0 and 1 at the furrows
+    float ridge = 1 - std::fabs(across - 0.5f) * 2;
+    float crops = Fbm(u, v, 4, 32, 3, 101);
+    if (ridge > 0.55f && crops > 0.45f) return Index(Fbm(u, v, 32, 32, 2, 102), 128, 255);
+    return Index(0.7f * ridge + 0.3f * Fbm(u, v, 16, 16, 3, 103), 0, 127);
+  });
+}
+
 }  // namespace
 
 std::vector<DemoTexture> DemoTextures() {
-  return {Brick(), Roof(), Stone(), Bark(), Leaves(), Bush(), Clouds(), Grass(), Path()};
+  return {Brick(), Roof(), Stone(), Bark(), Leaves(), Bush(), Clouds(), Grass(), Path(), Field()};
 }

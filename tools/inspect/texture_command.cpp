@@ -79,7 +79,8 @@ int RunTexture(const std::vector<std::string>& args) {
                           pid.loadError.c_str());
   }
   if (!pid.OpenSwp(level.swpPath.c_str())) {
-    return InspectFailure("cannot open SWP file '%s'", level.swpPath.c_str());
+    return InspectFailure("cannot open SWP file '%s': %s", level.swpPath.c_str(),
+                          pid.loadError.c_str());
   }
   if (static_cast<size_t>(record) >= pid.records.size()) {
     return InspectFailure("no texture record %d: the directory has %zu", record,

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -74,6 +76,9 @@ class QtPlatform::Impl {
   GLSurface* surface = nullptr;
   QOpenGLContext* context = nullptr;
   QSurfaceFormat format;
+  // Off-screen surfaces and their contexts, owned here.
+  std::vector<QOffscreenSurface*> offscreenSurfaces;
+  std::vector<QOpenGLContext*> offscreenContexts;
   std::map<int, QAction*> menuActions;
   std::deque<WindowMessage> messages;
   std::map<int, KeyState> keys;
@@ -133,6 +138,22 @@ class QtPlatform::Impl {
     if (!surface) return;
     bool active = mainWindow && mainWindow->isActiveWindow() && !mainWindow->isMinimized();
     surface->setMouseGrabEnabled(captureWanted && active);
+  }
+
+  QOffscreenSurface* Offscreen(DeviceContextHandle dc) const {
+    for (QOffscreenSurface* candidate : offscreenSurfaces)
+      if (candidate == dc) return candidate;
+    return nullptr;
+  }
+  QOpenGLContext* OffscreenContext(GLContextHandle handle) const {
+    for (QOpenGLContext* candidate : offscreenContexts)
+      if (candidate == handle) return candidate;
+    return nullptr;
+  }
+  // The window's context or an off-screen one.
+  QOpenGLContext* AnyContext(GLContextHandle handle) const {
+    if (handle && handle == context) return context;
+    return OffscreenContext(handle);
   }
 
   QAction* AddCommand(QMenu* menu, const char* text, int command, bool checkable, bool checked) {
@@ -251,6 +272,8 @@ QMessageBox::Icon IconOf(unsigned style) {
 QtPlatform::QtPlatform() : impl_(std::make_unique<Impl>()) {}
 
 QtPlatform::~QtPlatform() {
+  for (QOpenGLContext* context : impl_->offscreenContexts) delete context;
+  for (QOffscreenSurface* surface : impl_->offscreenSurfaces) delete surface;
   delete impl_->context;
   delete impl_->mainWindow;
 }
@@ -265,6 +288,8 @@ int QtPlatform::MessageBox(const std::string& text, const std::string& title, un
   QWidget* owner = (style & kBoxOwnedByMainWindow) ? impl_->mainWindow : nullptr;
   QMessageBox box(IconOf(style), QString::fromStdString(title), QString::fromStdString(text),
                   QMessageBox::NoButton, owner);
+  // The text may carry paths and settings values: never read as rich text.
+  box.setTextFormat(Qt::PlainText);
   struct Button {
     QMessageBox::StandardButton button;
     int result;
@@ -461,15 +486,88 @@ bool QtPlatform::MakeCurrent(DeviceContextHandle dc, GLContextHandle context) {
     if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
     return true;
   }
+  if (QOpenGLContext* offscreen = impl_->OffscreenContext(context)) {
+    QOffscreenSurface* surface = impl_->Offscreen(dc);
+    return surface && offscreen->makeCurrent(surface);
+  }
   if (context != impl_->context || dc != impl_->surface || !impl_->surface) return false;
   return impl_->context->makeCurrent(impl_->surface);
 }
 
 bool QtPlatform::DeleteGLContext(GLContextHandle context) {
-  if (!context || context != impl_->context) return false;
+  if (!context) return false;
+  auto& contexts = impl_->offscreenContexts;
+  if (auto found = std::find(contexts.begin(), contexts.end(), context); found != contexts.end()) {
+    delete *found;
+    contexts.erase(found);
+    return true;
+  }
+  if (context != impl_->context) return false;
   delete impl_->context;
   impl_->context = nullptr;
   return true;
+}
+
+DeviceContextHandle QtPlatform::CurrentDeviceContext() {
+  QOpenGLContext* current = QOpenGLContext::currentContext();
+  if (!current || !current->surface()) return nullptr;
+  if (impl_->surface && current->surface() == static_cast<QSurface*>(impl_->surface))
+    return impl_->surface;
+  for (QOffscreenSurface* surface : impl_->offscreenSurfaces)
+    if (current->surface() == static_cast<QSurface*>(surface)) return surface;
+  return nullptr;
+}
+
+GLContextHandle QtPlatform::CurrentGLContext() {
+  QOpenGLContext* current = QOpenGLContext::currentContext();
+  return impl_->AnyContext(current);
+}
+
+DeviceContextHandle QtPlatform::CreateOffscreenSurface() {
+  auto* surface = new QOffscreenSurface(impl_->mainWindow ? impl_->mainWindow->screen() : nullptr);
+  surface->setFormat(impl_->context ? impl_->context->format() : impl_->format);
+  surface->create();
+  if (!surface->isValid()) {
+    delete surface;
+    return nullptr;
+  }
+  impl_->offscreenSurfaces.push_back(surface);
+  return surface;
+}
+
+bool QtPlatform::DestroyOffscreenSurface(DeviceContextHandle dc) {
+  auto& surfaces = impl_->offscreenSurfaces;
+  auto found = std::find(surfaces.begin(), surfaces.end(), dc);
+  if (found == surfaces.end()) return false;
+  delete *found;
+  surfaces.erase(found);
+  return true;
+}
+
+GLContextHandle QtPlatform::CreateOffscreenGLContext(DeviceContextHandle dc,
+                                                     GLContextHandle share) {
+  QOffscreenSurface* surface = impl_->Offscreen(dc);
+  if (!surface) return nullptr;
+  QOpenGLContext* shareContext = impl_->AnyContext(share);
+  if (share && !shareContext) return nullptr;
+  auto* context = new QOpenGLContext;
+  context->setFormat(surface->format());
+  if (shareContext) {
+    context->setShareContext(shareContext);
+    context->setScreen(shareContext->screen());
+  }
+  if (!context->create() || (shareContext && !QOpenGLContext::areSharing(context, shareContext))) {
+    delete context;
+    return nullptr;
+  }
+  impl_->offscreenContexts.push_back(context);
+  return context;
+}
+
+void* QtPlatform::GetProcAddress(const char* name) {
+  QOpenGLContext* current = QOpenGLContext::currentContext();
+  if (!current || !name) return nullptr;
+  return reinterpret_cast<void*>(current->getProcAddress(name));
 }
 
 void QtPlatform::SwapBuffers(DeviceContextHandle dc) {

@@ -44,6 +44,13 @@ class QtPlatform : public Platform, public TextWindowHost {
   void SetForegroundWindow(WindowHandle window) override;
   bool GetWindowRect(WindowHandle window, WindowRect& rect) override;
   void CheckMenuItem(WindowHandle window, int command, bool checked) override;
+  DeviceContextHandle CurrentDeviceContext() override;
+  GLContextHandle CurrentGLContext() override;
+  DeviceContextHandle CreateOffscreenSurface() override;
+  bool DestroyOffscreenSurface(DeviceContextHandle surface) override;
+  GLContextHandle CreateOffscreenGLContext(DeviceContextHandle surface,
+                                           GLContextHandle share) override;
+  void* GetProcAddress(const char* name) override;
   bool PeekMessage(WindowMessage& message) override;
   void PostQuitMessage(int exitCode) override;
 
