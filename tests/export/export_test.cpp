@@ -369,9 +369,8 @@ TEST_F(ExportTest, DamagedLevelsExportWhatLoadsAndSayWhatWasSkipped) {
   EXPECT_EQ(
       Inspect("export " + level + " --grf '" + folder + "/cut.grf' -o '" + folder + "/cut.glb'"),
       1);
-  EXPECT_NE(err.find("the level did not load (Could not load GRF file): nothing written"),
-            std::string::npos)
-      << err;
+  EXPECT_NE(err.find("the level did not load (Could not load GRF file"), std::string::npos) << err;
+  EXPECT_NE(err.find("lie outside the file): nothing written"), std::string::npos) << err;
   EXPECT_EQ(Leftovers(), std::set<std::string>({"cut.grf"}));
 
   // An object without geometry and a record whose palette does not exist.
