@@ -507,12 +507,28 @@ void GltfBuilder::AddTerrainLayers(int root) {
   }
 }
 
+// The viewer's own height field when it lies around the player start, as the level load
+// leaves it; else one measured here the same way.
+const HeightGrid& HeightsAroundStart(HeightGrid& own) {
+  const Vector3& start = gPlayerStart.position;
+  const HeightGrid& viewer = gHeightGrid;
+  if (gTerrainEnabled && viewer.cols == kHeightGridCells && viewer.rows == kHeightGridCells &&
+      !viewer.heights.empty() && viewer.sizeX == kHeightGridExtent &&
+      viewer.sizeY == kHeightGridExtent && viewer.heightScale == 1 &&
+      viewer.origin.x == std::trunc(start.x) - kHeightGridExtent / 2 &&
+      viewer.origin.y == std::trunc(start.y) - kHeightGridExtent / 2) {
+    return viewer;
+  }
+  own.Allocate(kHeightGridCells, kHeightGridCells, 0);
+  own.sizeX = own.sizeY = kHeightGridExtent;
+  own.heightScale = 1;
+  MeasureHeights(own, start);
+  return own;
+}
+
 void GltfBuilder::AddHeightField(int root) {
-  HeightGrid grid;
-  grid.Allocate(kHeightGridCells, kHeightGridCells, 0);
-  grid.sizeX = grid.sizeY = kHeightGridExtent;
-  grid.heightScale = 1;
-  MeasureHeights(grid, gPlayerStart.position);
+  HeightGrid own;
+  const HeightGrid& grid = HeightsAroundStart(own);
 
   // The quadtree's leaves at one depth that lie inside the height field's square.
   int depth = std::clamp(options_.terrainDepth, 1, kMaxMeshDepth);
@@ -527,6 +543,10 @@ void GltfBuilder::AddHeightField(int root) {
   if (columns <= 0 || rows <= 0) return;
 
   std::vector<float> positions, normals;
+  size_t points =
+      static_cast<size_t>(columns + 1) * (rows + 1) + static_cast<size_t>(columns) * rows;
+  positions.reserve(3 * points);
+  normals.reserve(3 * points);
   auto surfacePoint = [&](double x, double y) {
     float fx = static_cast<float>(x), fy = static_cast<float>(y);
     positions.insert(positions.end(), {fx, fy, grid.HeightAt(fx, fy)});

@@ -298,6 +298,47 @@ TEST_F(ExportTest, AxesAndPlacementsAreThoseOfTheViewer) {
   EXPECT_GE(positions.maxValues[0], 1 + 1024 - 8.0);
 }
 
+// The height-field mesh stands where `veldview-inspect heights` says the ground is.
+TEST_F(ExportTest, TheTerrainMeshFollowsTheHeightField) {
+  const std::string level = Demo(), path = folder + "/demo.glb";
+  ASSERT_EQ(Inspect("export " + level + " -o '" + path + "'"), 0) << err;
+  tinygltf::Model model = Read(path);
+  const tinygltf::Node* terrain = nullptr;
+  for (const tinygltf::Node& node : model.nodes)
+    if (node.name == kExportTerrainName) terrain = &node;
+  ASSERT_NE(terrain, nullptr);
+  const tinygltf::Primitive& ground = model.meshes[terrain->mesh].primitives[0];
+  const tinygltf::Accessor& accessor = model.accessors[ground.attributes.at("POSITION")];
+  const tinygltf::BufferView& view = model.bufferViews[accessor.bufferView];
+  const float* positions = reinterpret_cast<const float*>(model.buffers[view.buffer].data.data() +
+                                                          view.byteOffset + accessor.byteOffset);
+  std::string at;
+  std::vector<size_t> picked;
+  float lowest = 1e9f, highest = -1e9f;
+  for (size_t i = 0; i < accessor.count; i += accessor.count / 7) picked.push_back(i);
+  for (size_t i = 0; i < accessor.count; ++i) {
+    // Near the player start, where the demo's ground rises and falls.
+    if (std::fabs(positions[3 * i]) < 40 && std::fabs(positions[3 * i + 1]) < 40) {
+      lowest = std::min(lowest, positions[3 * i + 2]);
+      highest = std::max(highest, positions[3 * i + 2]);
+      if (picked.size() < 40 && i % 5 == 0) picked.push_back(i);
+    }
+  }
+  EXPECT_GT(highest - lowest, 0.5f);
+  for (size_t i : picked) {
+    at += " --at " + std::to_string(positions[3 * i]) + "," + std::to_string(positions[3 * i + 1]);
+  }
+  ASSERT_EQ(Inspect("heights " + level + at), 0) << err;
+  Json heights;
+  std::string error;
+  ASSERT_TRUE(ParseJson(out, heights, error)) << error;
+  ASSERT_EQ(heights["samples"].size(), picked.size());
+  for (size_t k = 0; k < picked.size(); ++k) {
+    EXPECT_NEAR(positions[3 * picked[k] + 2], heights["samples"][k]["height"].number, 1e-3)
+        << positions[3 * picked[k]] << ", " << positions[3 * picked[k] + 1];
+  }
+}
+
 TEST_F(ExportTest, ChosenObjectsAloneOneOfThemAtTheOrigin) {
   std::string level = Generated();
   Json scene = Scene(level);
