@@ -339,7 +339,7 @@ TEST_F(ExportTest, TheTerrainMeshFollowsTheHeightField) {
   }
 }
 
-TEST_F(ExportTest, ChosenObjectsAloneOneOfThemAtTheOrigin) {
+TEST_F(ExportTest, ChosenObjectsAloneOneOfThemAtTheOriginAndNoTerrain) {
   std::string level = Generated();
   Json scene = Scene(level);
   int box = static_cast<int>(scene["objects"][0]["id"].number);
@@ -365,8 +365,16 @@ TEST_F(ExportTest, ChosenObjectsAloneOneOfThemAtTheOrigin) {
   ASSERT_EQ(nodes.size(), 2u);
   EXPECT_EQ(ExtraInt(*nodes[0], "id"), tile);
   EXPECT_EQ(nodes[1]->translation, std::vector<double>({0, 5, 0}));
+  const std::string flat = folder + "/flat.glb";
+  ASSERT_EQ(Inspect("export " + level + " --no-terrain -o '" + flat + "'"), 0) << err;
+  model = Read(flat);
+  std::set<std::string> names;
+  for (const tinygltf::Node& node : model.nodes) names.insert(node.name);
+  EXPECT_EQ(names.count(kExportTerrainName), 0u);
+  EXPECT_EQ(names.count(kExportLayersName), 1u);
+  EXPECT_EQ(names.count(kExportCameraName), 1u);
   std::string report;
-  EXPECT_EQ(RunValidator({one, two}, report), 0) << report;
+  EXPECT_EQ(RunValidator({one, two, flat}, report), 0) << report;
 }
 
 TEST_F(ExportTest, BadRequestsWriteNothing) {
