@@ -35,8 +35,11 @@ install_validator() {
   fi
   echo "install-deps: installing gltf-validator $validator_version into $validator_prefix"
   mkdir -p "$validator_prefix"
-  npm install --prefix "$validator_prefix" --no-audit --no-fund --no-save \
-    "gltf-validator@$validator_version"
+  # Without it the viewer still builds and runs; the export tests then fail and say why.
+  if ! npm install --prefix "$validator_prefix" --no-audit --no-fund --no-save \
+    "gltf-validator@$validator_version"; then
+    echo "install-deps: WARNING: could not install gltf-validator; the export tests will fail" >&2
+  fi
 }
 
 missing=()
