@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -753,11 +752,8 @@ bool Fail(ExportReport& report, const std::string& error) {
 bool ExportGltf(const std::string& path, const ExportOptions& options, ExportReport& report) {
   report = ExportReport();
   if (path.empty()) return Fail(report, "no file name given");
-  auto t0 = std::chrono::steady_clock::now();
   GltfBuilder builder(options, report);
   if (!builder.Build()) return false;
-  auto t1 = std::chrono::steady_clock::now();
-  fprintf(stderr, "build %.1f ms\n", std::chrono::duration<double>(t1 - t0).count() * 1000);
 
   TemporaryFile temporary(path);
   if (temporary.Name().empty()) {
@@ -769,8 +765,6 @@ bool ExportGltf(const std::string& path, const ExportOptions& options, ExportRep
     tinygltf::TinyGLTF writer;
     written = file && writer.WriteGltfSceneToStream(&builder.Model(), file, false, true);
     file.close();
-    fprintf(stderr, "write %.1f ms\n",
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() * 1000);
     written = written && !file.fail();
   } catch (const std::exception& e) {
     return Fail(report, std::string("the glTF writer failed: ") + e.what());
