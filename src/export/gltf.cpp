@@ -1,6 +1,5 @@
 // One walk over the scene fills the glTF model (nodes, meshes, materials, images), then one
 // write call of the library produces the file.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <tiny_gltf.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -129,8 +129,6 @@ class DrawStyle {
  public:
   bool unlit = false;
   bool doubleSided = false;  // terrain tiles are baked with face culling off
-
-  auto Key() const { return std::make_tuple(unlit, doubleSided); }
 };
 
 // The accessors of one model, shared by every mesh that draws it.
@@ -143,8 +141,8 @@ class ModelArrays {
 // A decoded texture record in the file.
 class ImageEntry {
  public:
-  int image = -1;          // -1: the record could not be decoded
-  bool alphaKept = false;  // the upload keeps the alpha channel
+  int image = -1;  // -1: the record could not be decoded
+  int32_t width = 0, height = 0;
   bool hasClearTexels = false;
 };
 
@@ -344,9 +342,8 @@ const ImageEntry& GltfBuilder::ImageOf(const ObjectModel& model, const ObjectMat
       break;
     }
   }
-  // As the upload: GLU keeps the alpha; the GL_RGB5 path of opaque power-of-two textures drops it.
-  entry.alphaKept =
-      material.texture.transparent || !IsPowerOfTwo(picture.width) || !IsPowerOfTwo(picture.height);
+  entry.width = picture.width;
+  entry.height = picture.height;
   tinygltf::Image image;
   image.name = "record " + std::to_string(record);
   image.mimeType = "image/png";
@@ -388,8 +385,12 @@ int GltfBuilder::MaterialOf(const ObjectModel& model, size_t index, const DrawSt
       textured = true;
       material.pbrMetallicRoughness.baseColorTexture.index =
           TextureOf(image.image, m.texture.clampable != 0);
-      // The alpha test (greater than 0.5) is on for every model that does not blend.
-      if (m.texture.transparent || (image.alphaKept && image.hasClearTexels)) {
+      // The alpha test (greater than 0.5) is on for every model that does not blend. The
+      // upload keeps the alpha through GLU; the GL_RGB5 path of opaque power-of-two textures
+      // drops it.
+      bool alphaKept =
+          m.texture.transparent || !IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height);
+      if (m.texture.transparent || (alphaKept && image.hasClearTexels)) {
         material.alphaMode = "MASK";
       }
     }
