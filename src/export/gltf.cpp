@@ -279,7 +279,11 @@ const ModelArrays& GltfBuilder::ArraysOf(const ObjectModel& model) {
   }
   std::map<int32_t, std::vector<uint32_t>> groups;
   for (const ObjectTriangle& t : model.triangles) {
-    if (!IsDrawn(model.materials[t.material])) continue;
+    // The decoders keep every index in range; a file with one out of range would be unreadable.
+    bool inRange = t.material >= 0 && static_cast<size_t>(t.material) < model.materials.size();
+    for (int32_t corner : t.corners)
+      inRange = inRange && corner >= 0 && static_cast<size_t>(corner) < count;
+    if (!inRange || !IsDrawn(model.materials[t.material])) continue;
     std::vector<uint32_t>& group = groups[t.material];
     for (int32_t corner : t.corners) group.push_back(static_cast<uint32_t>(corner));
   }
