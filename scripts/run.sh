@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the viewer and starts it from the current folder (where it
-# writes debuglog.txt). Arguments go to veldview, for example a level's .swp file. Without a
-# level, it writes the demo level and opens that.
+# Installs what is missing, builds the viewer and veldview-inspect and starts the viewer from
+# the current folder (where it writes debuglog.txt). Arguments go to veldview, for example a
+# level's .swp file. Without a level, it writes the demo level and opens that.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -21,11 +21,11 @@ for arg in "$@"; do
   fi
 done
 if $given; then
-  cmake --build "$root/build" --target veldview
+  cmake --build "$root/build" --target veldview veldview-inspect
   exec "$root/build/veldview" "$@"
 fi
 
-cmake --build "$root/build" --target veldview veldview-demo-level
+cmake --build "$root/build" --target veldview veldview-inspect veldview-demo-level
 # The viewer takes the level's name from the text before the last '-' of each file's whole path
 # and warns when they differ; keep the demo out of folders whose names hold a '-'.
 demo="$root/build/demo"
@@ -35,8 +35,8 @@ if [[ "$demo" == *-* ]]; then
   demo="$cleanup/demo"
 fi
 "$root/build/veldview-demo-level" "$demo" >/dev/null
-# The demo's settings file points the viewer at its data and installation folders.
+# Its GRF and PID lie in data/ beside the SWP file, where the viewer finds them.
 status=0
-XDG_CONFIG_HOME="$demo/config" "$root/build/veldview" "$@" "$demo/demo-130.swp" || status=$?
+"$root/build/veldview" "$@" "$demo/demo-130.swp" || status=$?
 [[ -z "$cleanup" ]] || rm -rf "$cleanup"
 exit "$status"

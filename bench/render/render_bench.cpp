@@ -3,52 +3,17 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <memory>
 #include <string>
 
+#include "bench_frame.h"
 #include "camera/camera.h"
 #include "core/core.h"
-#include "demolevel.h"
-#include "egl_context.h"
-#include "location/location.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
 namespace {
-
-constexpr int kWidth = 800, kHeight = 600;
-
-HeadlessGLContext* Context() {
-  static HeadlessGLContext* context = [] {
-    auto* created = new HeadlessGLContext;
-    if (!created->Create(kWidth, kHeight)) return static_cast<HeadlessGLContext*>(nullptr);
-    glViewport(0, 0, kWidth, kHeight);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    const float ambient[4] = {0.4f, 0.4f, 0.4f, 1}, diffuse[4] = {0.6f, 0.6f, 0.6f, 1};
-    glLightfv(GL_LIGHT1, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_NORMALIZE);
-    CreateFrustums();
-    return created;
-  }();
-  return context;
-}
-
-void LoadDemoLevel() {
-  ResetScene();
-  std::string error;
-  WriteDemoLevel("render_bench_demo", error);
-  gLevelName = kDemoLevelName;
-  gGrfPath = "render_bench_demo/data/demo.grf";
-  gPidPath = "render_bench_demo/data/demo-130.pid";
-  gSwpPath = "render_bench_demo/demo-130.swp";
-  InitModels();
-  gAutoGenMipmaps = true;
-}
 
 // A grid of count objects, each of one 250-triangle model, all in view.
 void LoadDenseScene(int count) {
@@ -82,23 +47,6 @@ void LoadDenseScene(int count) {
   gCameraYaw = gCameraPitch = 0;
 }
 
-void Frame() {
-  glClearColor(1, 1, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kFieldOfView, static_cast<double>(kWidth) / kHeight, gNearPlane, gFarPlane);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  SetupCamera();
-  const float light[4] = {-gLightDir.x, -gLightDir.y, -gLightDir.z, 0};
-  glLightfv(GL_LIGHT1, GL_POSITION, light);
-  glEnable(GL_LIGHTING);
-  DrawScene();
-  glDisable(GL_LIGHTING);
-  glFinish();
-}
-
 void ReportFrames(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -106,29 +54,30 @@ void ReportFrames(benchmark::State& state) {
 }
 
 void BM_DemoLevelFrame(benchmark::State& state) {
-  if (!Context()) return state.SkipWithError("no window-less GL context");
-  LoadDemoLevel();
-  Frame();  // textures and display lists
-  for (auto _ : state) Frame();
+  if (!BenchContext()) return state.SkipWithError("no window-less GL context");
+  LoadDemoLevel("render_bench_demo");
+  BenchFrame();  // textures and display lists
+  for (auto _ : state) BenchFrame();
   ReportFrames(state);
 }
 BENCHMARK(BM_DemoLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DenseSceneFrame(benchmark::State& state) {
-  if (!Context()) return state.SkipWithError("no window-less GL context");
+  if (!BenchContext()) return state.SkipWithError("no window-less GL context");
   LoadDenseScene(static_cast<int>(state.range(0)));
-  Frame();
-  for (auto _ : state) Frame();
+  BenchFrame();
+  for (auto _ : state) BenchFrame();
   ReportFrames(state);
 }
 BENCHMARK(BM_DenseSceneFrame)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PickDemoLevel(benchmark::State& state) {
-  if (!Context()) return state.SkipWithError("no window-less GL context");
-  LoadDemoLevel();
-  Frame();
+  if (!BenchContext()) return state.SkipWithError("no window-less GL context");
+  LoadDemoLevel("render_bench_demo");
+  BenchFrame();
   unsigned names[2];
-  for (auto _ : state) benchmark::DoNotOptimize(PickObject(kWidth / 2, kHeight / 2, names));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(PickObject(kBenchWidth / 2, kBenchHeight / 2, names));
 }
 BENCHMARK(BM_PickDemoLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -23,6 +23,7 @@ class RunOptions {
   bool yawGiven = false, pitchGiven = false;
   float cameraYaw = 0, cameraPitch = 0;
   bool showHelp = false, showVersion = false;
+  bool hideHelp = false;  // --hide-help: start with the help panel hidden
 };
 
 // Parses argv[1..]. False with a message in error for a bad command line.
@@ -34,7 +35,6 @@ bool CheckLevelFile(const std::string& path, std::string& error);
 constexpr const char* kVersionText = "veldview 0.0";
 
 extern RunOptions gRunOptions;
-extern bool gLevelLoadFailed;  // InitModels stopped early (a --frames run then ends with 1)
 
 // The back buffer of the last frame drawn while gRunOptions.screenshotPath is set: RGBA rows,
 // bottom row first.
@@ -44,6 +44,8 @@ class FramePixels {
   std::vector<unsigned char> rgba;
 };
 extern FramePixels gLastFrame;
+// The back buffer of the window's context into pixels.
+void ReadBackBuffer(FramePixels& pixels);
 
 // ---- Program entry and main loop ------------------------------------------------------------
 
@@ -109,6 +111,8 @@ void SetFlyMode(bool on);
 // The export commands: asks for the file, writes it and says in a box where it went or why it
 // did not. False for any other command.
 bool ExportCommand(int command);
+// Their keys, Ctrl+E and Ctrl+Shift+E (the held modifiers from gKeys). False for other keys.
+bool ExportKey(int key);
 
 // Removes an object from the scene without destroying it: from gSceneObjects keeping the order,
 // else the first occurrence in the layers of gTerrainLayers in key order, by moving the layer's
@@ -120,3 +124,56 @@ void SelectPickedObject(const unsigned names[2]);
 
 // Start values of the program's own state (tests).
 void ResetAppState();
+
+// ---- Levels opened from the window, screenshots, saved views ---------------------------------
+
+constexpr const char* kWindowTitle = "Veldmoor Level Viewer (VeldView v0.0)";
+
+constexpr int kCmdOpenLevel = 41000;       // File > Open Level… (Ctrl+O)
+constexpr int kCmdSaveScreenshot = 41001;  // File > Save Screenshot (F12)
+constexpr int kCmdCopyCamera = 41002;      // View > Copy Camera (Ctrl+C)
+constexpr int kCmdRecentLevel = 41010;     // + 0 … 7: File > Recent Levels, newest first
+constexpr int kCmdSaveView = 41020;        // + 0 … 8: save view 1 … 9 (Shift+F1 … F9)
+constexpr int kCmdRecallView = 41030;      // + 0 … 8: go to view 1 … 9 (F1 … F9)
+constexpr int kRecentLevelCount = 8;
+constexpr int kSavedViewCount = 9;
+
+extern bool gLevelLoaded;  // the last InitModels ran to the end
+
+// The commands above, from the menu or their keys; false for any other command or key.
+bool ViewerCommand(int command);
+bool ViewerKey(int key);
+
+// Releases the level and loads the one of swpPath: the location sequence for its other two
+// files, KillModels, InitModels, the camera at its player start. A cancelled location keeps the
+// level that was open; a failed load leaves an empty world. True when the level loaded.
+bool OpenLevel(const std::string& swpPath);
+// Opens the file dropped on the window (kWmDropFiles) when it is an SWP file.
+void OpenDroppedFile();
+// The title with the level's name after it.
+void ShowLevelTitle();
+// SWP paths of File > Recent Levels, newest first, from the viewer's settings.
+std::vector<std::string> RecentLevels();
+void AddRecentLevel(const std::string& swpPath);
+void RefreshRecentLevelsMenu();
+
+// A screenshot is taken after the next frame is drawn.
+extern bool gScreenshotPending;
+// veldview-LEVEL-YYYYMMDD-HHMMSS.png for the local time.
+std::string ScreenshotFileName(const std::string& levelName, long long unixTime);
+// Writes the back buffer as a PNG into the pictures folder (else the current folder); the path
+// or the failure goes to the on-screen display and the log.
+bool SaveScreenshot();
+
+// One line at the bottom of the on-screen display for 3 seconds.
+void ShowStatus(const std::string& text);
+void DrawStatusLine();
+// The line shown now; empty when none.
+std::string StatusLine();
+void ResetViewerState();
+
+// Saved views: slot 1 … 9 of the open level, kept in the viewer's settings.
+bool SaveView(int slot);
+bool RecallView(int slot);
+// --camera X,Y,Z,YAW,PITCH of the current view.
+std::string CameraOption();

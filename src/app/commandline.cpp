@@ -62,10 +62,13 @@ std::string UsageText() {
          "  --frames N                 end after N frames; message boxes are then printed to\n"
          "                             standard error and take their default answer, file\n"
          "                             dialogs are cancelled\n"
-         "  --screenshot FILE.png      save the last frame drawn as a PNG image\n"
+         "  --screenshot FILE.png      save the last frame drawn as an image in the format its\n"
+         "                             suffix names (.png, .jpg, .bmp, ...)\n"
          "  --camera X,Y,Z[,YAW[,PITCH]]\n"
          "                             start the camera there instead of the player start\n"
-         "                             (angles in degrees; pitch positive looks down)\n"
+         "                             (angles in degrees; yaw 0 looks along +y and grows\n"
+         "                             turning right; pitch positive looks down)\n"
+         "  --hide-help                start with the help panel hidden\n"
          "  --help                     show this help and exit\n"
          "  --version                  show the version and exit\n"
          "\n"
@@ -92,6 +95,8 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, st
       options.showHelp = true;
     } else if (arg == "--version") {
       options.showVersion = true;
+    } else if (arg == "--hide-help") {
+      options.hideHelp = true;
     } else if (arg == "--frames") {
       if (!hasValue || !ParseFrameCount(argv[++i], options.frames)) {
         error = "--frames needs a positive whole number";

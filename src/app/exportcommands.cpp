@@ -67,3 +67,8 @@ bool ExportCommand(int command) {
   }
   return true;
 }
+
+bool ExportKey(int key) {
+  if (key != 'E' || !gKeys[kVkControl] || gKeys[kVkMenu]) return false;
+  return ExportCommand(gKeys[kVkShift] ? kCmdExportSelected : kCmdExportLevel);
+}

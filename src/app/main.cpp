@@ -1,6 +1,5 @@
 // veldview: the viewer on Qt.
 #include <QApplication>
-#include <QImage>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -39,12 +38,18 @@ void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context,
   std::_Exit(1);
 }
 
+// The last frame drawn into the --screenshot file; a message on standard error when it fails.
 bool SaveLastFrame(const std::string& path) {
-  if (gLastFrame.rgba.empty()) return false;
-  QImage image(gLastFrame.rgba.data(), gLastFrame.width, gLastFrame.height, gLastFrame.width * 4,
-               QImage::Format_RGBA8888);
-  // GL rows run bottom-up.
-  return image.mirrored().save(QString::fromStdString(path), "PNG");
+  if (gLastFrame.rgba.empty()) {
+    std::fprintf(stderr, "veldview: no frame was drawn, so no screenshot was written to '%s'\n",
+                 path.c_str());
+    return false;
+  }
+  std::string error;
+  if (SaveImageFile(path, gLastFrame.width, gLastFrame.height, gLastFrame.rgba, error)) return true;
+  std::fprintf(stderr, "veldview: could not write the screenshot '%s': %s\n", path.c_str(),
+               error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -63,6 +68,13 @@ int main(int argc, char** argv) {
   if (options.showVersion) {
     std::puts(kVersionText);
     return 0;
+  }
+  if (!options.screenshotPath.empty() && !CanWriteImageFormat(options.screenshotPath)) {
+    std::fprintf(stderr,
+                 "veldview: cannot write '%s': its suffix names no image format this build "
+                 "writes (use .png, .jpg or .bmp)\n",
+                 options.screenshotPath.c_str());
+    return 2;
   }
   if (!options.levelSwp.empty() && !CheckLevelFile(options.levelSwp, error)) {
     std::fprintf(stderr, "veldview: %s\n", error.c_str());
@@ -93,11 +105,8 @@ int main(int argc, char** argv) {
   // Its Qt objects must go while the application exists.
   gPBuffer.Destroy();
 
-  if (!options.screenshotPath.empty() && !SaveLastFrame(options.screenshotPath)) {
-    std::fprintf(stderr, "veldview: could not write the screenshot '%s'\n",
-                 options.screenshotPath.c_str());
-    if (exitCode == 0) exitCode = 1;
-  }
+  if (!options.screenshotPath.empty() && !SaveLastFrame(options.screenshotPath) && exitCode == 0)
+    exitCode = 1;
   // Standard output lines of the program begin with their line feed; this one ends it too.
   if (options.frames > 0)
     std::printf("\ncamera %.4f,%.4f,%.4f,%.4f,%.4f\n", gCameraPos.x, gCameraPos.y, gCameraPos.z,

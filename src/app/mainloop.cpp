@@ -37,18 +37,20 @@ void ApplyCommandLineCamera() {
     gCameraPitch = std::clamp(gRunOptions.cameraPitch, -kMaxPitch, kMaxPitch);
 }
 
-void KeepBackBuffer() {
-  gLastFrame.width = gWindowWidth;
-  gLastFrame.height = gWindowHeight;
-  gLastFrame.rgba.resize(static_cast<size_t>(gWindowWidth) * static_cast<size_t>(gWindowHeight) *
-                         4);
+}  // namespace
+
+void ReadBackBuffer(FramePixels& pixels) {
+  pixels.width = gWindowWidth;
+  pixels.height = gWindowHeight;
+  pixels.rgba.resize(static_cast<size_t>(gWindowWidth) * static_cast<size_t>(gWindowHeight) * 4);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, gWindowWidth, gWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-               gLastFrame.rgba.data());
+  glReadPixels(0, 0, gWindowWidth, gWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.rgba.data());
   glPopClientAttrib();
 }
+
+namespace {
 
 // Alt+F4: F4 down now and Alt pressed since the previous poll.
 bool AltF4Pressed() {
@@ -76,17 +78,21 @@ int WinMain() {
     return 1;
   }
   gFullscreen = false;
-  if (!CreateGLWindow("Veldmoor Level Viewer (VeldView v0.0)", 800, 600, 16, false)) {
+  if (!CreateGLWindow(kWindowTitle, 800, 600, 16, false)) {
     CloseLogFile();
     return 0;
   }
   ApplyCommandLineCamera();
+  if (gRunOptions.hideHelp) gShowHelp = false;
+  ShowLevelTitle();
+  if (gLevelLoaded) AddRecentLevel(gSwpPath);
+  RefreshRecentLevelsMenu();
   SetFlyMode(true);
   ThePlatform().SetForegroundWindow(g_hWnd);
   int exitCode = RunMainLoop();
   KillGLWindow();
   CloseLogFile();
-  if (exitCode == 0 && gLevelLoadFailed && gRunOptions.frames > 0) exitCode = 1;
+  if (exitCode == 0 && !gLevelLoaded && gRunOptions.frames > 0) exitCode = 1;
   return exitCode;
 }
 
@@ -101,7 +107,8 @@ int RunMainLoop() {
     }
     if (gActive) {
       if (!RenderFrame()) break;
-      if (!gRunOptions.screenshotPath.empty()) KeepBackBuffer();
+      if (!gRunOptions.screenshotPath.empty()) ReadBackBuffer(gLastFrame);
+      if (gScreenshotPending) SaveScreenshot();
     }
     ThePlatform().SwapBuffers(g_hDC);
     MoveCameraByKeys();
@@ -170,6 +177,7 @@ bool RenderFrame() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   DrawOnScreenDisplay(delta);
+  DrawStatusLine();
   glPopAttrib();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

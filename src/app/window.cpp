@@ -6,11 +6,11 @@
 #include "glsupport/glsupport.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain_gl.h"
 #include "ui/ui.h"
 
 WindowHandle g_hWnd = nullptr;
 bool gFullscreen = false;
-bool gLevelLoadFailed = false;
 
 namespace {
 
@@ -106,7 +106,8 @@ bool InitGL() {
   CreateFrustums();
   BuildFont();
   InitGLExtensions();
-  gLevelLoadFailed = !InitModels();
+  gTerrainDrawHook = DrawTerrain;  // draws nothing while the terrain is off
+  gLevelLoaded = InitModels();
   return true;
 }
 

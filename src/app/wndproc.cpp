@@ -71,6 +71,7 @@ void KeyCommand(unsigned long long key) {
       RebuildHeights(gCameraPos);  // does nothing while the terrain is off
       break;
     default:
+      if (!ViewerKey(static_cast<int>(key))) ExportKey(static_cast<int>(key));
       break;
   }
 }
@@ -101,6 +102,7 @@ void MenuCommand(int command) {
       ExportCommand(command);
       break;
     default:
+      ViewerCommand(command);
       break;
   }
 }
@@ -189,6 +191,9 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
     case kWmLButtonDown:
       LeftButtonDown(lParam);
       return DefaultWindowProc();
+    case kWmDropFiles:
+      OpenDroppedFile();
+      return 0;
     default:
       return DefaultWindowProc();
   }
@@ -234,4 +239,5 @@ void ResetAppState() {
   gHudFrameTime = 0.1;
   gFullscreen = false;
   g_hWnd = nullptr;
+  ResetViewerState();
 }

@@ -26,9 +26,29 @@ const FileDialog kGrfDialog{"GRF", "Load .GRF File", "GRF files", "*.grf"};
 const FileDialog kPidDialog{"PID", "Load .PID File", "PID files", "*.pid"};
 const FileDialog kSwpDialog{"SWP", "Load .SWP File", "SWP files", "*.swp"};
 
-// Keeps path when the file exists, else lets the user choose it. False when cancelled.
+// The data path ("Data Drive" + data/) and the install path of the registry values.
+void ReadGamePaths(std::string& dataPath, std::string& installPath) {
+  dataPath = ReadRegistryString(kGameKey, "Data Drive");
+  if (!dataPath.empty()) dataPath = ResolvePath(JoinPath(dataPath, "data/"));
+  installPath = ResolvePath(ReadRegistryString(kGameKey, "Installed Directory"));
+}
+
+// A file missing from where it was looked for but lying beside the SWP file replaces path.
+bool TakeFileBesideSwp(const FileDialog& dialog, const std::string& fileName, std::string& path) {
+  if (FileExists(path)) return false;
+  const std::string beside = FindBesideSwp(gSwpPath, fileName);
+  if (beside.empty()) return false;
+  path = beside;
+  LogMessage("\nChecking for %s file: '%s'... found beside the SWP file.", dialog.kind,
+             path.c_str());
+  return true;
+}
+
+// Keeps path when the file exists (or, with besideSwp, lies beside the SWP file),
+// else lets the user choose it. False when cancelled.
 bool SettleFile(const FileDialog& dialog, const std::string& initialDirectory,
-                const std::string& initialFileName, std::string& path) {
+                const std::string& initialFileName, std::string& path, bool besideSwp) {
+  if (besideSwp && TakeFileBesideSwp(dialog, initialFileName, path)) return true;
   LogMessage("\nChecking for %s file: '%s'...", dialog.kind, path.c_str());
   if (FileExists(path)) {
     LogMessage(" found.");
@@ -76,15 +96,27 @@ void ResetLocation() {
 
 bool SelectLevelFiles() {
   LogMessage("\n\n    File Selection\n    ==============");
-  std::string dataPath = ReadRegistryString(kGameKey, "Data Drive");
-  if (!dataPath.empty()) dataPath = ResolvePath(JoinPath(dataPath, "data/"));
-  std::string installPath = ResolvePath(ReadRegistryString(kGameKey, "Installed Directory"));
+  std::string dataPath, installPath;
+  ReadGamePaths(dataPath, installPath);
   LogMessage("\nRegistry settings:");
   LogMessage("\n Data path:    '%s'", dataPath.c_str());
   LogMessage("\n Install path: '%s'", installPath.c_str());
   LogMessage("\n");
 
-  WaitForDataDirectory(dataPath, installPath);
+  // A level given by path whose other two files lie beside it needs no data directory.
+  std::string grfBeside, pidBeside;
+  if (!gCommandLineSwp.empty()) {
+    const std::string given = ResolvePath(gCommandLineSwp);
+    const std::string name = LevelBaseName(given);
+    grfBeside = FindBesideSwp(given, name + ".grf");
+    pidBeside = FindBesideSwp(given, name + "-130.pid");
+  }
+  if (!grfBeside.empty() && !pidBeside.empty() && !DirectoryExists(dataPath)) {
+    LogMessage("\nData path '%s' not found; the level's files lie beside the SWP file.",
+               dataPath.c_str());
+  } else {
+    WaitForDataDirectory(dataPath, installPath);
+  }
 
   if (!gCommandLineSwp.empty()) {
     gSwpPath = ResolvePath(gCommandLineSwp);
@@ -104,11 +136,13 @@ bool SelectLevelFiles() {
   gGrfPath = ResolvePath(JoinPath(dataPath, grfName));
   gPidPath = ResolvePath(JoinPath(dataPath, pidName));
 
-  if (!SettleFile(kGrfDialog, dataPath, grfName, gGrfPath)) return false;
-  if (!SettleFile(kPidDialog, ResolvePath(DirectoryOf(gGrfPath)), pidName, gPidPath)) {
+  if (!SettleFile(kGrfDialog, dataPath, grfName, gGrfPath, true)) return false;
+  if (!SettleFile(kPidDialog, ResolvePath(DirectoryOf(gGrfPath)), pidName, gPidPath, true)) {
     return false;
   }
-  if (!SettleFile(kSwpDialog, installPath, gLevelName + "-130.swp", gSwpPath)) return false;
+  if (!SettleFile(kSwpDialog, installPath, gLevelName + "-130.swp", gSwpPath, false)) {
+    return false;
+  }
 
   if (!LevelNamesMatch(gGrfPath, gPidPath, gSwpPath)) {
     ThePlatform().MessageBox(
@@ -118,6 +152,34 @@ bool SelectLevelFiles() {
     LogMessage("\n *** Level file names don't match ***");
   }
   return true;
+}
+
+std::string FindBesideSwp(const std::string& swpPath, const std::string& fileName) {
+  const size_t slash = swpPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : swpPath.substr(0, slash + 1);
+  for (const std::string& candidate :
+       {JoinPath(folder, fileName), JoinPath(JoinPath(folder, "data"), fileName)}) {
+    if (FileExists(candidate)) return ResolvePath(candidate);
+  }
+  return std::string();
+}
+
+void FindLevelFiles(const std::string& swpPath, std::string& grfPath, std::string& pidPath) {
+  std::string dataPath, installPath;
+  ReadGamePaths(dataPath, installPath);
+  if (!DirectoryExists(dataPath)) dataPath = installPath;
+  // The name is the file's own, whatever the folders are called.
+  const size_t slash = swpPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : swpPath.substr(0, slash);
+  const std::string name =
+      LevelBaseName(swpPath.substr(slash == std::string::npos ? 0 : slash + 1));
+  for (auto [path, fileName] :
+       {std::pair{&grfPath, name + ".grf"}, {&pidPath, name + "-130.pid"}}) {
+    *path = dataPath.empty() ? std::string() : ResolvePath(JoinPath(dataPath, fileName));
+    if (FileExists(*path)) continue;
+    *path = FindBesideSwp(swpPath, fileName);
+    if (path->empty()) *path = JoinPath(folder, fileName);
+  }
 }
 
 std::string ChooseFile(const std::string& initialDirectory, const std::string& initialFileName,

@@ -19,6 +19,16 @@ bool SelectLevelFiles();
 // Empties the five globals.
 void ResetLocation();
 
+// ---- Files beside the SWP ---------------------------------------------------------------------
+
+// fileName beside the SWP file, else in a data folder beside it (letter case ignored); empty
+// when neither exists.
+std::string FindBesideSwp(const std::string& swpPath, const std::string& fileName);
+// The GRF and PID files of the level of swpPath without dialogs or boxes: in the data
+// directory of the registry values (else the installation directory), else beside the SWP file
+// or in data/ beside it. A file found nowhere gets its name beside the SWP file.
+void FindLevelFiles(const std::string& swpPath, std::string& grfPath, std::string& pidPath);
+
 // ---- The steps of the selection ---------------------------------------------------------------
 
 // A value of the game's registry key: from the viewer's settings file, else from the Wine

@@ -173,3 +173,35 @@ void HeadlessPlatform::TextExtent(const std::string& text, int& width, int& heig
   width = static_cast<int>(text.size()) * glyphAdvance;
   height = glyphHeight;
 }
+
+std::string HeadlessPlatform::ReadSetting(const std::string& key) {
+  auto found = settings.find(key);
+  return found == settings.end() ? std::string() : found->second;
+}
+
+void HeadlessPlatform::WriteSetting(const std::string& key, const std::string& value) {
+  if (value.empty()) {
+    settings.erase(key);
+  } else {
+    settings[key] = value;
+  }
+}
+
+// Records the image without encoding it.
+bool HeadlessPlatform::SaveImage(const std::string& path, int width, int height,
+                                 const std::vector<unsigned char>& rgba, std::string& error) {
+  if (!Succeeds("SaveImage") ||
+      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    error = "Permission denied";
+    return false;
+  }
+  savedImages.push_back(SavedImage{path, width, height});
+  return true;
+}
+
+std::string HeadlessPlatform::TakeDroppedFile() {
+  if (droppedFiles.empty()) return std::string();
+  std::string path = droppedFiles.front();
+  droppedFiles.pop_front();
+  return path;
+}

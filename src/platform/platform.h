@@ -38,6 +38,7 @@ constexpr unsigned kWmCommand = 0x0111;
 constexpr unsigned kWmSysCommand = 0x0112;
 constexpr unsigned kWmMouseMove = 0x0200;
 constexpr unsigned kWmLButtonDown = 0x0201;
+constexpr unsigned kWmDropFiles = 0x0233;  // a file was dropped: Platform::TakeDroppedFile
 
 // wParam of kWmSysCommand.
 constexpr unsigned kScScreenSave = 0xF140;
@@ -71,6 +72,8 @@ enum VirtualKey : int {
   kVkDelete = 0x2E,
   kVkF1 = 0x70,
   kVkF4 = 0x73,
+  kVkF9 = 0x78,
+  kVkF12 = 0x7B,
 };
 
 using WindowHandle = void*;
@@ -229,6 +232,28 @@ class Platform {
   virtual void DeleteFont() = 0;
   virtual bool GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>& glyphs) = 0;
   virtual void TextExtent(const std::string& text, int& width, int& height) = 0;
+
+  // ---- The viewer's own services: its settings, images, the clipboard, the window's title,
+  // the recent-levels menu and dropped files.
+
+  // The viewer's settings (not the game's): text by key ("Group/name"); empty when unset. An
+  // empty value removes the key. A settings file that cannot be read or written is ignored
+  // with one log line; the values then live for the run only.
+  virtual std::string ReadSetting(const std::string& key) = 0;
+  virtual void WriteSetting(const std::string& key, const std::string& value) = 0;
+  // Writes RGBA pixels (rows bottom-up, as GL reads them) in the format the file's suffix
+  // names. False with a reason in error.
+  virtual bool SaveImage(const std::string& path, int width, int height,
+                         const std::vector<unsigned char>& rgba, std::string& error) = 0;
+  // The user's pictures folder; empty when the desktop has none.
+  virtual std::string PicturesFolder() = 0;
+  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual void SetWindowTitle(WindowHandle window, const std::string& title) = 0;
+  // The entries of File > Recent Levels, newest first; entry i sends command firstCommand + i.
+  virtual void SetRecentLevelsMenu(WindowHandle window, const std::vector<std::string>& labels,
+                                   int firstCommand) = 0;
+  // The oldest file dropped on the window and not yet taken; empty when none.
+  virtual std::string TakeDroppedFile() = 0;
 };
 
 // The installed platform; never null (a HeadlessPlatform answering OK is there by default).
@@ -339,6 +364,34 @@ class HeadlessPlatform : public Platform {
 
   FontRequest font;
   bool fontCreated = false;
+
+  std::map<std::string, std::string> settings;  // the viewer's settings, in memory only
+  class SavedImage {
+   public:
+    std::string path;
+    int width, height;
+  };
+  std::vector<SavedImage> savedImages;  // every image written ("SaveImage" in failingCalls fails)
+  std::string picturesFolder;
+  std::string clipboard;
+  std::string windowTitle;
+  std::vector<std::string> recentMenu;
+  int recentMenuFirstCommand = 0;
+  std::deque<std::string> droppedFiles;
+
+  std::string ReadSetting(const std::string& key) override;
+  void WriteSetting(const std::string& key, const std::string& value) override;
+  bool SaveImage(const std::string& path, int width, int height,
+                 const std::vector<unsigned char>& rgba, std::string& error) override;
+  std::string PicturesFolder() override { return picturesFolder; }
+  void SetClipboardText(const std::string& text) override { clipboard = text; }
+  void SetWindowTitle(WindowHandle, const std::string& title) override { windowTitle = title; }
+  void SetRecentLevelsMenu(WindowHandle, const std::vector<std::string>& labels,
+                           int firstCommand) override {
+    recentMenu = labels;
+    recentMenuFirstCommand = firstCommand;
+  }
+  std::string TakeDroppedFile() override;
 
  protected:
   bool Succeeds(const char* call);

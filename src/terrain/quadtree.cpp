@@ -80,6 +80,15 @@ void TerrainNode::UpdateBoundsRecursive() {
   UpdateBounds();
 }
 
+void TerrainNode::MarkDirty() {
+  if (isTextureLeaf) {
+    if (texture) needsBake = true;
+    return;
+  }
+  if (isLeaf) return;
+  for (TerrainNode* child : children) child->MarkDirty();
+}
+
 // ---- Level-of-detail rules --------------------------------------------------------------------
 
 int WantedDepth(int bias, float distance) {

@@ -37,6 +37,10 @@ TEST(CommandLine, AllOptions) {
   EXPECT_FLOAT_EQ(options.cameraYaw, 90);
   EXPECT_FALSE(options.pitchGiven);
 
+  EXPECT_FALSE(options.hideHelp);
+  ASSERT_TRUE(Parse({"--hide-help"}, options, error));
+  EXPECT_TRUE(options.hideHelp);
+
   ASSERT_TRUE(Parse({"--camera", "0,0,0,10,-20", "--", "-odd.swp"}, options, error));
   EXPECT_FLOAT_EQ(options.cameraPitch, -20);
   EXPECT_EQ(options.levelSwp, "-odd.swp");

@@ -87,6 +87,23 @@ TEST_F(ExportCommandTest, ExportSelectedObjectNeedsASelection) {
   EXPECT_EQ(ObjectsIn(path), 1u);
 }
 
+TEST_F(ExportCommandTest, CtrlEAndCtrlShiftEAreTheShortcuts) {
+  Key('E');  // alone: nothing
+  EXPECT_TRUE(platform.fileRequests.empty());
+  EXPECT_TRUE(platform.boxes.empty());
+  Send(kWmKeyDown, kVkControl);
+  Key('E');
+  ASSERT_EQ(platform.fileRequests.size(), 1u);  // cancelled
+  EXPECT_EQ(platform.fileRequests[0].title, kExportLevelTitle);
+  Send(kWmKeyDown, kVkShift);
+  Key('E');
+  ASSERT_EQ(platform.boxes.size(), 1u);  // nothing selected
+  EXPECT_EQ(platform.boxes[0].title, kExportSelectedTitle);
+  Send(kWmKeyUp, kVkShift);
+  Send(kWmKeyUp, kVkControl);
+  EXPECT_EQ(platform.fileRequests.size(), 1u);
+}
+
 TEST_F(ExportCommandTest, AFailedExportSaysWhyAndLeavesNoFile) {
   const std::string path = folder + "/no such folder/level.glb";
   platform.fileAnswers.push_back(path);

@@ -112,13 +112,15 @@ TEST(EndToEnd, ScreenshotShowsTheEmptyViewWithHelpPanelAndReadOuts) {
   QImage image(QString::fromStdString((run.dir / "shot.png").string()));
   ASSERT_EQ(image.width(), 800);
   ASSERT_EQ(image.height(), 600);
-  // White view; the translucent grey panel from (40, 40) to (760, 560).
+  // White above the horizon, the flat terrain below it (the grey of a bake without terrain
+  // layers, lit); the translucent grey panel from (40, 40) to (760, 560).
   EXPECT_EQ(Grey(image, 5, 300), 255);
   EXPECT_EQ(Grey(image, 39, 300), 255);
   EXPECT_EQ(Grey(image, 760, 300), 255);
-  EXPECT_EQ(Grey(image, 400, 560), 255);
   EXPECT_EQ(Grey(image, 400, 39), 255);
-  for (auto [x, y] : {std::pair{40, 559}, {759, 559}, {759, 60}, {400, 300}})
+  EXPECT_GT(Grey(image, 400, 580), 100);
+  EXPECT_LT(Grey(image, 400, 580), 240);
+  for (auto [x, y] : {std::pair{40, 60}, {759, 290}, {759, 60}, {400, 300}})
     EXPECT_NEAR(Grey(image, x, y), 148, 2) << x << "," << y;
   // White help text from (100, 100); black read-outs at the top left and the fps at the right.
   EXPECT_GT(CountPixels(image, 100, 85, 300, 180, false), 100);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "inspect/inspect.h"
@@ -76,6 +77,9 @@ TEST(InspectBlocks, AFileThatDoesNotLoadGivesOneLineAndAFailure) {
 }
 
 TEST(InspectOptions, LevelFilesDefaultBesideTheSwpFile) {
+  // No game settings, no Wine prefix: nothing but the SWP's folder to look in.
+  setenv("XDG_CONFIG_HOME", "/nonexistent/config", 1);
+  setenv("WINEPREFIX", "/nonexistent/wine", 1);
   LevelOptions options;
   std::string error;
   ASSERT_TRUE(ParseLevelOptions({"--record", "5", "levels/alpha-130.swp", "-o", "x.png", "--raw"},

@@ -323,4 +323,77 @@ TEST_F(SelectTest, MissingCommandLineLevelIsOfferedInTheSwpDialog) {
   EXPECT_EQ(gSwpPath, chosen);
 }
 
+// Files copied into one folder: the GRF and PID beside the SWP, or in data/ beside it.
+TEST_F(SelectTest, FilesBesideTheSwpNeedNoDataDirectoryNorDialog) {
+  for (const char* layout : {"", "data/"}) {
+    SCOPED_TRACE(layout);
+    ResetLocation();
+    platform.boxes.clear();
+    const std::string grf = Write(std::string("copy/") + layout + "Alpha.GRF");
+    const std::string pid = Write(std::string("copy/") + layout + "alpha-130.pid");
+    gCommandLineSwp = Write("copy/alpha-130.swp");
+    ASSERT_TRUE(OpenLogFile(Path("debuglog.txt").c_str()));
+
+    ASSERT_TRUE(SelectLevelFiles());
+
+    EXPECT_TRUE(platform.boxes.empty());  // no registry values, yet no prompt for the disc
+    EXPECT_TRUE(platform.fileRequests.empty());
+    EXPECT_EQ(gGrfPath, grf);
+    EXPECT_EQ(gPidPath, pid);
+    const std::string log = Log();
+    EXPECT_NE(log.find("\nData path '' not found; the level's files lie beside the SWP file."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nChecking for GRF file: '" + grf + "'... found beside the SWP file."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nChecking for PID file: '" + pid + "'... found beside the SWP file."),
+              std::string::npos);
+    std::filesystem::remove_all(Path("copy"));
+  }
+}
+
+TEST_F(SelectTest, TheDataDirectoryWinsOverFilesBesideTheSwp) {
+  InstallGame();
+  const std::string grf = Write("cdrom/data/alpha.grf");
+  Write("copy/alpha.grf");
+  const std::string pidBeside = Write("copy/alpha-130.pid");
+  gCommandLineSwp = Write("copy/alpha-130.swp");
+
+  ASSERT_TRUE(SelectLevelFiles());
+
+  EXPECT_EQ(gGrfPath, grf);
+  EXPECT_EQ(gPidPath, pidBeside);  // missing from the disc
+  EXPECT_NE(Log().find(FoundLine("GRF", grf)), std::string::npos);
+  EXPECT_TRUE(platform.fileRequests.empty());
+}
+
+TEST_F(SelectTest, WithoutFilesBesideTheSwpTheDialogsComeAsBefore) {
+  gCommandLineSwp = Write("copy/alpha-130.swp");
+  Write("copy/alpha.grf");  // the PID is missing: the data directory is asked for as before
+  ASSERT_FALSE(SelectLevelFiles());
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].title, kPromptTitle);
+  // The GRF lies beside the SWP; the PID dialog opens (and is cancelled).
+  ASSERT_EQ(platform.fileRequests.size(), 1u);
+  EXPECT_EQ(platform.fileRequests[0].title, "Load .PID File");
+}
+
+// What veldview-inspect uses: the same places, no dialogs, names beside the SWP as the last word.
+TEST_F(SelectTest, FindLevelFilesLooksInTheDataDirectoryThenBesideTheSwp) {
+  InstallGame();
+  const std::string grf = Write("cdrom/data/alpha.grf");
+  const std::string pid = Write("copy/data/alpha-130.pid");
+  std::string grfFound, pidFound;
+  FindLevelFiles(Path("copy/alpha-130.swp"), grfFound, pidFound);
+  EXPECT_EQ(grfFound, grf);
+  EXPECT_EQ(pidFound, pid);
+
+  FindLevelFiles(Path("my-levels/beta-130.swp"), grfFound, pidFound);
+  EXPECT_EQ(grfFound, Path("my-levels/beta.grf"));
+  EXPECT_EQ(pidFound, Path("my-levels/beta-130.pid"));
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_TRUE(platform.fileRequests.empty());
+}
+
 }  // namespace

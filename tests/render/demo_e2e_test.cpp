@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kWithXvfb = std::string(VV_SOURCE_DIR) + "/tests/e2e/with_xvfb.sh";
 const std::string kDrivePick = std::string(VV_SOURCE_DIR) + "/tests/render/drive_pick.sh";
+const std::string kDriveTerrain = std::string(VV_SOURCE_DIR) + "/tests/render/drive_terrain.sh";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,25 +50,27 @@ int Count(const QImage& image, int x0, int y0, int x1, int y1, Test test) {
   return count;
 }
 
-// One run of the program: the info window's text and the screenshot of its last frame.
+// One run of the program in a folder of its own: a driver script given the program, the level,
+// the screenshot's name and extra arguments; what it leaves in the folder.
 class DemoRun {
  public:
-  fs::path dir = fs::current_path() / "demo_run";
+  fs::path dir;
   int exitCode = -1;
   std::string error;
 
-  DemoRun() {
+  DemoRun(const std::string& name, const std::string& script, const std::string& extra)
+      : dir(fs::current_path() / name) {
     fs::remove_all(dir);
     if (!WriteDemoLevel((dir / "level").string(), error)) return;
-    std::string command = "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" +
-                          (dir / "level/config").string() + "' WINEPREFIX='" +
-                          (dir / "no-wine").string() + "' timeout 120 " + kWithXvfb + " " +
-                          kDrivePick + " " + kVeldview + " level/demo-130.swp shot.png info.txt" +
-                          " >out.txt 2>err.txt";
+    std::string command =
+        "cd '" + dir.string() + "' && XDG_CONFIG_HOME='" + (dir / "level/config").string() +
+        "' WINEPREFIX='" + (dir / "no-wine").string() + "' timeout 120 " + kWithXvfb + " " +
+        script + " " + kVeldview + " level/demo-130.swp shot.png " + extra + " >out.txt 2>err.txt";
     int status = std::system(command.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     error = ReadFile(dir / "err.txt");
   }
+  QImage Screenshot() const { return QImage(QString::fromStdString((dir / "shot.png").string())); }
 };
 
 void ExpectValueTableOfTheMonument(const std::string& info) {
@@ -117,7 +120,7 @@ void ExpectSkyTexturedObjectsCutOutsAndOutline(const QImage& image) {
 
 // The player start looks at the monument: a click in the middle of the view selects it.
 TEST(DemoLevelEndToEnd, ClickAndVDumpTheObjectAndTheViewShowsTheLevel) {
-  DemoRun run;
+  DemoRun run("demo_run", kDrivePick, "info.txt");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   // The off-screen buffer of the terrain exists on the window system's GL.
   EXPECT_NE(ReadFile(run.dir / "debuglog.txt").find("Created a 128 x 128 pbuffer\n"),
@@ -127,6 +130,66 @@ TEST(DemoLevelEndToEnd, ClickAndVDumpTheObjectAndTheViewShowsTheLevel) {
   ASSERT_EQ(image.width(), 800);
   ASSERT_EQ(image.height(), 600);
   ExpectSkyTexturedObjectsCutOutsAndOutline(image);
+}
+
+// The ground of the view: below the horizon, left of the help panel's place.
+constexpr int kGroundTop = 340;
+
+bool White(int r, int g, int b) {
+  return r > 245 && g > 245 && b > 245;
+}
+// The background of a bake without layers.
+bool ClearGrey(int r, int g, int b) {
+  return std::abs(r - 204) < 8 && std::abs(g - 204) < 8 && std::abs(b - 204) < 8;
+}
+bool Cyan(int r, int g, int b) {
+  return r < 80 && g > 200 && b > 200;
+}
+int Brightness(QRgb pixel) {
+  return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+}
+
+// The ground is the baked terrain: grass and the path laid over it, never the window's white or
+// the bake's grey; switching "Shadows" off through the menu takes the objects' shadows away.
+TEST(DemoLevelEndToEnd, TheGroundIsTexturedAndShadowedUntilTheMenuTurnsShadowsOff) {
+  DemoRun shadows("terrain_shadows", kDriveTerrain, "");
+  ASSERT_EQ(shadows.exitCode, 0) << shadows.error;
+  DemoRun plain("terrain_no_shadows", kDriveTerrain, "no-shadows");
+  ASSERT_EQ(plain.exitCode, 0) << plain.error;
+  const QImage image = shadows.Screenshot(), unshadowed = plain.Screenshot();
+  ASSERT_EQ(image.size(), QSize(800, 600));
+  ASSERT_EQ(unshadowed.size(), QSize(800, 600));
+
+  const int ground = 800 * (600 - kGroundTop);
+  auto grass = [](int r, int g, int b) { return g > r + 20 && g > b + 20; };
+  auto path = [](int r, int g, int b) { return r > b + 30 && r >= g && r > 90; };
+  auto bare = [](int r, int g, int b) { return White(r, g, b) || ClearGrey(r, g, b); };
+  EXPECT_GT(Count(image, 0, kGroundTop, 800, 600, grass), ground / 10);
+  EXPECT_GT(Count(image, 0, kGroundTop, 800, 600, path), ground / 5);
+  EXPECT_LT(Count(image, 0, kGroundTop, 800, 600, bare), ground / 100);
+
+  // Shadowed texels keep at least half their brightness; unshadowed ones are the same.
+  int darker = 0, brighter = 0;
+  for (int y = 300; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const int with = Brightness(image.pixel(x, y)), without = Brightness(unshadowed.pixel(x, y));
+      darker += with < without * 8 / 10 ? 1 : 0;
+      brighter += with > without + 30 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(darker, 200);
+  EXPECT_LT(brighter, 50);
+}
+
+TEST(DemoLevelEndToEnd, DrawOutlineFromTheMenuTracesTheTerrainMeshInCyan) {
+  DemoRun plain("terrain_plain", kDriveTerrain, "");
+  ASSERT_EQ(plain.exitCode, 0) << plain.error;
+  DemoRun outline("terrain_outline", kDriveTerrain, "outline");
+  ASSERT_EQ(outline.exitCode, 0) << outline.error;
+  EXPECT_LT(Count(plain.Screenshot(), 0, kGroundTop, 800, 600, Cyan), 20);
+  EXPECT_GT(Count(outline.Screenshot(), 0, kGroundTop, 800, 600, Cyan), 2000);
+  EXPECT_NE(ReadFile(outline.dir / "debuglog.txt").find("Created a 128 x 128 pbuffer\n"),
+            std::string::npos);
 }
 
 }  // namespace

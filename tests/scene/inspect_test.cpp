@@ -157,6 +157,30 @@ TEST_F(InspectSceneTest, AFailedLoadStillPrintsAnEmptyWorld) {
                 "/beta-130.pid': cannot open the file: No such file or directory");
 }
 
+TEST_F(InspectSceneTest, FindsTheFilesInADataFolderOrThroughTheGameSettings) {
+  uint32_t box = level->AddObject2("box", QuadGeometry(1), {});
+  level->Place(box, "box", {});
+  level->Finish();
+  std::filesystem::create_directories(folder + "/data");
+  ASSERT_TRUE(level->Save(folder + "/data/delta.grf"));
+  ASSERT_TRUE(textures.Save(folder + "/data/delta-130.pid", folder + "/delta-130.swp"));
+  ASSERT_EQ(Inspect("scene '" + folder + "/delta-130.swp'"), 0) << err;
+  Json scene;
+  std::string error;
+  ASSERT_TRUE(ParseJson(out, scene, error)) << error;
+  EXPECT_EQ(scene["objects"].size(), 1u);
+  EXPECT_EQ(scene["messages"].size(), 0u);
+
+  // The game's settings file points at a data directory elsewhere.
+  std::filesystem::create_directories(folder + "/disc/data");
+  std::filesystem::rename(folder + "/data/delta.grf", folder + "/disc/data/delta.grf");
+  std::filesystem::create_directories(folder + "/config/Quellmark");
+  std::ofstream(folder + "/config/Quellmark/Veldmoor.conf")
+      << "[SOFTWARE\\Quellmark\\Veldmoor]\nData Drive="
+      << std::filesystem::absolute(folder).string() << "/disc/\n";
+  EXPECT_EQ(Inspect("scene '" + folder + "/delta-130.swp'"), 0) << err;
+}
+
 TEST_F(InspectSceneTest, OtherFilesByOption) {
   uint32_t box = level->AddObject2("box", QuadGeometry(1), {});
   level->Place(box, "box", {});

@@ -103,7 +103,10 @@ class InspectTest : public LevelTest {
   }
 
   int Inspect(const std::string& arguments) {
-    std::string command = std::string("'") + VV_BINARY_DIR + "/tools/inspect/veldview-inspect' " +
+    // The user's game settings and Wine prefix stay out of it.
+    const std::string home = std::filesystem::absolute(folder).string();
+    std::string command = "env XDG_CONFIG_HOME='" + home + "/config' WINEPREFIX='" + home +
+                          "/no-wine' '" + VV_BINARY_DIR + "/tools/inspect/veldview-inspect' " +
                           arguments + " >'" + folder + "/out.json' 2>'" + folder + "/err.txt'";
     int status = std::system(command.c_str());
     out = ReadFile(folder + "/out.json");

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "location/location.h"
+
 namespace {
 
 std::vector<const InspectCommand*>& Registry() {
@@ -102,9 +104,9 @@ bool ParseLevelOptions(const std::vector<std::string>& args,
     error = "no LEVEL.swp given";
     return false;
   }
-  std::string grfBeside, pidBeside;
-  LevelFilesBeside(out.swpPath, grfBeside, pidBeside);
-  if (out.grfPath.empty()) out.grfPath = grfBeside;
-  if (out.pidPath.empty()) out.pidPath = pidBeside;
+  std::string grfFound, pidFound;
+  FindLevelFiles(out.swpPath, grfFound, pidFound);
+  if (out.grfPath.empty()) out.grfPath = grfFound;
+  if (out.pidPath.empty()) out.pidPath = pidFound;
   return true;
 }

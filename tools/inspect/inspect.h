@@ -27,7 +27,9 @@ const InspectCommand* FindInspectCommand(const std::string& name);
 int InspectFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The three files of a level: LEVEL.swp, with --grf G and --pid P defaulting to L.grf and
-// L-130.pid beside the SWP file (L: the SWP file name up to its last '-', or else its last '.').
+// L-130.pid found as the viewer finds them, without dialogs: in the game's data directory (its
+// settings file, its Wine prefix), beside the SWP file, or in data/ beside it (L: the SWP file
+// name up to its last '-', or else its last '.'). Found nowhere, they are named beside the SWP.
 class LevelOptions {
  public:
   std::string swpPath;

@@ -13,8 +13,9 @@ void PrintUsage(FILE* out) {
     std::fprintf(out, "  %s %s\n      %s\n", command->name, command->usage, command->summary);
   }
   std::fprintf(out,
-               "\nCommands that take LEVEL.swp also take --grf G and --pid P, which default to\n"
-               "L.grf and L-130.pid beside the SWP file.\n");
+               "\nCommands that take LEVEL.swp also take --grf G and --pid P. Without them L.grf\n"
+               "and L-130.pid are looked for in the game's data directory, beside the SWP file\n"
+               "and in data/ beside it.\n");
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <QKeyEvent>
+#include <QSettings>
 #include <QWidget>
+
+#include <map>
+#include <string>
 
 #include "ui/ui.h"
 
@@ -11,3 +15,22 @@ int VirtualKeyOf(const QKeyEvent& event);
 
 // The info window (dialog 102) owned by parent.
 TextWindow* CreateInfoDialog(QWidget* parent);
+
+// The viewer's own settings: $XDG_CONFIG_HOME/VeldView/VeldView.conf, opened at the first use
+// (after the log). A file that is not settings text, or that cannot be written, is ignored with
+// one log line and never written over; the values then live in memory for the run.
+class ViewerSettings {
+ public:
+  ViewerSettings();
+  std::string Read(const std::string& key);
+  void Write(const std::string& key, const std::string& value);  // empty removes
+  QByteArray ReadBytes(const std::string& key);
+  void WriteBytes(const std::string& key, const QByteArray& bytes);
+
+ private:
+  void Open();
+  QSettings settings_;
+  bool opened_ = false;
+  bool inMemory_ = false;
+  std::map<std::string, std::string> memory_;
+};

@@ -2,8 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
@@ -11,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -40,6 +45,7 @@ class GLSurface : public QWindow {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   QtPlatform::Impl& impl_;
@@ -55,10 +61,21 @@ class MainWindow : public QMainWindow {
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QtPlatform::Impl& impl_;
 };
+
+// The local files of a drag, if it carries any.
+QStringList DraggedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.push_back(url.toLocalFile());
+  return files;
+}
 
 // Events arrive in batches between frames, so a press and its release can both land before the
 // next query; such a key still counts as down at that query.
@@ -87,6 +104,9 @@ class QtPlatform::Impl {
   QFont font;
   bool fontCreated = false;
   std::unique_ptr<HeadlessPlatform> script;  // answers for a non-interactive run
+  ViewerSettings settings;
+  QMenu* recentMenu = nullptr;
+  std::deque<std::string> droppedFiles;
 
   void Post(unsigned message, unsigned long long wParam, long long lParam) {
     WindowMessage queued;
@@ -102,6 +122,7 @@ class QtPlatform::Impl {
     if (key == 0) return;
     // Auto-repeat repeats the key-down message only, as the Windows keyboard does.
     if (!down && event->isAutoRepeat()) return;
+    if (down) ReleaseModifiersUpElsewhere(event->modifiers());
     KeyState& state = keys[key];
     if (down && !state.down) state.pressedSinceQuery = true;
     state.down = down;
@@ -109,6 +130,26 @@ class QtPlatform::Impl {
     // Alt+F4 closes the window, as the default window procedure of Windows does; without a
     // window manager nothing else would.
     if (down && key == kVkF4 && (event->modifiers() & Qt::AltModifier)) Post(kWmClose, 0, 0);
+  }
+
+  // A modifier released while a menu or a dialog had the keyboard sent its key-up there.
+  void ReleaseModifiersUpElsewhere(Qt::KeyboardModifiers modifiers) {
+    const std::pair<int, Qt::KeyboardModifier> modifierKeys[] = {{kVkShift, Qt::ShiftModifier},
+                                                                 {kVkControl, Qt::ControlModifier},
+                                                                 {kVkMenu, Qt::AltModifier}};
+    for (auto [key, modifier] : modifierKeys) {
+      auto found = keys.find(key);
+      if (found == keys.end() || !found->second.down || (modifiers & modifier)) continue;
+      found->second.down = false;
+      Post(kWmKeyUp, static_cast<unsigned>(key), 0);
+    }
+  }
+
+  void Drop(const QStringList& files) {
+    for (const QString& file : files) {
+      droppedFiles.push_back(file.toStdString());
+      Post(kWmDropFiles, 0, 0);
+    }
   }
 
   long long MousePosition(QMouseEvent* event) const {
@@ -131,6 +172,14 @@ class QtPlatform::Impl {
     QTimer::singleShot(0, [target] {
       if (target) target->requestActivate();
     });
+  }
+
+  // A box or dialog opened in flying mode gets the mouse while it is open.
+  template <typename Run>
+  void ReleaseGrabWhile(Run run) {
+    if (surface) surface->setMouseGrabEnabled(false);
+    run();
+    ApplyCapture();
   }
 
   // Like a Windows capture, the grab holds only while the window is active.
@@ -167,13 +216,12 @@ class QtPlatform::Impl {
     return action;
   }
 
-  // File > Export (commands 41200 and 41201 of the window procedure), after the specified entries.
+  // File > Export (commands 41200 and 41201), after the other File entries; the window
+  // procedure handles the keys after the tab.
   void AddExportEntries(QMenu* file) {
     file->addSeparator();
-    AddCommand(file, "Export Level\u2026", 41200, false, false)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    AddCommand(file, "Export Selected Object\u2026", 41201, false, false)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    AddCommand(file, "&Export Level\u2026\tCtrl+E", 41200, false, false);
+    AddCommand(file, "Export Selected Object\u2026\tCtrl+Shift+E", 41201, false, false);
   }
 
   void BuildMenu() {
@@ -190,9 +238,57 @@ class QtPlatform::Impl {
     AddCommand(renderer, "Shadows", 40006, true, true);
     renderer->addSeparator();
     AddCommand(renderer, "Freeze &Frustrum", 40004, true, false);
+    AddFileEntries(file);
     AddExportEntries(file);
-    for (QMenu* menu : {file, options, terrain, renderer})
+    QMenu* view = ViewMenu(bar);
+    AddViewEntries(view);
+    for (QMenu* menu : {file, options, terrain, renderer, view})
       QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { FocusSurface(); });
+  }
+
+  // After Exit; the shortcut after the tab is the key the window procedure handles.
+  void AddFileEntries(QMenu* file) {
+    file->addSeparator();
+    AddCommand(file, "&Open Level…\tCtrl+O", 41000, false, false);
+    recentMenu = file->addMenu("&Recent Levels");
+    QObject::connect(recentMenu, &QMenu::aboutToHide, recentMenu, [this] { FocusSurface(); });
+    recentMenu->addAction("(none)")->setEnabled(false);
+    AddCommand(file, "&Save Screenshot\tF12", 41001, false, false);
+  }
+
+  static QMenu* ViewMenu(QMenuBar* bar) {
+    for (QAction* action : bar->actions())
+      if (action->menu() && action->text() == "&View") return action->menu();
+    return bar->addMenu("&View");
+  }
+
+  void AddViewEntries(QMenu* view) {
+    AddCommand(view, "&Copy Camera\tCtrl+C", 41002, false, false);
+    QMenu* views = view->addMenu("Saved &Views");
+    QObject::connect(views, &QMenu::aboutToHide, views, [this] { FocusSurface(); });
+    for (int slot = 1; slot <= 9; ++slot) {
+      const std::string n = std::to_string(slot);
+      AddCommand(views, ("Go to View &" + n + "\tF" + n).c_str(), 41030 + slot - 1, false, false);
+    }
+    views->addSeparator();
+    for (int slot = 1; slot <= 9; ++slot) {
+      const std::string n = std::to_string(slot);
+      AddCommand(views, ("Save View " + n + "\tShift+F" + n).c_str(), 41020 + slot - 1, false,
+                 false);
+    }
+  }
+
+  void SetRecentLevels(const std::vector<std::string>& labels, int firstCommand) {
+    if (!recentMenu) return;
+    for (QAction* action : recentMenu->actions()) {
+      for (auto it = menuActions.begin(); it != menuActions.end();)
+        it = it->second == action ? menuActions.erase(it) : std::next(it);
+      recentMenu->removeAction(action);
+      action->deleteLater();
+    }
+    if (labels.empty()) recentMenu->addAction("(none)")->setEnabled(false);
+    for (size_t i = 0; i < labels.size(); ++i)
+      AddCommand(recentMenu, labels[i].c_str(), firstCommand + static_cast<int>(i), false, false);
   }
 };
 
@@ -223,6 +319,30 @@ void GLSurface::resizeEvent(QResizeEvent*) {
   const qreal ratio = devicePixelRatio();
   impl_.Post(kWmSize, 0,
              MakeLParam(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio)));
+}
+
+bool GLSurface::event(QEvent* event) {
+  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!DraggedFiles(drag->mimeData()).isEmpty()) drag->acceptProposedAction();
+    return true;
+  }
+  if (event->type() == QEvent::Drop) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    impl_.Drop(DraggedFiles(drop->mimeData()));
+    drop->acceptProposedAction();
+    return true;
+  }
+  return QWindow::event(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  impl_.Drop(DraggedFiles(event->mimeData()));
+  event->acceptProposedAction();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -280,7 +400,14 @@ QtPlatform::~QtPlatform() {
 
 void QtPlatform::SetNonInteractive(bool nonInteractive) {
   impl_->script.reset(nonInteractive ? new HeadlessPlatform : nullptr);
-  if (impl_->script) impl_->script->echoBoxesToStderr = true;
+  if (!impl_->script) return;
+  impl_->script->echoBoxesToStderr = true;
+  // Test hook: VELDVIEW_FILE_ANSWERS names a file whose lines answer the file dialogs in order.
+  QFile answers(qEnvironmentVariable("VELDVIEW_FILE_ANSWERS"));
+  if (!answers.fileName().isEmpty() && answers.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    for (const QByteArray& line : answers.readAll().split('\n'))
+      if (!line.isEmpty()) impl_->script->fileAnswers.push_back(line.toStdString());
+  }
 }
 
 int QtPlatform::MessageBox(const std::string& text, const std::string& title, unsigned style) {
@@ -311,7 +438,7 @@ int QtPlatform::MessageBox(const std::string& text, const std::string& title, un
   }
   for (const Button& b : buttons) box.addButton(b.button);
   box.setDefaultButton(buttons.front().button);
-  box.exec();
+  impl_->ReleaseGrabWhile([&box] { box.exec(); });
   impl_->FocusSurface();
   QAbstractButton* clicked = box.clickedButton();
   for (const Button& b : buttons)
@@ -333,7 +460,8 @@ std::string QtPlatform::ChooseFile(const std::string& initialDirectory,
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(QString::fromStdString(filterDescription + " (" + filterPattern + ")"));
   if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
-  const bool accepted = dialog.exec() == QDialog::Accepted;
+  bool accepted = false;
+  impl_->ReleaseGrabWhile([&] { accepted = dialog.exec() == QDialog::Accepted; });
   impl_->FocusSurface();
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
   return dialog.selectedFiles().front().toStdString();
@@ -422,11 +550,17 @@ WindowHandle QtPlatform::CreateMainWindow(const std::string& title, int clientWi
   window->setCentralWidget(container);
   window->resize(clientWidth, clientHeight + window->menuBar()->sizeHint().height());
   window->move(0, 0);
+  window->setAcceptDrops(true);
+  // A scripted run keeps the size asked for, whatever the user's last window was.
+  if (!impl_->script) window->restoreGeometry(impl_->settings.ReadBytes("Window/geometry"));
   return window;
 }
 
 bool QtPlatform::DestroyMainWindow(WindowHandle window) {
   if (!window || window != impl_->mainWindow) return false;
+  if (!impl_->script)
+    impl_->settings.WriteBytes("Window/geometry", impl_->mainWindow->saveGeometry());
+  impl_->recentMenu = nullptr;
   delete impl_->mainWindow;
   impl_->mainWindow = nullptr;
   impl_->surface = nullptr;
@@ -684,4 +818,42 @@ void QtPlatform::TextExtent(const std::string& text, int& width, int& height) {
 
 TextWindow* QtPlatform::CreateInfoWindow() {
   return CreateInfoDialog(impl_->mainWindow);
+}
+
+std::string QtPlatform::ReadSetting(const std::string& key) {
+  return impl_->settings.Read(key);
+}
+
+void QtPlatform::WriteSetting(const std::string& key, const std::string& value) {
+  impl_->settings.Write(key, value);
+}
+
+bool QtPlatform::SaveImage(const std::string& path, int width, int height,
+                           const std::vector<unsigned char>& rgba, std::string& error) {
+  return SaveImageFile(path, width, height, rgba, error);
+}
+
+std::string QtPlatform::PicturesFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
+}
+
+void QtPlatform::SetClipboardText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void QtPlatform::SetWindowTitle(WindowHandle window, const std::string& title) {
+  if (window && window == impl_->mainWindow)
+    impl_->mainWindow->setWindowTitle(QString::fromStdString(title));
+}
+
+void QtPlatform::SetRecentLevelsMenu(WindowHandle window, const std::vector<std::string>& labels,
+                                     int firstCommand) {
+  if (window && window == impl_->mainWindow) impl_->SetRecentLevels(labels, firstCommand);
+}
+
+std::string QtPlatform::TakeDroppedFile() {
+  if (impl_->droppedFiles.empty()) return std::string();
+  std::string path = impl_->droppedFiles.front();
+  impl_->droppedFiles.pop_front();
+  return path;
 }

@@ -7,6 +7,12 @@
 #include "platform/platform.h"
 #include "ui/ui.h"
 
+// Whether an image can be written in the format the path's suffix names (.png, .jpg, .bmp, ...).
+bool CanWriteImageFormat(const std::string& path);
+// RGBA rows bottom-up into the image format the path's suffix names; false with a reason.
+bool SaveImageFile(const std::string& path, int width, int height,
+                   const std::vector<unsigned char>& rgba, std::string& error);
+
 class QtPlatform : public Platform, public TextWindowHost {
  public:
   QtPlatform();
@@ -65,6 +71,17 @@ class QtPlatform : public Platform, public TextWindowHost {
 
   // The info window (dialog 102): modeless, owned by the main window.
   TextWindow* CreateInfoWindow() override;
+
+  std::string ReadSetting(const std::string& key) override;
+  void WriteSetting(const std::string& key, const std::string& value) override;
+  bool SaveImage(const std::string& path, int width, int height,
+                 const std::vector<unsigned char>& rgba, std::string& error) override;
+  std::string PicturesFolder() override;
+  void SetClipboardText(const std::string& text) override;
+  void SetWindowTitle(WindowHandle window, const std::string& title) override;
+  void SetRecentLevelsMenu(WindowHandle window, const std::vector<std::string>& labels,
+                           int firstCommand) override;
+  std::string TakeDroppedFile() override;
 
   class Impl;
 

@@ -1,0 +1,200 @@
+// Levels opened from the running window: File > Open Level…, File > Recent Levels, dropped files;
+// and the keys and menu commands of the viewer's own features.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/app.h"
+#include "camera/camera.h"
+#include "location/location.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+#include "ui/ui.h"
+
+bool gLevelLoaded = false;
+
+namespace {
+
+constexpr const char* kRecentKey = "RecentLevels/";
+
+std::string RecentKey(int index) {
+  return kRecentKey + std::to_string(index + 1);
+}
+
+void WriteRecentLevels(const std::vector<std::string>& levels) {
+  for (int i = 0; i < kRecentLevelCount; ++i)
+    ThePlatform().WriteSetting(RecentKey(i), i < static_cast<int>(levels.size())
+                                                 ? levels[static_cast<size_t>(i)]
+                                                 : std::string());
+}
+
+// "&1 demo  (/home/me/levels)": the mnemonic, the level's name and its folder.
+std::string RecentLabel(int index, const std::string& swpPath) {
+  std::string folder = std::filesystem::path(swpPath).parent_path().string();
+  std::string label =
+      "&" + std::to_string(index + 1) + " " + LevelBaseName(swpPath) + "  (" + folder + ")";
+  // A '&' of the name or folder is shown, not taken for a mnemonic.
+  for (size_t at = label.find('&', 1); at != std::string::npos; at = label.find('&', at + 2))
+    label.insert(at, 1, '&');
+  return label;
+}
+
+// The level, its model display lists and textures, the sky, the terrain and the selection go;
+// the scene's start values come back.
+void UnloadLevel() {
+  gSelected = nullptr;
+  gSelectedTri = 0;
+  KillModels();
+  if (gSkyTexture && gSkyTexture->glName != 0) glDeleteTextures(1, &gSkyTexture->glName);
+  ResetScene();
+  delete gTerrainRoot;
+  gTerrainRoot = nullptr;
+  gCameraPitch = 0;
+}
+
+void ChooseAndOpenLevel() {
+  std::string folder;
+  if (!gSwpPath.empty()) folder = std::filesystem::path(gSwpPath).parent_path().string();
+  const std::string path = ChooseFile(folder, "", "Open Level", "SWP files", "*.swp");
+  if (!path.empty()) OpenLevel(path);
+}
+
+void OpenRecentLevel(int index) {
+  const std::vector<std::string> levels = RecentLevels();
+  if (index < 0 || index >= static_cast<int>(levels.size())) return;
+  const std::string path = levels[static_cast<size_t>(index)];
+  if (FileExists(path)) {
+    OpenLevel(path);
+    return;
+  }
+  LogMessage("\n *** Recent level '%s' not found ***", path.c_str());
+  std::vector<std::string> kept = levels;
+  kept.erase(kept.begin() + index);
+  WriteRecentLevels(kept);
+  RefreshRecentLevelsMenu();
+  ThePlatform().MessageBox("The level '" + path +
+                               "' cannot be opened: the file is gone. It has been removed from "
+                               "the recent levels.",
+                           "Recent Levels", kBoxOk | kBoxIconExclamation | kBoxOwnedByMainWindow);
+}
+
+// The key-up messages of keys held while a dialog was open went to the dialog.
+void ForgetHeldKeys() {
+  std::fill(std::begin(gKeys), std::end(gKeys), false);
+}
+
+bool InRange(int value, int first, int count) {
+  return value >= first && value < first + count;
+}
+
+}  // namespace
+
+bool OpenLevel(const std::string& swpPath) {
+  LogMessage("\n\n    Open Level\n    ==========\nOpening '%s'", swpPath.c_str());
+  const std::string levelName = gLevelName, grfPath = gGrfPath, pidPath = gPidPath, swp = gSwpPath,
+                    given = gCommandLineSwp;
+  gCommandLineSwp = swpPath;
+  const bool located = SelectLevelFiles();
+  gCommandLineSwp = given;
+  if (!located) {
+    gLevelName = levelName;
+    gGrfPath = grfPath;
+    gPidPath = pidPath;
+    gSwpPath = swp;
+    ShowStatus("Opening cancelled: " + swpPath);
+    return false;
+  }
+  UnloadLevel();
+  gLevelLoaded = InitModels();
+  ShowLevelTitle();
+  if (gLevelLoaded) {
+    AddRecentLevel(gSwpPath);
+    ShowStatus("Opened " + gSwpPath);
+  } else {
+    ShowStatus("Could not load " + gSwpPath + " (see debuglog.txt)");
+  }
+  return gLevelLoaded;
+}
+
+void ShowLevelTitle() {
+  std::string title = kWindowTitle;
+  if (!gLevelName.empty()) title += " - " + gLevelName;
+  ThePlatform().SetWindowTitle(g_hWnd, title);
+}
+
+std::vector<std::string> RecentLevels() {
+  std::vector<std::string> levels;
+  for (int i = 0; i < kRecentLevelCount; ++i) {
+    std::string path = ThePlatform().ReadSetting(RecentKey(i));
+    if (!path.empty() && std::find(levels.begin(), levels.end(), path) == levels.end())
+      levels.push_back(path);
+  }
+  return levels;
+}
+
+void AddRecentLevel(const std::string& swpPath) {
+  std::error_code error;
+  std::string path = std::filesystem::absolute(swpPath, error).lexically_normal().string();
+  if (error) path = swpPath;
+  std::vector<std::string> levels = RecentLevels();
+  levels.erase(std::remove(levels.begin(), levels.end(), path), levels.end());
+  levels.insert(levels.begin(), path);
+  if (levels.size() > static_cast<size_t>(kRecentLevelCount)) levels.resize(kRecentLevelCount);
+  WriteRecentLevels(levels);
+  RefreshRecentLevelsMenu();
+}
+
+void RefreshRecentLevelsMenu() {
+  const std::vector<std::string> levels = RecentLevels();
+  std::vector<std::string> labels;
+  for (size_t i = 0; i < levels.size(); ++i)
+    labels.push_back(RecentLabel(static_cast<int>(i), levels[i]));
+  ThePlatform().SetRecentLevelsMenu(g_hWnd, labels, kCmdRecentLevel);
+}
+
+bool ViewerCommand(int command) {
+  if (command == kCmdOpenLevel) {
+    ChooseAndOpenLevel();
+    ForgetHeldKeys();
+  } else if (command == kCmdSaveScreenshot) {
+    gScreenshotPending = true;
+  } else if (command == kCmdCopyCamera) {
+    const std::string option = CameraOption();
+    ThePlatform().SetClipboardText(option);
+    ShowStatus("Copied: " + option);
+  } else if (InRange(command, kCmdRecentLevel, kRecentLevelCount)) {
+    OpenRecentLevel(command - kCmdRecentLevel);
+    ForgetHeldKeys();
+  } else if (InRange(command, kCmdSaveView, kSavedViewCount)) {
+    SaveView(command - kCmdSaveView + 1);
+  } else if (InRange(command, kCmdRecallView, kSavedViewCount)) {
+    RecallView(command - kCmdRecallView + 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ViewerKey(int key) {
+  const bool control = gKeys[kVkControl], shift = gKeys[kVkShift], alt = gKeys[kVkMenu];
+  if (control && !alt && key == 'O') return ViewerCommand(kCmdOpenLevel);
+  if (control && !alt && key == 'C') return ViewerCommand(kCmdCopyCamera);
+  if (alt || control) return false;
+  if (key == kVkF12) return ViewerCommand(kCmdSaveScreenshot);
+  if (InRange(key, kVkF1, kSavedViewCount))
+    return ViewerCommand((shift ? kCmdSaveView : kCmdRecallView) + key - kVkF1);
+  return false;
+}
+
+void OpenDroppedFile() {
+  const std::string path = ThePlatform().TakeDroppedFile();
+  if (path.empty()) return;
+  if (path.size() < 4 ||
+      !EqualsIgnoringCase(std::string_view(path).substr(path.size() - 4), ".swp")) {
+    ShowStatus("Not a level: " + path + " (drop a .swp file)");
+    return;
+  }
+  OpenLevel(path);
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Starts veldview with the given arguments, plays the steps on its window in order, then ends
+# the program with Alt+F4. The program's standard output goes to our standard output.
+# Usage: drive_steps.sh VELDVIEW ARGS... -- STEP...
+# Steps: key:KEYS     xdotool key KEYS (e.g. key:ctrl+o, key:shift+F2)
+#        hold:KEY:S   hold KEY down for S seconds
+#        sleep:S      wait S seconds
+#        wait:GLOB    wait up to 10 s for a file matching GLOB
+#        title        print the main window's title on a line of its own
+#        size:W:H     resize the main window to W x H
+#        geometry     print the main window's size as "size WxH" on a line of its own
+set -euo pipefail
+veldview=$1
+shift
+args=()
+while [[ $# -gt 0 && "$1" != -- ]]; do
+  args+=("$1")
+  shift
+done
+[[ $# -gt 0 ]] && shift
+source "$(dirname "$0")/drive_common.sh"
+
+start_viewer "$veldview" "${args[@]}"
+for step in "$@"; do
+  case "$step" in
+    key:*)
+      xdotool key "${step#key:}"
+      sleep 0.5
+      ;;
+    hold:*)
+      held=${step#hold:}
+      xdotool keydown "${held%%:*}"
+      sleep "${held#*:}"
+      xdotool keyup "${held%%:*}"
+      sleep 0.3
+      ;;
+    sleep:*) sleep "${step#sleep:}" ;;
+    wait:*)
+      for _ in $(seq 100); do
+        compgen -G "${step#wait:}" >/dev/null && break
+        sleep 0.1
+      done
+      ;;
+    title) echo; xdotool getwindowname "$main" ;;
+    size:*)
+      wanted=${step#size:}
+      xdotool windowsize "$main" "${wanted%%:*}" "${wanted#*:}"
+      sleep 0.5
+      ;;
+    geometry)
+      eval "$(xdotool getwindowgeometry --shell "$main")"
+      echo
+      echo "size ${WIDTH}x${HEIGHT}"
+      ;;
+    *) echo "drive_steps.sh: unknown step '$step'" >&2; exit 2 ;;
+  esac
+done
+press_alt_f4
+wait_for_viewer

@@ -1,0 +1,221 @@
+// The Qt platform's services for the viewer's own features: its settings file, images, the
+// window's title, the recent-levels menu, dropped files, scripted file answers and modifier keys.
+// One process on a private X server.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/qt/qtplatform.h"
+#include "ui/ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A folder of its own with the log open and the viewer's settings under config/.
+class QtServicesTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+
+  void SetUp() override {
+    dir = fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString((dir / "config").string()));
+    OpenLogFile((dir / "debuglog.txt").c_str());
+  }
+  void TearDown() override { CloseLogFile(); }
+
+  fs::path SettingsFile() const { return dir / "config/VeldView/VeldView.ini"; }
+  std::string Log() const { return ReadFile(dir / "debuglog.txt"); }
+};
+
+// The main window the platform made.
+QMainWindow* MainWindowOf() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<QMainWindow*>(widget)) return window;
+  return nullptr;
+}
+
+std::vector<WindowMessage> Messages(QtPlatform& platform) {
+  std::vector<WindowMessage> messages;
+  WindowMessage message;
+  while (platform.PeekMessage(message)) messages.push_back(message);
+  return messages;
+}
+
+TEST_F(QtServicesTest, SettingsLastAcrossRuns) {
+  {
+    QtPlatform platform;
+    platform.WriteSetting("RecentLevels/1", "/levels/a b/x-130.swp");
+    platform.WriteSetting("SavedViews/x/1", "1 2 3 4 5");
+    platform.WriteSetting("SavedViews/x/1", "");
+  }
+  QtPlatform platform;
+  EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "/levels/a b/x-130.swp");
+  EXPECT_EQ(platform.ReadSetting("SavedViews/x/1"), "");
+  EXPECT_EQ(platform.ReadSetting("Unknown/key"), "");
+  EXPECT_TRUE(fs::exists(SettingsFile()));
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(QtServicesTest, ADamagedSettingsFileIsIgnoredWithOneLineAndLeftAsItIs) {
+  for (const std::string& damage : {std::string("[RecentLevels]\n1=/a\0b\n", 20),
+                                    std::string("[RecentLevels]\n1=\xff\xfe\n")}) {
+    SCOPED_TRACE(damage);
+    CloseLogFile();
+    ASSERT_TRUE(OpenLogFile((dir / "debuglog.txt").c_str()));
+    WriteFile(SettingsFile(), damage);
+    QtPlatform platform;
+    EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "");
+    platform.WriteSetting("RecentLevels/1", "/b-130.swp");
+    EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "/b-130.swp");  // for the run
+    EXPECT_EQ(ReadFile(SettingsFile()), damage);
+    EXPECT_EQ(Log(), "\nWARNING: the viewer's settings file '" + SettingsFile().string() +
+                         "' cannot be read; it is ignored.");
+  }
+}
+
+TEST_F(QtServicesTest, SettingsThatCannotBeWrittenLastForTheRunWithOneLine) {
+  WriteFile(dir / "config/VeldView", "a file where the folder should be");
+  QtPlatform platform;
+  platform.WriteSetting("RecentLevels/1", "/a-130.swp");
+  platform.WriteSetting("RecentLevels/2", "/b-130.swp");
+  EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "/a-130.swp");
+  EXPECT_EQ(platform.ReadSetting("RecentLevels/2"), "/b-130.swp");
+  EXPECT_EQ(Count(Log(), "cannot be written; settings last for this run only."), 1u) << Log();
+}
+
+TEST_F(QtServicesTest, ImagesInTheFormatTheirSuffixNames) {
+  // 16 x 16, rows bottom-up: red below, blue above.
+  std::vector<unsigned char> rgba;
+  for (int row = 0; row < 16; ++row)
+    for (int x = 0; x < 16; ++x)
+      rgba.insert(rgba.end(), {static_cast<unsigned char>(row < 8 ? 255 : 0), 0,
+                               static_cast<unsigned char>(row < 8 ? 0 : 255), 255});
+  for (const char* name : {"a.png", "a.JPG", "a.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(CanWriteImageFormat(path));
+    std::string error;
+    ASSERT_TRUE(SaveImageFile(path, 16, 16, rgba, error)) << error;
+    QImage image(QString::fromStdString(path));
+    ASSERT_EQ(image.size(), QSize(16, 16));
+    EXPECT_GT(qBlue(image.pixel(8, 2)), 200);  // the top rows are the last ones of GL
+    EXPECT_GT(qRed(image.pixel(8, 13)), 200);
+  }
+  EXPECT_FALSE(CanWriteImageFormat((dir / "a.xyz").string()));
+  EXPECT_FALSE(CanWriteImageFormat((dir / "png").string()));
+
+  std::string error;
+  EXPECT_FALSE(SaveImageFile("/proc/a.png", 16, 16, rgba, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(SaveImageFile((dir / "b.png").string(), 0, 0, {}, error));
+  EXPECT_EQ(error, "no frame was drawn");
+}
+
+TEST_F(QtServicesTest, TitleRecentMenuDropsAndModifierKeys) {
+  QtPlatform platform;
+  WindowHandle window = platform.CreateMainWindow("title", 320, 240);
+  ASSERT_NE(window, nullptr);
+  QMainWindow* main = MainWindowOf();
+  ASSERT_NE(main, nullptr);
+  platform.SetWindowTitle(window, "title - demo");
+  EXPECT_EQ(main->windowTitle(), "title - demo");
+
+  QMenu* recent = nullptr;
+  for (QMenu* menu : main->menuBar()->findChildren<QMenu*>())
+    if (menu->title() == "&Recent Levels") recent = menu;
+  ASSERT_NE(recent, nullptr);
+  ASSERT_EQ(recent->actions().size(), 1);
+  EXPECT_FALSE(recent->actions()[0]->isEnabled());  // "(none)"
+  platform.SetRecentLevelsMenu(window, {"&1 a  (/x)", "&2 b  (/y)"}, 41010);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(recent->actions().size(), 2);
+  EXPECT_EQ(recent->actions()[1]->text(), "&2 b  (/y)");
+  Messages(platform);
+  recent->actions()[1]->trigger();
+  std::vector<WindowMessage> messages = Messages(platform);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, kWmCommand);
+  EXPECT_EQ(messages[0].wParam, 41011u);
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/levels/a-130.swp"), QUrl("https://example.org/b.swp")});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(main, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(main, &drop);
+  messages = Messages(platform);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, kWmDropFiles);
+  EXPECT_EQ(platform.TakeDroppedFile(), "/levels/a-130.swp");
+  EXPECT_EQ(platform.TakeDroppedFile(), "");
+
+  // Ctrl went down here and up in a dialog: the next key brings its key-up first.
+  QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  QApplication::sendEvent(main, &control);
+  QKeyEvent w(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, "w");
+  QApplication::sendEvent(main, &w);
+  messages = Messages(platform);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].message, kWmKeyDown);
+  EXPECT_EQ(messages[0].wParam, static_cast<unsigned>(kVkControl));
+  EXPECT_EQ(messages[1].message, kWmKeyUp);
+  EXPECT_EQ(messages[1].wParam, static_cast<unsigned>(kVkControl));
+  EXPECT_EQ(messages[2].message, kWmKeyDown);
+  EXPECT_EQ(messages[2].wParam, static_cast<unsigned>('W'));
+  EXPECT_TRUE(platform.DestroyMainWindow(window));
+}
+
+TEST_F(QtServicesTest, ScriptedRunsAnswerFileDialogsFromTheAnswerFile) {
+  WriteFile(dir / "answers.txt", "/levels/a-130.swp\n\n/levels/b-130.swp\n");
+  setenv("VELDVIEW_FILE_ANSWERS", (dir / "answers.txt").c_str(), 1);
+  QtPlatform platform;
+  platform.SetNonInteractive(true);
+  unsetenv("VELDVIEW_FILE_ANSWERS");
+  EXPECT_EQ(platform.ChooseFile("", "", "Open Level", "SWP files", "*.swp"), "/levels/a-130.swp");
+  EXPECT_EQ(platform.ChooseFile("", "", "Open Level", "SWP files", "*.swp"), "/levels/b-130.swp");
+  EXPECT_EQ(platform.ChooseFile("", "", "Open Level", "SWP files", "*.swp"), "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
