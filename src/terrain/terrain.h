@@ -64,6 +64,10 @@ extern HeightGrid gHeightPyramid[kHeightPyramidLevels];
 // farther than half a unit, splats every flat vertex.
 void MeasureObject(HeightGrid& grid, const SceneObject& object);
 
+// Centres grid (already allocated, with its sizes set) on centre and fills it from
+// gSceneObjects: the rebuild's steps on any grid, leaving gHeightGrid and the quadtree alone.
+void MeasureHeights(HeightGrid& grid, const Vector3& centre);
+
 // Re-centres gHeightGrid on centre and rebuilds it from gSceneObjects, then brings the bounds
 // of the quadtree up to date. Does nothing while gTerrainEnabled is false.
 void RebuildHeights(const Vector3& centre);
