@@ -71,7 +71,7 @@ void KeyCommand(unsigned long long key) {
       RebuildHeights(gCameraPos);  // does nothing while the terrain is off
       break;
     default:
-      ViewerKey(static_cast<int>(key));
+      if (!ViewerKey(static_cast<int>(key))) ExportKey(static_cast<int>(key));
       break;
   }
 }
@@ -96,6 +96,10 @@ void MenuCommand(int command) {
       break;
     case kCmdShadows:
       ToggleMenuOption(gShadows, command);
+      break;
+    case kCmdExportLevel:
+    case kCmdExportSelected:
+      ExportCommand(command);
       break;
     default:
       if (!ViewerCommand(command)) ViewCommand(command);

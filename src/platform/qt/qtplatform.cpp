@@ -216,6 +216,14 @@ class QtPlatform::Impl {
     return action;
   }
 
+  // File > Export (commands 41200 and 41201), after the other File entries; the window
+  // procedure handles the keys after the tab.
+  void AddExportEntries(QMenu* file) {
+    file->addSeparator();
+    AddCommand(file, "&Export Level\u2026\tCtrl+E", 41200, false, false);
+    AddCommand(file, "Export Selected Object\u2026\tCtrl+Shift+E", 41201, false, false);
+  }
+
   void BuildMenu() {
     QMenuBar* bar = mainWindow->menuBar();
     QMenu* file = bar->addMenu("&File");
@@ -231,6 +239,7 @@ class QtPlatform::Impl {
     renderer->addSeparator();
     AddCommand(renderer, "Freeze &Frustrum", 40004, true, false);
     AddFileEntries(file);
+    AddExportEntries(file);
     QMenu* view = ViewMenu(bar);
     AddShowHideEntries(view);
     AddViewEntries(view);
@@ -487,6 +496,29 @@ std::string QtPlatform::ChooseFile(const std::string& initialDirectory,
   if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
   bool accepted = false;
   impl_->ReleaseGrabWhile([&] { accepted = dialog.exec() == QDialog::Accepted; });
+  impl_->FocusSurface();
+  if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::string QtPlatform::ChooseSaveFile(const std::string& initialDirectory,
+                                       const std::string& initialFileName, const std::string& title,
+                                       const std::string& filterDescription,
+                                       const std::string& filterPattern) {
+  if (impl_->script)
+    return impl_->script->ChooseSaveFile(initialDirectory, initialFileName, title,
+                                         filterDescription, filterPattern);
+  QString directory = QString::fromStdString(initialDirectory);
+  if (directory.isEmpty())
+    directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  QFileDialog dialog(impl_->mainWindow, QString::fromStdString(title), directory);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QString::fromStdString(filterDescription + " (" + filterPattern + ")"));
+  QString suffix = QString::fromStdString(filterPattern).section('.', -1);
+  if (!suffix.isEmpty() && !suffix.contains('*')) dialog.setDefaultSuffix(suffix);
+  if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
+  const bool accepted = dialog.exec() == QDialog::Accepted;
   impl_->FocusSurface();
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
   return dialog.selectedFiles().front().toStdString();

@@ -23,6 +23,10 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
   std::string ChooseFile(const std::string& initialDirectory, const std::string& initialFileName,
                          const std::string& title, const std::string& filterDescription,
                          const std::string& filterPattern) override;
+  std::string ChooseSaveFile(const std::string& initialDirectory,
+                             const std::string& initialFileName, const std::string& title,
+                             const std::string& filterDescription,
+                             const std::string& filterPattern) override;
   void ShowCursor(bool visible) override;
   void SetCursorPos(int x, int y) override;
   void CaptureMouse(bool capture) override;
