@@ -98,6 +98,12 @@ constexpr int kCmdFreezeFrustum = 40004;
 constexpr int kCmdFog = 40005;
 constexpr int kCmdShadows = 40006;
 
+// File > "Export Level…" and "Export Selected Object…": binary glTF through a save dialog.
+constexpr int kCmdExportLevel = 41200;
+constexpr int kCmdExportSelected = 41201;
+constexpr const char* kExportLevelTitle = "Export Level";
+constexpr const char* kExportSelectedTitle = "Export Selected Object";
+
 extern bool gKeys[256];  // key-down flag per virtual-key code
 extern int gMouseX, gMouseY, gPrevMouseX, gPrevMouseY;
 extern bool gFlyMode;          // mouse look with a hidden, captured cursor; false: selection
@@ -109,6 +115,11 @@ extern bool gHelpTimeout;      // the help panel still hides itself 6 s after th
 long long MainWndProc(WindowHandle window, unsigned message, unsigned long long wParam,
                       long long lParam);
 void SetFlyMode(bool on);
+// The export commands: asks for the file, writes it and says in a box where it went or why it
+// did not. False for any other command.
+bool ExportCommand(int command);
+// Their keys, Ctrl+E and Ctrl+Shift+E (the held modifiers from gKeys). False for other keys.
+bool ExportKey(int key);
 
 // Removes an object from the scene without destroying it: from gSceneObjects keeping the order,
 // else the first occurrence in the layers of gTerrainLayers in key order, by moving the layer's
@@ -117,6 +128,14 @@ bool RemoveFromScene(SceneObject* object);
 // Selects every object whose id is names[0] (the last match stays selected) with triangle
 // names[1].
 void SelectPickedObject(const unsigned names[2]);
+
+// The View menu's commands (ids 41100 to 41199). False for any other command.
+bool ViewCommand(int command);
+// Everything hidden through the View menu shown again and the windows about the level's
+// textures closed (before the scene is released).
+void ShowAllViews();
+// Shows the terrain again and forgets what else is hidden (tests).
+void ResetViewCommands();
 
 // Start values of the program's own state (tests).
 void ResetAppState();

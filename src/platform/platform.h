@@ -159,6 +159,13 @@ class Platform {
                                  const std::string& initialFileName, const std::string& title,
                                  const std::string& filterDescription,
                                  const std::string& filterPattern) = 0;
+  // The save-file dialog: asks before replacing a file, adds the filter's suffix when the name
+  // has none. An empty initial directory means the user's documents folder. Returns the chosen
+  // path, or the empty string when cancelled.
+  virtual std::string ChooseSaveFile(const std::string& initialDirectory,
+                                     const std::string& initialFileName, const std::string& title,
+                                     const std::string& filterDescription,
+                                     const std::string& filterPattern) = 0;
 
   // Cursor, in screen coordinates.
   virtual void ShowCursor(bool visible) = 0;
@@ -294,6 +301,13 @@ class HeadlessPlatform : public Platform {
   std::string ChooseFile(const std::string& initialDirectory, const std::string& initialFileName,
                          const std::string& title, const std::string& filterDescription,
                          const std::string& filterPattern) override;
+  // Recorded in fileRequests and answered from fileAnswers, as the open-file dialog.
+  std::string ChooseSaveFile(const std::string& initialDirectory,
+                             const std::string& initialFileName, const std::string& title,
+                             const std::string& filterDescription,
+                             const std::string& filterPattern) override {
+    return ChooseFile(initialDirectory, initialFileName, title, filterDescription, filterPattern);
+  }
   void ShowCursor(bool visible) override { cursorVisible = visible; }
   void SetCursorPos(int x, int y) override {
     cursorX = x;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ObjectMaterial;
@@ -60,8 +61,10 @@ extern ImageView gBleedLevels[kBleedLevelCount];
 // palette colours, alpha 0 for index 0 of a transparent record, colour spread into the
 // transparent texels. A palette index beyond its palette's entries reads as index 0. False
 // (with a log line) for a record that cannot be a texture: a bad index, a side that is not
-// positive or above kMaxTextureSide, a palette that does not exist, no SWP file.
-bool GetTexels(int recordIndex, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba);
+// positive or above kMaxTextureSide, a palette that does not exist, no SWP file; the reason also
+// goes into refusal when given.
+bool GetTexels(int recordIndex, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba,
+               std::string* refusal = nullptr);
 // Fills the colour of image's alpha-0 texels from a four times smaller image, recursively
 // through gBleedLevels[level …].
 void Bleed(ImageView& image, int level);

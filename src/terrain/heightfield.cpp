@@ -390,18 +390,22 @@ Vector3 HeightGrid::NormalAtCell(int32_t i, int32_t j) const {
 Vector3 HeightGrid::CellNormalAt(float x, float y) const {
   if (heights.empty()) return Vector3(0, 0, 1);
   Vector3 g = WorldToGrid(Vector3(x, y, 0));
-  return NormalAtCell(WrapIndex(std::floor(g.x), cols), WrapIndex(std::floor(g.y), rows));
+  // Truncated toward zero, not floored as in SampleGrid, also left of and below the grid.
+  return NormalAtCell(WrapIndex(std::trunc(g.x), cols), WrapIndex(std::trunc(g.y), rows));
 }
 
-void RebuildHeights(const Vector3& centre) {
-  if (!gTerrainEnabled) return;
-  HeightGrid& grid = gHeightGrid;
-  if (grid.heights.empty()) return;
+void MeasureHeights(HeightGrid& grid, const Vector3& centre) {
   // trunc toward zero, kept in float so that no centre overflows an int
   grid.origin =
       Vector3(std::trunc(centre.x) - grid.sizeX / 2, std::trunc(centre.y) - grid.sizeY / 2, 0);
   MeasureObjects(grid, gSceneObjects);
   FillHolesAt(grid, 0, true);
+}
+
+void RebuildHeights(const Vector3& centre) {
+  if (!gTerrainEnabled) return;
+  if (gHeightGrid.heights.empty()) return;
+  MeasureHeights(gHeightGrid, centre);
   if (gTerrainRoot) gTerrainRoot->UpdateBoundsRecursive();
 }
 

@@ -379,6 +379,9 @@ TEST_F(HeightFieldTest, NormalsOfAFlatAndASlopedGrid) {
   EXPECT_FLOAT_EQ(n.y, 0);
   EXPECT_FLOAT_EQ(n.z, expected.z);
   EXPECT_EQ(CellNormalAt(-1024 + 2 * 500 + 1.5f, 0), n);
+  // Left of the grid the column is truncated toward zero too: grid x -1.5 is column -1, that is
+  // 1023, whose right neighbour wraps to column 0 (column -2 would give n).
+  EXPECT_GT(CellNormalAt(-1024 - 3, 0).x, 0.9f);
   EXPECT_GT(gHeightGrid.NormalAtCell(0, 300).x, 0.9f);     // left neighbour is column 1023
   EXPECT_GT(gHeightGrid.NormalAtCell(1023, 300).x, 0.9f);  // right neighbour is column 0
   EXPECT_EQ(gHeightGrid.NormalAtCell(1024 + 500, -724), n);
