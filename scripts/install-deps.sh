@@ -16,10 +16,36 @@ packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   # PNG pictures
   libpng-dev
+  # glTF export
+  libtinygltf-dev rapidjson-dev
+  # JSON of the inspector's texture index
+  nlohmann-json3-dev
+  # desktop entry check and the MIME database of the installed program
+  desktop-file-utils shared-mime-info
   # virtual display for GL and window tests (xdpyinfo to wait for it), synthetic input, the
   # overlay font
   xvfb xauth x11-utils xdotool fonts-liberation2
 )
+# Node.js and npm run the glTF validator of the export tests; a machine may have its own.
+if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
+
+# The reference glTF validator, from the npm registry into the build folder (never globally).
+validator_version=2.0.0-dev.3.10
+validator_prefix="${VELDVIEW_NODE_PREFIX:-$(cd "$(dirname "$0")/.." && pwd)/build/node}"
+install_validator() {
+  local installed="$validator_prefix/node_modules/gltf-validator/package.json"
+  if [[ -f "$installed" ]] && grep -q "\"version\": \"$validator_version\"" "$installed"; then
+    echo "install-deps: gltf-validator $validator_version is installed in $validator_prefix."
+    return
+  fi
+  echo "install-deps: installing gltf-validator $validator_version into $validator_prefix"
+  mkdir -p "$validator_prefix"
+  # Without it the viewer still builds and runs; the export tests then fail and say why.
+  if ! npm install --prefix "$validator_prefix" --no-audit --no-fund --no-save \
+    "gltf-validator@$validator_version"; then
+    echo "install-deps: WARNING: could not install gltf-validator; the export tests will fail" >&2
+  fi
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -29,6 +55,7 @@ done
 
 if [[ ${#missing[@]} -eq 0 ]]; then
   echo "install-deps: all ${#packages[@]} packages are installed."
+  install_validator
   exit 0
 fi
 
@@ -50,3 +77,4 @@ if ! "${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; the
   "${run[@]}" apt-get update
   "${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+install_validator

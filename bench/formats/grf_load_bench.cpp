@@ -17,11 +17,15 @@ namespace {
 
 constexpr int kBlockCount = 50000;
 
+// The archive's file name in storage that outlives every static object: the exit handler that
+// removes the file runs after the path string below has been destroyed.
+char gArchiveName[] = "/tmp/veldview-bench-XXXXXX.grf";
+
 // A level-like archive of 50 000 blocks of 600 to 1599 bytes (about 55 MB), each with its own
 // path-like name, written once to a temporary file.
 const std::string& ArchivePath() {
   static std::string path = [] {
-    char name[] = "/tmp/veldview-bench-XXXXXX.grf";
+    char* name = gArchiveName;
     int fd = mkstemps(name, 4);
     if (fd < 0) return std::string();
     close(fd);
@@ -34,8 +38,8 @@ const std::string& ArchivePath() {
                     i);
       builder.AddBlock(blockName, bytes, i % 5 == 0 ? kGrfMainBlock : 1);
     }
+    std::atexit([] { std::remove(gArchiveName); });
     if (!builder.Save(name)) return std::string();
-    std::atexit([] { std::remove(ArchivePath().c_str()); });
     return std::string(name);
   }();
   return path;

@@ -1,5 +1,5 @@
-// The height field rebuild on a generated scene of 5 000 objects against one streaming pass over
-// the grid, and the mesh pass per frame along a camera path.
+// The height field rebuild on a generated scene of 5 000 objects, on every core and on one,
+// against one streaming pass over the grid, and the mesh pass per frame along a camera path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,29 +103,40 @@ void BM_StreamingPass(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamingPass)->Unit(benchmark::kMicrosecond);
 
-// Argument: the number of objects (0: the grid passes alone). Each iteration times a rebuild,
+double RebuildSeconds() {
+  auto start = std::chrono::steady_clock::now();
+  RebuildHeights(gCameraPos);
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Argument: the number of objects (0: the grid passes alone). Each iteration times a rebuild
+// with the objects measured on every core (the timed part), one with them measured on one core,
 // then the streaming pass twice: right after the rebuild (pass_after_us, the cache as a rebuild
-// leaves it) and once more (pass_us, warm). ratio = fastest rebuild / fastest warm pass, both
-// from the same iterations (target at most 15 with 5 000 objects).
+// leaves it) and once more (pass_us, warm). ratio = fastest rebuild / fastest warm pass, and
+// single_core_ratio the same for the one-core rebuilds, all from the same iterations (target: a
+// ratio of at most 40 with 5 000 objects).
 void BM_RebuildHeights(benchmark::State& state) {
   size_t vertices = BuildScene(static_cast<int>(state.range(0)));
   StartTerrain(Vector3(0, 0, 5));
-  double rebuild = 1e9, pass = 1e9, after = 1e9;
+  double rebuild = 1e9, single = 1e9, pass = 1e9, after = 1e9;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    RebuildHeights(gCameraPos);
-    benchmark::ClobberMemory();
-    rebuild = std::min(
-        rebuild, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    gRebuildThreads = 0;
+    rebuild = std::min(rebuild, RebuildSeconds());
     state.PauseTiming();
     after = std::min(after, StreamingPassSeconds());
     pass = std::min(pass, StreamingPassSeconds());
+    gRebuildThreads = 1;
+    single = std::min(single, RebuildSeconds());
+    gRebuildThreads = 0;
     state.ResumeTiming();
   }
   state.counters["best_ms"] = rebuild * 1e3;
+  state.counters["single_core_ms"] = single * 1e3;
   state.counters["pass_us"] = pass * 1e6;
   state.counters["pass_after_us"] = after * 1e6;
   state.counters["ratio"] = rebuild / pass;
+  state.counters["single_core_ratio"] = single / pass;
   state.counters["vertices"] = static_cast<double>(vertices);
   ResetTerrain();
   ResetScene();

@@ -7,6 +7,7 @@
 
 #include "math/mathlib.h"
 #include "platform/platform.h"
+#include "ui/ui.h"
 
 class SceneObject;
 
@@ -47,6 +48,9 @@ extern FramePixels gLastFrame;
 // The back buffer of the window's context into pixels.
 void ReadBackBuffer(FramePixels& pixels);
 
+// The help panel, compiled for the window size it was last drawn at; released by KillGLWindow.
+extern OverlayList gHelpPanel;
+
 // ---- Program entry and main loop ------------------------------------------------------------
 
 extern double gStartTime;       // TimeNow() of the first frame; negative until then
@@ -55,6 +59,9 @@ extern float gFrameTime;        // FrameDelta() of the last frame; the movement 
 extern double gAvgFrameTime;    // smoothed frame time of the statistics lines
 extern double gHudFrameTime;    // smoothed frame time of the fps read-out
 
+// Lets the C library keep the heap the frames free for the next frame (called before anything
+// else by the program).
+void KeepHeapBetweenFrames();
 // Opens the log, locates the level, creates the window, runs the main loop, tears down.
 // Returns the exit code.
 int WinMain();
@@ -91,6 +98,12 @@ constexpr int kCmdFreezeFrustum = 40004;
 constexpr int kCmdFog = 40005;
 constexpr int kCmdShadows = 40006;
 
+// File > "Export Level…" and "Export Selected Object…": binary glTF through a save dialog.
+constexpr int kCmdExportLevel = 41200;
+constexpr int kCmdExportSelected = 41201;
+constexpr const char* kExportLevelTitle = "Export Level";
+constexpr const char* kExportSelectedTitle = "Export Selected Object";
+
 extern bool gKeys[256];  // key-down flag per virtual-key code
 extern int gMouseX, gMouseY, gPrevMouseX, gPrevMouseY;
 extern bool gFlyMode;          // mouse look with a hidden, captured cursor; false: selection
@@ -102,6 +115,11 @@ extern bool gHelpTimeout;      // the help panel still hides itself 6 s after th
 long long MainWndProc(WindowHandle window, unsigned message, unsigned long long wParam,
                       long long lParam);
 void SetFlyMode(bool on);
+// The export commands: asks for the file, writes it and says in a box where it went or why it
+// did not. False for any other command.
+bool ExportCommand(int command);
+// Their keys, Ctrl+E and Ctrl+Shift+E (the held modifiers from gKeys). False for other keys.
+bool ExportKey(int key);
 
 // Removes an object from the scene without destroying it: from gSceneObjects keeping the order,
 // else the first occurrence in the layers of gTerrainLayers in key order, by moving the layer's
@@ -110,6 +128,14 @@ bool RemoveFromScene(SceneObject* object);
 // Selects every object whose id is names[0] (the last match stays selected) with triangle
 // names[1].
 void SelectPickedObject(const unsigned names[2]);
+
+// The View menu's commands (ids 41100 to 41199). False for any other command.
+bool ViewCommand(int command);
+// Everything hidden through the View menu shown again and the windows about the level's
+// textures closed (before the scene is released).
+void ShowAllViews();
+// Shows the terrain again and forgets what else is hidden (tests).
+void ResetViewCommands();
 
 // Start values of the program's own state (tests).
 void ResetAppState();

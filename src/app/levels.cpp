@@ -46,6 +46,7 @@ std::string RecentLabel(int index, const std::string& swpPath) {
 void UnloadLevel() {
   gSelected = nullptr;
   gSelectedTri = 0;
+  ShowAllViews();
   KillModels();
   if (gSkyTexture && gSkyTexture->glName != 0) glDeleteTextures(1, &gSkyTexture->glName);
   ResetScene();

@@ -55,6 +55,7 @@ bool SaveLastFrame(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepHeapBetweenFrames();
   RunOptions options;
   std::string error;
   if (!ParseCommandLine(argc, argv, options, error)) {
@@ -95,10 +96,13 @@ int main(int argc, char** argv) {
   gQtMessages = qInstallMessageHandler(ExitOnPlatformFailure);
   QApplication application(qtArgc, argv);
   qInstallMessageHandler(gQtMessages);
+  // The desktop finds the installed entry, and with it the icon, by this name.
+  QGuiApplication::setDesktopFileName("veldview");
   QtPlatform platform;
   platform.SetNonInteractive(options.frames > 0);
   SetPlatform(&platform);
   SetTextWindowHost(&platform);
+  SetViewWindowHost(&platform);
   gRunOptions = options;
 
   int exitCode = WinMain();
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
   if (options.frames > 0)
     std::printf("\ncamera %.4f,%.4f,%.4f,%.4f,%.4f\n", gCameraPos.x, gCameraPos.y, gCameraPos.z,
                 gCameraYaw, gCameraPitch);
+  SetViewWindowHost(nullptr);
   SetTextWindowHost(nullptr);
   SetPlatform(nullptr);
   return exitCode;

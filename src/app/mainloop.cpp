@@ -1,4 +1,5 @@
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,7 @@ double gHudFrameTime = 0.1;
 
 RunOptions gRunOptions;
 FramePixels gLastFrame;
+OverlayList gHelpPanel;
 
 namespace {
 
@@ -25,6 +27,9 @@ constexpr float kMinimumStepTime = 0.1f;
 constexpr float kSideStepFactor = 0.6f;
 constexpr float kSpeeds[6] = {0.33f, 1, 3.3f, 10, 33, 200};
 constexpr double kHelpHideSeconds = 6.0;
+// The GL driver allocates and frees its per-frame buffers every frame; without this much free
+// heap kept, the C library returns it to the system and grows the heap again every frame.
+constexpr int kHeapKeptBytes = 64 << 20;
 
 const char kHelpText[] =
     "Keyboard Controls:\nH\tDisplay this help screen\n1-6\tSet movement speed\nW/S/A/D\tMove\n"
@@ -59,6 +64,18 @@ bool AltF4Pressed() {
   return f4Down && altPressed;
 }
 
+void DrawHelpPanel() {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0.4f, 0.4f, 0.4f, 0.7f);
+  glRecti(40, 40, gWindowWidth - 40, gWindowHeight - 40);
+  glDisable(GL_BLEND);
+  glColor3f(1, 1, 1);
+  glRasterPos2i(100, gWindowHeight - 100);
+  PrintMultiline("%s", kHelpText);
+  glDisable(GL_BLEND);
+}
+
 void BlackThenWhiteAt(int x, int y) {
   glColor3f(0, 0, 0);
   glRasterPos2i(x, y);
@@ -66,6 +83,10 @@ void BlackThenWhiteAt(int x, int y) {
 }
 
 }  // namespace
+
+void KeepHeapBetweenFrames() {
+  mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
+}
 
 int WinMain() {
   OpenLogFile("debuglog.txt");
@@ -203,14 +224,5 @@ void DrawOnScreenDisplay(double delta) {
   PrintBoxed("%.0ffps", 1 / gHudFrameTime);
 
   UpdateHelpTimeout(TimeNow() - gStartTime);
-  if (!gShowHelp) return;
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor4f(0.4f, 0.4f, 0.4f, 0.7f);
-  glRecti(40, 40, gWindowWidth - 40, gWindowHeight - 40);
-  glDisable(GL_BLEND);
-  glColor3f(1, 1, 1);
-  glRasterPos2i(100, gWindowHeight - 100);
-  PrintMultiline("%s", kHelpText);
-  glDisable(GL_BLEND);
+  if (gShowHelp) gHelpPanel.Draw(gWindowWidth, gWindowHeight, DrawHelpPanel);
 }

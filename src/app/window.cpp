@@ -114,7 +114,9 @@ bool InitGL() {
 void KillGLWindow() {
   LogMessage("\n\n    KillGLWindow\n    ============\n");
   Platform& platform = ThePlatform();
+  ShowAllViews();  // the hidden objects go back to the collections that release them
   KillModels();
+  gHelpPanel.Release();
   DeleteFrustums();
   if (gFullscreen) {
     platform.RestoreDisplayMode();

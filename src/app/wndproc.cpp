@@ -71,7 +71,7 @@ void KeyCommand(unsigned long long key) {
       RebuildHeights(gCameraPos);  // does nothing while the terrain is off
       break;
     default:
-      ViewerKey(static_cast<int>(key));
+      if (!ViewerKey(static_cast<int>(key))) ExportKey(static_cast<int>(key));
       break;
   }
 }
@@ -97,8 +97,12 @@ void MenuCommand(int command) {
     case kCmdShadows:
       ToggleMenuOption(gShadows, command);
       break;
+    case kCmdExportLevel:
+    case kCmdExportSelected:
+      ExportCommand(command);
+      break;
     default:
-      ViewerCommand(command);
+      if (!ViewerCommand(command)) ViewCommand(command);
       break;
   }
 }
@@ -236,4 +240,5 @@ void ResetAppState() {
   gFullscreen = false;
   g_hWnd = nullptr;
   ResetViewerState();
+  ResetViewCommands();
 }

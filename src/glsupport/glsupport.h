@@ -76,7 +76,7 @@ class PBuffer {
 
   // Creates the surface, the context (sharing display lists and textures with the current
   // context when share is set) and the framebuffer, and logs "Created a %d x %d pbuffer\n" with
-  // the framebuffer's actual size. Leaves the buffer's context current.
+  // the framebuffer's actual size. Returns to the context that was current before, if any.
   void Create(bool share);
   // Makes the buffer's context current with its framebuffer bound.
   void MakeCurrent();

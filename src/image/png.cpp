@@ -32,12 +32,9 @@ bool EncodePng(const RgbaImage& image, std::vector<uint8_t>& png, std::string& e
   writer.width = static_cast<png_uint_32>(image.width);
   writer.height = static_cast<png_uint_32>(image.height);
   writer.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&writer, nullptr, &size, 0, image.rgba.data(), 0, nullptr)) {
-    error = writer.message;
-    png_image_free(&writer);
-    return false;
-  }
+  writer.flags = PNG_IMAGE_FLAG_FAST;
+  // Room for the largest PNG of the picture, so it is compressed once.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(writer);
   png.resize(size);
   if (!png_image_write_to_memory(&writer, png.data(), &size, 0, image.rgba.data(), 0, nullptr)) {
     error = writer.message;

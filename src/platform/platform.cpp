@@ -60,7 +60,7 @@ short HeadlessPlatform::GetAsyncKeyState(int virtualKey) {
 }
 
 bool HeadlessPlatform::Succeeds(const char* call) {
-  windowCalls.push_back(call);
+  if (recordWindowCalls) windowCalls.push_back(call);
   return std::find(failingCalls.begin(), failingCalls.end(), call) == failingCalls.end();
 }
 

@@ -159,6 +159,13 @@ class Platform {
                                  const std::string& initialFileName, const std::string& title,
                                  const std::string& filterDescription,
                                  const std::string& filterPattern) = 0;
+  // The save-file dialog: asks before replacing a file, adds the filter's suffix when the name
+  // has none. An empty initial directory means the user's documents folder. Returns the chosen
+  // path, or the empty string when cancelled.
+  virtual std::string ChooseSaveFile(const std::string& initialDirectory,
+                                     const std::string& initialFileName, const std::string& title,
+                                     const std::string& filterDescription,
+                                     const std::string& filterPattern) = 0;
 
   // Cursor, in screen coordinates.
   virtual void ShowCursor(bool visible) = 0;
@@ -280,6 +287,7 @@ class HeadlessPlatform : public Platform {
   // "MakeCurrent", ...); "MakeCurrent" fails only for a non-null context.
   std::vector<std::string> failingCalls;
   std::vector<std::string> windowCalls;  // the window calls made, in order
+  bool recordWindowCalls = true;         // off: windowCalls stays empty (runs of many frames)
   bool displayModeChanged = false;
   bool windowVisible = false;
   WindowRect windowRect{0, 0, 816, 659};
@@ -293,6 +301,13 @@ class HeadlessPlatform : public Platform {
   std::string ChooseFile(const std::string& initialDirectory, const std::string& initialFileName,
                          const std::string& title, const std::string& filterDescription,
                          const std::string& filterPattern) override;
+  // Recorded in fileRequests and answered from fileAnswers, as the open-file dialog.
+  std::string ChooseSaveFile(const std::string& initialDirectory,
+                             const std::string& initialFileName, const std::string& title,
+                             const std::string& filterDescription,
+                             const std::string& filterPattern) override {
+    return ChooseFile(initialDirectory, initialFileName, title, filterDescription, filterPattern);
+  }
   void ShowCursor(bool visible) override { cursorVisible = visible; }
   void SetCursorPos(int x, int y) override {
     cursorX = x;

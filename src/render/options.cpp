@@ -26,4 +26,5 @@ void ResetRenderOptions() {
   gSelectedTri = 0;
   gPicking = false;
   gFrameStartTime = 0;
+  ResetTextureSharing();
 }

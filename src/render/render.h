@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ObjectMaterial;
@@ -35,7 +36,8 @@ extern bool gPicking;           // set only while PickObject draws the scene
 // it).
 extern double gFrameStartTime;
 
-// Restores the start values of the options and the selection (tests).
+// Restores the start values of the options and the selection and forgets the shared textures
+// (tests).
 void ResetRenderOptions();
 
 // ---- Texture decoding (vv_texels, headless) -------------------------------------------------
@@ -59,8 +61,10 @@ extern ImageView gBleedLevels[kBleedLevelCount];
 // palette colours, alpha 0 for index 0 of a transparent record, colour spread into the
 // transparent texels. A palette index beyond its palette's entries reads as index 0. False
 // (with a log line) for a record that cannot be a texture: a bad index, a side that is not
-// positive or above kMaxTextureSide, a palette that does not exist, no SWP file.
-bool GetTexels(int recordIndex, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba);
+// positive or above kMaxTextureSide, a palette that does not exist, no SWP file; the reason also
+// goes into refusal when given.
+bool GetTexels(int recordIndex, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba,
+               std::string* refusal = nullptr);
 // Fills the colour of image's alpha-0 texels from a four times smaller image, recursively
 // through gBleedLevels[level …].
 void Bleed(ImageView& image, int level);
@@ -78,11 +82,17 @@ constexpr int kTextureNameAttempts = 4;
 void Upload(TextureEntry& entry);
 // Decodes and uploads the entry unless it has a GL texture. False when it has none afterwards.
 bool LoadAndUpload(TextureEntry& entry);
-// Deletes the GL texture and frees the texels.
+// Deletes the GL texture (a shared one with its last user) and frees the texels.
 void ReleaseTexture(TextureEntry& entry);
-// Uploads every textured material of the model that has no GL texture yet. A material whose
+// Uploads every textured material of the model that has no GL texture yet. Materials of the same
+// record, transparency and clamping share one GL texture, uploaded by the first of them; each
+// later one counts in "gTex256" or "gTexOther" as its own decoding would. A material whose
 // texture cannot be decoded becomes untextured.
 void LoadModelTextures(ObjectModel& model);
+// The distinct GL textures the materials share now.
+int SharedTextureCount();
+// Forgets the shared textures without a GL call, for a fresh GL context (tests).
+void ResetTextureSharing();
 
 // ---- Models (vv_render) ---------------------------------------------------------------------
 

@@ -16,8 +16,9 @@ namespace {
 
 constexpr uint8_t kGrey = 0x80;
 
-bool RefuseTexture(int recordIndex, const char* reason) {
+bool RefuseTexture(int recordIndex, const char* reason, std::string* refusal) {
   LogMessage("\nWARNING: texture record %d is not used: %s", recordIndex, reason);
+  if (refusal) *refusal = reason;
   return false;
 }
 
@@ -94,22 +95,27 @@ void Bleed(ImageView& image, int level) {
   }
 }
 
-bool GetTexels(int recordIndex, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba) {
+bool GetTexels(int recordIndex, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba,
+               std::string* refusal) {
   if (recordIndex < 0 || static_cast<size_t>(recordIndex) >= pid.records.size()) {
-    return RefuseTexture(recordIndex, "no such record");
+    return RefuseTexture(recordIndex, "no such record", refusal);
   }
   const TextureRecord& record = pid.records[recordIndex];
   if (record.width <= 0 || record.height <= 0 || record.width > kMaxTextureSide ||
       record.height > kMaxTextureSide) {
-    return RefuseTexture(recordIndex, "bad size");
+    return RefuseTexture(recordIndex, "bad size", refusal);
   }
   const std::vector<PaletteEntry>* palette = pid.PaletteOf(record);
-  if (!palette) return RefuseTexture(recordIndex, "no such palette");
+  if (!palette) return RefuseTexture(recordIndex, "no such palette", refusal);
   uint64_t swpSize = 0;
-  if (!pid.SwpSize(swpSize)) return RefuseTexture(recordIndex, "no SWP file");
-  if (!CheckSwpCoverage(recordIndex, record, swpSize)) return false;
+  if (!pid.SwpSize(swpSize)) return RefuseTexture(recordIndex, "no SWP file", refusal);
+  if (!CheckSwpCoverage(recordIndex, record, swpSize)) {
+    if (refusal) *refusal = "texels past the end of the SWP file";
+    return false;
+  }
   std::vector<uint8_t> indices;
-  if (!pid.ReadTexelIndices(recordIndex, indices)) return RefuseTexture(recordIndex, "no texels");
+  if (!pid.ReadTexelIndices(recordIndex, indices))
+    return RefuseTexture(recordIndex, "no texels", refusal);
 
   width = record.width;
   height = record.height;

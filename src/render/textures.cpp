@@ -3,6 +3,9 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <map>
+#include <tuple>
+
 #include "geometry/geometry.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -32,7 +35,88 @@ GLuint NewTextureName(TextureEntry& entry) {
   }
 }
 
+// Materials whose textures decode to the same picture and take the same upload path share one GL
+// texture: same record, same transparency (decoding and mipmap path) and same edge clamping.
+class SharedKey {
+ public:
+  int32_t recordIndex;
+  uint8_t transparent;
+  uint8_t clampable;
+
+  bool operator<(const SharedKey& other) const {
+    return std::tie(recordIndex, transparent, clampable) <
+           std::tie(other.recordIndex, other.transparent, other.clampable);
+  }
+};
+
+class SharedTexture {
+ public:
+  GLuint glName = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int users = 0;
+};
+
+std::map<SharedKey, SharedTexture> gSharedTextures;
+std::map<GLuint, SharedKey> gSharedKeyOfName;
+
+SharedKey KeyOf(const TextureEntry& entry) {
+  return {entry.recordIndex, entry.transparent, entry.clampable};
+}
+
+// A later user of a texture that is already uploaded: counted as the decoding it stands for.
+void TakeShared(TextureEntry& entry, SharedTexture& shared) {
+  SetTexels(entry, shared.width, shared.height, {});
+  entry.glName = shared.glName;
+  shared.users += 1;
+}
+
+void AddShared(const TextureEntry& entry) {
+  SharedTexture& shared = gSharedTextures[KeyOf(entry)];
+  shared.glName = entry.glName;
+  shared.width = entry.width;
+  shared.height = entry.height;
+  shared.users = 1;
+  gSharedKeyOfName[entry.glName] = KeyOf(entry);
+}
+
+// False when name is not a shared texture. Otherwise drops one user and deletes the texture
+// with the last.
+bool DropShared(GLuint name) {
+  auto key = gSharedKeyOfName.find(name);
+  if (key == gSharedKeyOfName.end()) return false;
+  auto shared = gSharedTextures.find(key->second);
+  if (shared != gSharedTextures.end() && --shared->second.users > 0) return true;
+  glDeleteTextures(1, &name);
+  if (shared != gSharedTextures.end()) gSharedTextures.erase(shared);
+  gSharedKeyOfName.erase(key);
+  return true;
+}
+
+// The material's texture: a shared one of the same picture, or a new upload that later
+// materials share.
+bool LoadAndUploadShared(TextureEntry& entry) {
+  if (entry.glName != 0) return true;
+  auto shared = gSharedTextures.find(KeyOf(entry));
+  if (shared != gSharedTextures.end()) {
+    TakeShared(entry, shared->second);
+    return true;
+  }
+  if (!LoadAndUpload(entry)) return false;
+  AddShared(entry);
+  return true;
+}
+
 }  // namespace
+
+void ResetTextureSharing() {
+  gSharedTextures.clear();
+  gSharedKeyOfName.clear();
+}
+
+int SharedTextureCount() {
+  return static_cast<int>(gSharedTextures.size());
+}
 
 void Upload(TextureEntry& entry) {
   size_t expected = static_cast<size_t>(entry.width) * static_cast<size_t>(entry.height) * 4;
@@ -76,7 +160,7 @@ bool LoadAndUpload(TextureEntry& entry) {
 
 void ReleaseTexture(TextureEntry& entry) {
   if (entry.glName != 0) {
-    glDeleteTextures(1, &entry.glName);
+    if (!DropShared(entry.glName)) glDeleteTextures(1, &entry.glName);
     entry.glName = 0;
   }
   FreeTexels(entry);
@@ -85,7 +169,8 @@ void ReleaseTexture(TextureEntry& entry) {
 void LoadModelTextures(ObjectModel& model) {
   gModelReleaseHook = ReleaseModelGL;
   for (ObjectMaterial& material : model.materials) {
-    if (material.textured && material.texture.glName == 0 && !LoadAndUpload(material.texture)) {
+    if (material.textured && material.texture.glName == 0 &&
+        !LoadAndUploadShared(material.texture)) {
       material.textured = 0;
     }
   }

@@ -227,9 +227,7 @@ void TraceEntry(uint32_t i, uint32_t count, const std::string& className,
              entry.rotation.z, entry.scale);
 }
 
-}  // namespace
-
-void BuildScene() {
+void BuildFromRegion() {
   const GrfBlock* region = grf.FindBlock(".region");
   if (!region) return;
   const GrfBlock* table = grf.FindBlock(".valuetable");
@@ -275,4 +273,12 @@ void BuildScene() {
     }
   }
   meshModels.ComputeBounds();
+}
+
+}  // namespace
+
+void BuildScene() {
+  BuildFromRegion();
+  gPlayerStart.position = gCameraPos;
+  gPlayerStart.yaw = gCameraYaw;
 }

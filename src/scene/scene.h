@@ -141,6 +141,15 @@ extern std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
 // The sky's texture, or null.
 extern std::unique_ptr<TextureEntry> gSkyTexture;
 
+// The camera start the level gave (its "Player" entry, else the camera as it was): flying moves
+// gCameraPos, this stays.
+class PlayerStart {
+ public:
+  Vector3 position;
+  float yaw = 0;
+};
+extern PlayerStart gPlayerStart;
+
 // Builds gSceneObjects, gTerrainLayers, the sky, the light and the camera start from grf.
 void BuildScene();
 

@@ -13,6 +13,7 @@
 std::vector<SceneObject*> gSceneObjects;
 std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
 std::unique_ptr<TextureEntry> gSkyTexture;
+PlayerStart gPlayerStart;
 
 namespace {
 
@@ -232,5 +233,6 @@ void ResetScene() {
   gLightDir = kDefaultLightDir;
   gCameraPos = Vector3(9, -3, 5);
   gCameraYaw = 0;
+  gPlayerStart = PlayerStart();
   gNextObjectId = 1;
 }

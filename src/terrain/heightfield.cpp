@@ -1,8 +1,12 @@
 // The height field: lowest heights of the near-horizontal parts of the scene's objects, holes
 // filled from a pyramid of coarser grids and smoothed.
 #include <algorithm>
+#include <barrier>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -12,6 +16,7 @@
 
 HeightGrid gHeightGrid;
 HeightGrid gHeightPyramid[kHeightPyramidLevels];
+int gRebuildThreads = 0;
 
 namespace {
 
@@ -98,20 +103,88 @@ void FillHolesAt(HeightGrid& grid, int level, bool absolute) {
 // The lowest positive height wins; the sign marks the cell as measured. Most records change
 // nothing, and a store only when the cell is lowered keeps the next record of the same cell from
 // waiting for it.
-void Record(float& cell, float z) {
+void RecordLowest(float& cell, float z) {
   if (z < std::fabs(cell)) cell = -z;
 }
 
-}  // namespace
+// Where the measuring of objects records heights: straight into a grid's cells ...
+class GridCells {
+ public:
+  float* cells;
+  int32_t cols;
 
-void MeasureObject(HeightGrid& grid, const SceneObject& object) {
-  // Kept between objects and rebuilds. The distances are all computed before any vertex is
-  // picked, so that no square root waits for the one before.
-  static std::vector<Vector3> placed, flat;
-  static std::vector<float> distance;
+  void Record(int32_t c, int32_t r, float z) {
+    RecordLowest(cells[c + static_cast<ptrdiff_t>(r) * cols], z);
+  }
+};
+
+// ... or, for later, into the list of the band of rows the cell lies in.
+class CellRecord {
+ public:
+  uint32_t cell;
+  float z;
+};
+
+class BandRecords {
+ public:
+  std::vector<CellRecord>* bands;
+  int32_t cols;
+  int32_t rowsPerBand;
+
+  void Record(int32_t c, int32_t r, float z) {
+    bands[r / rowsPerBand].push_back(
+        {static_cast<uint32_t>(c) + static_cast<uint32_t>(r) * static_cast<uint32_t>(cols), z});
+  }
+};
+
+template <class Sink>
+void MarkPointInto(const HeightGrid& grid, const Vector3& point, Sink& sink) {
+  if (!(point.z > 0)) return;
+  int32_t c = TruncatedIndex(grid.cols * (point.x - grid.origin.x) / grid.sizeX + 0.5f, grid.cols);
+  int32_t r = TruncatedIndex(grid.rows * (point.y - grid.origin.y) / grid.sizeY + 0.5f, grid.rows);
+  if (c >= 0 && r >= 0) sink.Record(c, r, point.z);
+}
+
+template <class Sink>
+void SplatInto(const HeightGrid& grid, const Vector3* points, size_t count, Sink& sink) {
+  // The grid's fields in locals: the compiler cannot tell that the cell stores leave them alone.
+  const float ox = grid.origin.x, oy = grid.origin.y, sx = grid.sizeX, sy = grid.sizeY;
+  const int32_t columns = grid.cols, rowCount = grid.rows;
+  const float columnsF = static_cast<float>(columns), rowsF = static_cast<float>(rowCount);
+  // After a point is recorded its four cells hold at most its height, so a following point on
+  // the same cells and not lower changes nothing.
+  int32_t lastC = -3, lastR = -3;
+  float lastZ = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Vector3& point = points[i];
+    if (!(point.z > 0)) continue;
+    float gx = (point.x - ox) / sx * columns, gy = rowCount * ((point.y - oy) / sy);
+    // Cells c and c + 1 can only be inside when trunc(gx) lies in [-1, cols).
+    if (!(gx > -2.0f && gx < columnsF && gy > -2.0f && gy < rowsF)) continue;
+    int32_t c = static_cast<int32_t>(gx), r = static_cast<int32_t>(gy);
+    if (c == lastC && r == lastR && point.z >= lastZ) continue;
+    lastC = c;
+    lastR = r;
+    lastZ = point.z;
+    bool left = c >= 0, right = c + 1 < columns, low = r >= 0, high = r + 1 < rowCount;
+    if (low && left) sink.Record(c, r, point.z);
+    if (low && right) sink.Record(c + 1, r, point.z);
+    if (high && left) sink.Record(c, r + 1, point.z);
+    if (high && right) sink.Record(c + 1, r + 1, point.z);
+  }
+}
+
+// Records the object's origin at its lowest height, then, when its flat vertices reach farther
+// than half a unit, splats every flat vertex.
+template <class Sink>
+void MeasureInto(const HeightGrid& grid, const SceneObject& object, Sink& sink) {
+  // Kept between objects and rebuilds, one set per measuring thread. The distances are all
+  // computed before any vertex is picked, so that no square root waits for the one before.
+  thread_local std::vector<Vector3> placed, flat;
+  thread_local std::vector<float> distance;
   float zb = object.boundsMin.z;
   Vector3 origin(object.position.x, object.position.y, zb);
-  grid.MarkPoint(origin);
+  MarkPointInto(grid, origin, sink);
   uint32_t count = object.VertexCount();
   if (count == 0) return;
   Matrix3 orientation = object.Orientation();
@@ -136,7 +209,120 @@ void MeasureObject(HeightGrid& grid, const SceneObject& object) {
     flatCount += isFlat;
     reach = std::max(reach, isFlat ? distance[i] : 0.0f);
   }
-  if (reach > 0.5f) grid.SplatVertices(flat.data(), flatCount);
+  if (reach > 0.5f) SplatInto(grid, flat.data(), flatCount, sink);
+}
+
+// Threads for objects objects: the configured number (or one per core), at most one per
+// kObjectsPerThread objects.
+size_t MeasuringThreads(size_t objects) {
+  constexpr size_t kObjectsPerThread = 256;
+  constexpr size_t kMostThreads = 8;
+  size_t threads = gRebuildThreads > 0
+                       ? static_cast<size_t>(gRebuildThreads)
+                       : std::min<size_t>(std::thread::hardware_concurrency(), kMostThreads);
+  return std::max<size_t>(1, std::min(threads, objects / kObjectsPerThread));
+}
+
+// Objects [first, last) cut into parts ranges of about the same number of vertices: the parts + 1
+// boundaries, appended to bounds.
+void SplitByVertices(const std::vector<SceneObject*>& objects, size_t first, size_t last,
+                     size_t parts, std::vector<size_t>& bounds) {
+  uint64_t total = 0;
+  for (size_t i = first; i < last; ++i) total += objects[i]->VertexCount() + 1;
+  const size_t start = bounds.size();
+  bounds.push_back(first);
+  uint64_t sum = 0;
+  for (size_t i = first; i < last && bounds.size() - start < parts; ++i) {
+    sum += objects[i]->VertexCount() + 1;
+    if (sum * parts >= total * (bounds.size() - start)) bounds.push_back(i + 1);
+  }
+  while (bounds.size() - start <= parts) bounds.push_back(last);
+  bounds.back() = last;
+}
+
+// Vertices of the objects measured between two applications of the records: this bounds the
+// records kept at a time (at most four per vertex and one per object).
+constexpr uint64_t kVerticesPerSlice = 1 << 19;
+
+// The ends of the slices of objects, each of kVerticesPerSlice vertices or one object.
+std::vector<size_t> Slices(const std::vector<SceneObject*>& objects) {
+  std::vector<size_t> ends;
+  uint64_t vertices = 0;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    vertices += objects[i]->VertexCount() + 1;
+    if (vertices >= kVerticesPerSlice) {
+      ends.push_back(i + 1);
+      vertices = 0;
+    }
+  }
+  if (ends.empty() || ends.back() != objects.size()) ends.push_back(objects.size());
+  return ends;
+}
+
+void MeasureInOrder(HeightGrid& grid, const std::vector<SceneObject*>& objects) {
+  FillCells(grid.heights.data(), grid.heights.size(), kUnmeasured);
+  GridCells cells{grid.heights.data(), grid.cols};
+  for (const SceneObject* object : objects) MeasureInto(grid, *object, cells);
+}
+
+// The records of each measuring thread by band of rows, kept between rebuilds.
+std::vector<std::vector<std::vector<CellRecord>>> gBandRecords;
+
+// The lowest record of a cell wins whatever the order of the records. So, slice by slice of the
+// objects, the threads measure ranges of objects at the same time, keeping their records by band
+// of rows; then each thread applies the records of every thread that fall into its own band.
+void MeasureObjects(HeightGrid& grid, const std::vector<SceneObject*>& objects) {
+  const size_t threads = std::min<size_t>(MeasuringThreads(objects.size()),
+                                          static_cast<size_t>(std::max(grid.rows, 1)));
+  if (threads == 1) {
+    MeasureInOrder(grid, objects);
+    return;
+  }
+  const std::vector<size_t> sliceEnds = Slices(objects);
+  std::vector<size_t> bounds;  // threads + 1 per slice
+  for (size_t s = 0; s < sliceEnds.size(); ++s) {
+    SplitByVertices(objects, s == 0 ? 0 : sliceEnds[s - 1], sliceEnds[s], threads, bounds);
+  }
+  const int32_t rowsPerBand = static_cast<int32_t>((grid.rows + threads - 1) / threads);
+  gBandRecords.resize(threads);
+  for (auto& bands : gBandRecords) bands.resize(threads);
+  std::barrier step(static_cast<std::ptrdiff_t>(threads));
+  auto work = [&](size_t t) {
+    const size_t bandCells = static_cast<size_t>(rowsPerBand) * static_cast<size_t>(grid.cols);
+    const size_t firstCell = std::min(grid.heights.size(), t * bandCells);
+    const size_t endCell = std::min(grid.heights.size(), (t + 1) * bandCells);
+    FillCells(grid.heights.data() + firstCell, endCell - firstCell, kUnmeasured);
+    float* cells = grid.heights.data();
+    for (size_t s = 0; s < sliceEnds.size(); ++s) {
+      for (auto& records : gBandRecords[t]) records.clear();
+      BandRecords records{gBandRecords[t].data(), grid.cols, rowsPerBand};
+      const size_t* range = bounds.data() + s * (threads + 1) + t;
+      for (size_t i = range[0]; i < range[1]; ++i) MeasureInto(grid, *objects[i], records);
+      step.arrive_and_wait();  // every record of the slice is kept
+      for (const auto& bands : gBandRecords) {
+        for (const CellRecord& record : bands[t]) RecordLowest(cells[record.cell], record.z);
+      }
+      step.arrive_and_wait();  // every record of the slice is applied
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    for (size_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started finish without the others' places, and the
+    // objects are measured again in order.
+    for (size_t missing = workers.size() + 1; missing < threads; ++missing) step.arrive_and_drop();
+  }
+  work(0);
+  for (std::thread& worker : workers) worker.join();
+  if (workers.size() + 1 < threads) MeasureInOrder(grid, objects);
+}
+
+}  // namespace
+
+void MeasureObject(HeightGrid& grid, const SceneObject& object) {
+  GridCells cells{grid.heights.data(), grid.cols};
+  MeasureInto(grid, object, cells);
 }
 
 void HeightGrid::Allocate(int32_t columns, int32_t rowCount, float value) {
@@ -147,10 +333,8 @@ void HeightGrid::Allocate(int32_t columns, int32_t rowCount, float value) {
 }
 
 void HeightGrid::MarkPoint(const Vector3& point) {
-  if (!(point.z > 0)) return;
-  int32_t c = TruncatedIndex(cols * (point.x - origin.x) / sizeX + 0.5f, cols);
-  int32_t r = TruncatedIndex(rows * (point.y - origin.y) / sizeY + 0.5f, rows);
-  if (c >= 0 && r >= 0) Record(Cell(c, r), point.z);
+  GridCells cells{heights.data(), cols};
+  MarkPointInto(*this, point, cells);
 }
 
 void HeightGrid::SplatVertex(const Vector3& point) {
@@ -158,40 +342,8 @@ void HeightGrid::SplatVertex(const Vector3& point) {
 }
 
 void HeightGrid::SplatVertices(const Vector3* points, size_t count) {
-  // The grid's fields in locals: the compiler cannot tell that the cell stores leave them alone.
-  const float ox = origin.x, oy = origin.y, sx = sizeX, sy = sizeY;
-  const int32_t columns = cols, rowCount = rows;
-  const float columnsF = static_cast<float>(columns), rowsF = static_cast<float>(rowCount);
-  float* cells = heights.data();
-  // After a point is recorded its four cells hold at most its height, so a following point on
-  // the same cells and not lower changes nothing.
-  int32_t lastC = -3, lastR = -3;
-  float lastZ = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const Vector3& point = points[i];
-    if (!(point.z > 0)) continue;
-    float gx = (point.x - ox) / sx * columns, gy = rowCount * ((point.y - oy) / sy);
-    // Cells c and c + 1 can only be inside when trunc(gx) lies in [-1, cols).
-    if (!(gx > -2.0f && gx < columnsF && gy > -2.0f && gy < rowsF)) continue;
-    int32_t c = static_cast<int32_t>(gx), r = static_cast<int32_t>(gy);
-    if (c == lastC && r == lastR && point.z >= lastZ) continue;
-    lastC = c;
-    lastR = r;
-    lastZ = point.z;
-    float* cell = cells + c + static_cast<ptrdiff_t>(r) * columns;
-    if (c >= 0 && c + 1 < columns && r >= 0 && r + 1 < rowCount) {
-      Record(cell[0], point.z);
-      Record(cell[1], point.z);
-      Record(cell[columns], point.z);
-      Record(cell[columns + 1], point.z);
-      continue;
-    }
-    bool left = c >= 0, right = c + 1 < columns, low = r >= 0, high = r + 1 < rowCount;
-    if (low && left) Record(cell[0], point.z);
-    if (low && right) Record(cell[1], point.z);
-    if (high && left) Record(cell[columns], point.z);
-    if (high && right) Record(cell[columns + 1], point.z);
-  }
+  GridCells cells{heights.data(), cols};
+  SplatInto(*this, points, count, cells);
 }
 
 void HeightGrid::FillHoles(int level) {
@@ -238,19 +390,22 @@ Vector3 HeightGrid::NormalAtCell(int32_t i, int32_t j) const {
 Vector3 HeightGrid::CellNormalAt(float x, float y) const {
   if (heights.empty()) return Vector3(0, 0, 1);
   Vector3 g = WorldToGrid(Vector3(x, y, 0));
-  return NormalAtCell(WrapIndex(std::floor(g.x), cols), WrapIndex(std::floor(g.y), rows));
+  // Truncated toward zero, not floored as in SampleGrid, also left of and below the grid.
+  return NormalAtCell(WrapIndex(std::trunc(g.x), cols), WrapIndex(std::trunc(g.y), rows));
+}
+
+void MeasureHeights(HeightGrid& grid, const Vector3& centre) {
+  // trunc toward zero, kept in float so that no centre overflows an int
+  grid.origin =
+      Vector3(std::trunc(centre.x) - grid.sizeX / 2, std::trunc(centre.y) - grid.sizeY / 2, 0);
+  MeasureObjects(grid, gSceneObjects);
+  FillHolesAt(grid, 0, true);
 }
 
 void RebuildHeights(const Vector3& centre) {
   if (!gTerrainEnabled) return;
-  HeightGrid& grid = gHeightGrid;
-  if (grid.heights.empty()) return;
-  // trunc toward zero, kept in float so that no centre overflows an int
-  grid.origin =
-      Vector3(std::trunc(centre.x) - grid.sizeX / 2, std::trunc(centre.y) - grid.sizeY / 2, 0);
-  FillCells(grid.heights.data(), grid.heights.size(), kUnmeasured);
-  for (const SceneObject* object : gSceneObjects) MeasureObject(grid, *object);
-  FillHolesAt(grid, 0, true);
+  if (gHeightGrid.heights.empty()) return;
+  MeasureHeights(gHeightGrid, centre);
   if (gTerrainRoot) gTerrainRoot->UpdateBoundsRecursive();
 }
 

@@ -49,7 +49,7 @@ class HeightGrid {
   float HeightAt(float x, float y) const;
   // Unit normal by central differences over the wrapped neighbours of cell (i, j).
   Vector3 NormalAtCell(int32_t i, int32_t j) const;
-  // The normal of the cell under the world point (x, y).
+  // NormalAtCell of the grid coordinates of the world point (x, y), truncated toward zero.
   Vector3 CellNormalAt(float x, float y) const;
 };
 
@@ -64,9 +64,18 @@ extern HeightGrid gHeightPyramid[kHeightPyramidLevels];
 // farther than half a unit, splats every flat vertex.
 void MeasureObject(HeightGrid& grid, const SceneObject& object);
 
+// Centres grid (already allocated, with its sizes set) on centre and fills it from
+// gSceneObjects: the rebuild's steps on any grid, leaving gHeightGrid and the quadtree alone.
+void MeasureHeights(HeightGrid& grid, const Vector3& centre);
+
 // Re-centres gHeightGrid on centre and rebuilds it from gSceneObjects, then brings the bounds
-// of the quadtree up to date. Does nothing while gTerrainEnabled is false.
+// of the quadtree up to date. Does nothing while gTerrainEnabled is false. The objects are
+// measured on several threads at once (the result is the same bits as one after the other);
+// the rest runs in order on the calling thread.
 void RebuildHeights(const Vector3& centre);
+// Threads RebuildHeights measures the objects with: 0 (the start value) for one per core up to
+// eight, with at least 256 objects each.
+extern int gRebuildThreads;
 
 // The height field's answers at world points, on gHeightGrid.
 float HeightAt(float x, float y);

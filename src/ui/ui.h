@@ -97,3 +97,19 @@ void PrintBoxed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Text from the current raster position: a line feed goes 18 pixels down to the line start, a
 // tab to the next multiple of 100 pixels from the line start.
 void PrintMultiline(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A part of the overlay that draws the same for the same window size and font: compiled into a
+// display list while it is drawn the first time, and from then on drawn by calling the list.
+class OverlayList {
+ public:
+  unsigned list = 0;
+  int width = 0;  // the window size and the font it was compiled for
+  int height = 0;
+  unsigned font = 0;
+
+  // Calls the list, or draws with draw() and compiles it when there is none for this window
+  // size and font. Inside the compilation of another list it only draws.
+  void Draw(int windowWidth, int windowHeight, void (*draw)());
+  // Deletes the list (needs its GL context current).
+  void Release();
+};

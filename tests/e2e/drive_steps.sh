@@ -9,6 +9,13 @@
 #        title        print the main window's title on a line of its own
 #        size:W:H     resize the main window to W x H
 #        geometry     print the main window's size as "size WxH" on a line of its own
+#        view:N       open the View menu with the keyboard and choose its item N (from 0,
+#                     separators skipped)
+#        click-middle click the middle of the 800 x 600 view
+#        focus-main   give the main window the keyboard focus
+#        full:FILE    wait up to 10 s for FILE to be there and not empty
+#        copy:FROM:TO copy a file as it is now
+#        grab:FILE    save the whole screen as a PNG through the program named by $GRAB_SCREEN
 set -euo pipefail
 veldview=$1
 shift
@@ -52,6 +59,33 @@ for step in "$@"; do
       echo
       echo "size ${WIDTH}x${HEIGHT}"
       ;;
+    view:*)
+      xdotool key alt+v
+      sleep 0.5
+      for _ in $(seq "${step#view:}"); do xdotool key Down; sleep 0.1; done
+      xdotool key Return
+      sleep 0.5
+      ;;
+    click-middle)
+      # The view is the bottom 800 x 600 of the window, under the menu bar.
+      eval "$(xdotool getwindowgeometry --shell "$main")"
+      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 300))
+      sleep 0.3
+      xdotool click 1
+      sleep 0.5
+      ;;
+    focus-main) xdotool windowfocus "$main"; sleep 0.3 ;;
+    full:*)
+      for _ in $(seq 100); do
+        [[ -s "${step#full:}" ]] && break
+        sleep 0.1
+      done
+      ;;
+    copy:*)
+      files=${step#copy:}
+      cp "${files%%:*}" "${files#*:}"
+      ;;
+    grab:*) "$GRAB_SCREEN" "${step#grab:}" ;;
     *) echo "drive_steps.sh: unknown step '$step'" >&2; exit 2 ;;
   esac
 done

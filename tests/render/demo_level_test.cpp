@@ -236,4 +236,37 @@ TEST(DemoLevelFilesTest, AreTheSameOnEveryRun) {
   EXPECT_EQ(text.find("//"), std::string::npos) << text;
 }
 
+TEST(GeneratedLevelTest, LoadsWithEveryObjectOverTenPerModelAndSharedTextures) {
+  const std::string folder = TestFileName("");
+  std::string error;
+  ASSERT_TRUE(WriteGeneratedLevel(folder, 250, error)) << error;
+  HeadlessPlatform platform;
+  SetPlatform(&platform);
+  ResetScene();
+  gLevelName = kGeneratedLevelName;
+  gGrfPath = folder + "/data/bench.grf";
+  gPidPath = folder + "/data/bench-130.pid";
+  gSwpPath = folder + "/bench-130.swp";
+  EXPECT_TRUE(InitModels());
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_EQ(gSceneObjects.size(), 250u);
+  for (const SceneObject* object : gSceneObjects) ASSERT_NE(object->model, nullptr) << object->name;
+  std::set<int> records;
+  size_t materials = 0;
+  for (const auto& model : gModelList) {
+    for (const ObjectMaterial& material : model->materials) {
+      EXPECT_TRUE(material.textured) << model->name;
+      records.insert(material.texture.recordIndex);
+      ++materials;
+    }
+  }
+  EXPECT_EQ(gModelList.size(), 25u);
+  EXPECT_EQ(materials, 50u);
+  EXPECT_LT(records.size(), materials);  // materials of several models share a texture
+  ResetScene();
+  pid.Clear();
+  grf.Clear();
+  SetPlatform(nullptr);
+}
+
 }  // namespace

@@ -126,4 +126,46 @@ TEST_F(TexturesTest, AMaterialWhoseTextureCannotBeDecodedBecomesUntextured) {
   EXPECT_EQ(gModelReleaseHook, &ReleaseModelGL);
 }
 
+TEST_F(TexturesTest, MaterialsOfTheSamePictureShareOneTextureUntilTheLastIsReleased) {
+  int a = AddTexture(8, 1), b = AddTexture(16, 2);
+  InstallTextures();
+  ObjectModel& first = AddModel({a, b, a});
+  ObjectModel& second = AddModel({b, a, a, a});
+  second.materials[2].texture.transparent = 1;  // another mipmap path
+  second.materials[3].texture.clampable = 1;    // other edges
+  LoadModelTextures(first);
+  LoadModelTextures(second);
+  auto name = [](ObjectModel& model, int material) {
+    return model.materials[static_cast<size_t>(material)].texture.glName;
+  };
+  EXPECT_EQ(name(first, 0), name(first, 2));
+  EXPECT_EQ(name(first, 0), name(second, 1));
+  EXPECT_EQ(name(first, 1), name(second, 0));
+  EXPECT_NE(name(first, 0), name(first, 1));
+  EXPECT_NE(name(second, 2), name(first, 0));
+  EXPECT_NE(name(second, 3), name(first, 0));
+  EXPECT_NE(name(second, 2), name(second, 3));
+  EXPECT_EQ(SharedTextureCount(), 4);
+  // Every material counts as its own decoding, as without sharing.
+  EXPECT_EQ(gTexOther.value, 7);
+  EXPECT_EQ(second.materials[0].texture.width, 16);
+  EXPECT_TRUE(second.materials[0].texture.texels.empty());
+
+  const GLuint shared = name(first, 0), clamped = name(second, 3);
+  glBindTexture(GL_TEXTURE_2D, clamped);
+  EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
+  ReleaseModelGL(first);
+  EXPECT_TRUE(glIsTexture(shared));  // still used by the second model
+  EXPECT_EQ(name(first, 0), 0u);
+  ReleaseModelGL(second);
+  EXPECT_FALSE(glIsTexture(shared));
+  EXPECT_FALSE(glIsTexture(clamped));
+  EXPECT_EQ(SharedTextureCount(), 0);
+  // A new upload after the last release decodes again.
+  LoadModelTextures(first);
+  EXPECT_EQ(gTexOther.value, 10);
+  EXPECT_EQ(SharedTextureCount(), 2);
+  EXPECT_EQ(TakeGLErrors(), "");
+}
+
 }  // namespace

@@ -279,6 +279,46 @@ TEST_F(HeightFieldTest, RebuildMatchesTheLiteralAlgorithmOnAGeneratedScene) {
   }
 }
 
+TEST_F(HeightFieldTest, MeasuringOnSeveralThreadsGivesTheBitsOfOneThread) {
+  // Objects on the same cells at the same and at different heights, under the grid, outside it,
+  // at non-finite places and without vertices, in an order the threads split anywhere.
+  std::mt19937 random(21);
+  std::uniform_real_distribution<float> place(-1100, 1100), lift(-3, 12), turn(-3.2f, 3.2f);
+  std::vector<Vector3> rock = FlatPlate(1.5f);
+  rock.push_back({0, 0, 2});
+  ObjectModel* empty = AddModel({});
+  // Six of 202 500 vertices each among them: the objects are measured in several slices.
+  std::vector<Vector3> dense;
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 450; ++x) dense.push_back({x * 0.2f - 45, y * 0.2f - 45, 0.01f * (x % 7)});
+  ObjectModel* field = AddModel(dense);
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 500 == 250) AddSceneObject(field, Vector3(place(random), place(random), 1 + i % 3));
+    Vector3 position(place(random), place(random), lift(random));
+    if (i % 97 == 0) position = Vector3(10.5f, 20.25f, 3);  // the same place again and again
+    if (i % 89 == 0) position.z = 1.0f + static_cast<float>(i % 2);
+    if (i == 500) position = Vector3(NAN, 0, 4);
+    if (i == 501) position = Vector3(0, INFINITY, 4);
+    if (i == 502) position = Vector3(5, 5, -0.0f);
+    if (i % 401 == 0) {
+      AddSceneObject(empty, position);
+      continue;
+    }
+    AddSceneObject(i % 3 ? rock : FlatPlate(0.3f + static_cast<float>(i % 9)), position,
+                   0.5f + static_cast<float>(i % 4), Vector3(turn(random) * 0.1f, 0, turn(random)));
+  }
+  gRebuildThreads = 1;
+  StartTerrain(3.5f, -7.75f, 10);
+  const std::vector<float> alone = gHeightGrid.heights;
+  for (int threads : {2, 3, 5, 8, 0}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    gRebuildThreads = threads;
+    RebuildHeights(gCameraPos);
+    ExpectSameCells(alone, gHeightGrid.heights);
+  }
+  gRebuildThreads = 0;
+}
+
 TEST_F(HeightFieldTest, SmoothingClampsAtTheBorders) {
   // Measured walls along the last column and the last row: in eight passes their height moves
   // at most eight cells left and down, so the lower left stays untouched. With wrapping
@@ -339,6 +379,9 @@ TEST_F(HeightFieldTest, NormalsOfAFlatAndASlopedGrid) {
   EXPECT_FLOAT_EQ(n.y, 0);
   EXPECT_FLOAT_EQ(n.z, expected.z);
   EXPECT_EQ(CellNormalAt(-1024 + 2 * 500 + 1.5f, 0), n);
+  // Left of the grid the column is truncated toward zero too: grid x -1.5 is column -1, that is
+  // 1023, whose right neighbour wraps to column 0 (column -2 would give n).
+  EXPECT_GT(CellNormalAt(-1024 - 3, 0).x, 0.9f);
   EXPECT_GT(gHeightGrid.NormalAtCell(0, 300).x, 0.9f);     // left neighbour is column 1023
   EXPECT_GT(gHeightGrid.NormalAtCell(1023, 300).x, 0.9f);  // right neighbour is column 0
   EXPECT_EQ(gHeightGrid.NormalAtCell(1024 + 500, -724), n);

@@ -288,7 +288,8 @@ void BuildDemoLevel(SceneBuilder& level, PidBuilder& textures) {
   level.Finish();
 }
 
-bool WriteDemoLevel(const std::string& folder, std::string& error) {
+bool WriteLevelFiles(const std::string& folder, const std::string& name, SceneBuilder& level,
+                     PidBuilder& textures, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code code;
   fs::path root = fs::absolute(folder, code).lexically_normal();
@@ -301,10 +302,6 @@ bool WriteDemoLevel(const std::string& folder, std::string& error) {
     error = "cannot create the folders under " + root.string() + ": " + code.message();
     return false;
   }
-  SceneBuilder level;
-  PidBuilder textures;
-  BuildDemoLevel(level, textures);
-  const std::string name = kDemoLevelName;
   const fs::path grf = data / (name + ".grf");
   const fs::path pidFile = data / (name + "-130.pid");
   const fs::path swp = root / (name + "-130.swp");
@@ -325,4 +322,11 @@ bool WriteDemoLevel(const std::string& folder, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool WriteDemoLevel(const std::string& folder, std::string& error) {
+  SceneBuilder level;
+  PidBuilder textures;
+  BuildDemoLevel(level, textures);
+  return WriteLevelFiles(folder, kDemoLevelName, level, textures, error);
 }

@@ -11,6 +11,7 @@
 #include "scenekit/scenekit.h"
 
 constexpr const char* kDemoLevelName = "demo";
+constexpr const char* kGeneratedLevelName = "bench";
 
 // Where things stand, for the tests that look at the level. The objects' feet make the ground
 // (the terrain's heights come from the flat parts of the objects): the square in front of the
@@ -49,3 +50,14 @@ void BuildDemoLevel(SceneBuilder& level, PidBuilder& textures);
 //   folder/config/Quellmark/Veldmoor.conf            (for XDG_CONFIG_HOME=folder/config)
 // Creates the folders it needs. False with error set when a file cannot be written.
 bool WriteDemoLevel(const std::string& folder, std::string& error);
+
+// Writes a level's files into folder in the layout above, with its settings file.
+bool WriteLevelFiles(const std::string& folder, const std::string& name, SceneBuilder& level,
+                     PidBuilder& textures, std::string& error);
+
+// A generated level of objects placed objects (rows of 300, 4 units apart, from the origin along
+// +x and +y), over one model per ten objects, alternately of kind 1 and kind 2, each with two of
+// 64 textures of 32 x 32 texels (every eighth one transparent).
+void BuildGeneratedLevel(int objects, SceneBuilder& level, PidBuilder& textures);
+// The generated level named kGeneratedLevelName, written as WriteDemoLevel writes the demo level.
+bool WriteGeneratedLevel(const std::string& folder, int objects, std::string& error);

@@ -34,3 +34,10 @@ class ViewerSettings {
   bool inMemory_ = false;
   std::map<std::string, std::string> memory_;
 };
+// The View menu's windows, owned by owner; each exists once and is raised when open.
+void OpenStatisticsDialog(QWidget* owner);
+void OpenTextureBrowserDialog(QWidget* owner);
+// Closes the texture browser and its full-size views, if open.
+void CloseTextureBrowserDialog();
+// Puts window to the right of owner when the screen has room there, else over owner's right edge.
+void PlaceBesideOwner(QWidget* window, QWidget* owner);

@@ -216,6 +216,14 @@ class QtPlatform::Impl {
     return action;
   }
 
+  // File > Export (commands 41200 and 41201), after the other File entries; the window
+  // procedure handles the keys after the tab.
+  void AddExportEntries(QMenu* file) {
+    file->addSeparator();
+    AddCommand(file, "&Export Level\u2026\tCtrl+E", 41200, false, false);
+    AddCommand(file, "Export Selected Object\u2026\tCtrl+Shift+E", 41201, false, false);
+  }
+
   void BuildMenu() {
     QMenuBar* bar = mainWindow->menuBar();
     QMenu* file = bar->addMenu("&File");
@@ -231,10 +239,45 @@ class QtPlatform::Impl {
     renderer->addSeparator();
     AddCommand(renderer, "Freeze &Frustrum", 40004, true, false);
     AddFileEntries(file);
+    AddExportEntries(file);
     QMenu* view = ViewMenu(bar);
+    AddShowHideEntries(view);
     AddViewEntries(view);
     for (QMenu* menu : {file, options, terrain, renderer, view})
       QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { FocusSurface(); });
+  }
+
+  // At the top of the View menu: its window commands, then the show/hide check items of the
+  // level, rebuilt each time the menu opens (the level loads after the menu is made).
+  QMenu* viewMenu = nullptr;
+  std::vector<QAction*> showHideActions;
+  QAction* showHideEnd = nullptr;
+
+  void AddShowHideEntries(QMenu* view) {
+    viewMenu = view;
+    for (const MenuEntry& entry : ViewWindowEntries()) {
+      QAction* action = AddCommand(viewMenu, entry.text.c_str(), entry.command, false, false);
+      action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut)));
+    }
+    viewMenu->addSeparator();
+    showHideEnd = viewMenu->addSeparator();
+    QObject::connect(viewMenu, &QMenu::aboutToShow, viewMenu, [this] { RebuildShowHide(); });
+  }
+
+  void RebuildShowHide() {
+    for (QAction* action : showHideActions) {
+      for (auto it = menuActions.begin(); it != menuActions.end();)
+        it = it->second == action ? menuActions.erase(it) : std::next(it);
+      delete action;
+    }
+    showHideActions.clear();
+    for (const MenuEntry& entry : ShowHideEntries()) {
+      QAction* action =
+          AddCommand(viewMenu, entry.text.c_str(), entry.command, entry.checkable, entry.checked);
+      viewMenu->removeAction(action);
+      viewMenu->insertAction(showHideEnd, action);
+      showHideActions.push_back(action);
+    }
   }
 
   // After Exit; the shortcut after the tab is the key the window procedure handles.
@@ -453,6 +496,29 @@ std::string QtPlatform::ChooseFile(const std::string& initialDirectory,
   if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
   bool accepted = false;
   impl_->ReleaseGrabWhile([&] { accepted = dialog.exec() == QDialog::Accepted; });
+  impl_->FocusSurface();
+  if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::string QtPlatform::ChooseSaveFile(const std::string& initialDirectory,
+                                       const std::string& initialFileName, const std::string& title,
+                                       const std::string& filterDescription,
+                                       const std::string& filterPattern) {
+  if (impl_->script)
+    return impl_->script->ChooseSaveFile(initialDirectory, initialFileName, title,
+                                         filterDescription, filterPattern);
+  QString directory = QString::fromStdString(initialDirectory);
+  if (directory.isEmpty())
+    directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  QFileDialog dialog(impl_->mainWindow, QString::fromStdString(title), directory);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QString::fromStdString(filterDescription + " (" + filterPattern + ")"));
+  QString suffix = QString::fromStdString(filterPattern).section('.', -1);
+  if (!suffix.isEmpty() && !suffix.contains('*')) dialog.setDefaultSuffix(suffix);
+  if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
+  const bool accepted = dialog.exec() == QDialog::Accepted;
   impl_->FocusSurface();
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
   return dialog.selectedFiles().front().toStdString();
@@ -786,6 +852,18 @@ void QtPlatform::TextExtent(const std::string& text, int& width, int& height) {
 
 TextWindow* QtPlatform::CreateInfoWindow() {
   return CreateInfoDialog(impl_->mainWindow);
+}
+
+void QtPlatform::OpenStatisticsWindow() {
+  if (impl_->mainWindow) OpenStatisticsDialog(impl_->mainWindow);
+}
+
+void QtPlatform::OpenTextureBrowser() {
+  if (impl_->mainWindow) OpenTextureBrowserDialog(impl_->mainWindow);
+}
+
+void QtPlatform::LevelClosing() {
+  CloseTextureBrowserDialog();
 }
 
 std::string QtPlatform::ReadSetting(const std::string& key) {

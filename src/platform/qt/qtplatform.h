@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "ui/ui.h"
+#include "views/views.h"
 
 // Whether an image can be written in the format the path's suffix names (.png, .jpg, .bmp, ...).
 bool CanWriteImageFormat(const std::string& path);
@@ -13,7 +14,7 @@ bool CanWriteImageFormat(const std::string& path);
 bool SaveImageFile(const std::string& path, int width, int height,
                    const std::vector<unsigned char>& rgba, std::string& error);
 
-class QtPlatform : public Platform, public TextWindowHost {
+class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost {
  public:
   QtPlatform();
   ~QtPlatform() override;
@@ -22,6 +23,10 @@ class QtPlatform : public Platform, public TextWindowHost {
   std::string ChooseFile(const std::string& initialDirectory, const std::string& initialFileName,
                          const std::string& title, const std::string& filterDescription,
                          const std::string& filterPattern) override;
+  std::string ChooseSaveFile(const std::string& initialDirectory,
+                             const std::string& initialFileName, const std::string& title,
+                             const std::string& filterDescription,
+                             const std::string& filterPattern) override;
   void ShowCursor(bool visible) override;
   void SetCursorPos(int x, int y) override;
   void CaptureMouse(bool capture) override;
@@ -78,6 +83,11 @@ class QtPlatform : public Platform, public TextWindowHost {
   void SetRecentLevelsMenu(WindowHandle window, const std::vector<std::string>& labels,
                            int firstCommand) override;
   std::string TakeDroppedFile() override;
+
+  // The View menu's statistics window and texture browser.
+  void OpenStatisticsWindow() override;
+  void OpenTextureBrowser() override;
+  void LevelClosing() override;
 
   class Impl;
 

@@ -1,0 +1,82 @@
+// The View menu's commands: the statistics and texture windows, show and hide.
+#include "app/app.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+#include "views/views.h"
+
+namespace {
+
+void (*gHiddenTerrainHook)() = nullptr;  // the terrain's drawing while the terrain is hidden
+
+void SetTerrainShown(bool shown) {
+  if (shown == !gHidden.terrainHidden) return;
+  gHidden.terrainHidden = !shown;
+  if (shown) {
+    gTerrainDrawHook = gHiddenTerrainHook;
+    gHiddenTerrainHook = nullptr;
+  } else {
+    gHiddenTerrainHook = gTerrainDrawHook;
+    gTerrainDrawHook = nullptr;
+  }
+}
+
+void ToggleClass(int command) {
+  const std::string className = kObjectClasses[command - kCmdShowClassFirst];
+  const bool shown = !IsClassShown(className);
+  SetClassShown(className, shown);
+  if (gSelected && IsHidden(gSelected)) gSelected = nullptr;
+  ThePlatform().CheckMenuItem(g_hWnd, command, shown);
+}
+
+void ToggleLayer(int command) {
+  const std::vector<int32_t> keys = TerrainLayerKeys();
+  const size_t index = static_cast<size_t>(command - kCmdShowLayerFirst);
+  if (index >= keys.size()) return;
+  const bool shown = !IsTerrainLayerShown(keys[index]);
+  SetTerrainLayerShown(keys[index], shown);
+  ThePlatform().CheckMenuItem(g_hWnd, command, shown);
+}
+
+// A window to use with the mouse: the pointer is freed from mouse look.
+void FreeThePointer() {
+  if (gFlyMode) SetFlyMode(false);
+}
+
+}  // namespace
+
+bool ViewCommand(int command) {
+  ViewWindowHost* host = TheViewWindowHost();
+  if (command == kCmdStatistics) {
+    StatisticsOpened();
+    FreeThePointer();
+    if (host) host->OpenStatisticsWindow();
+  } else if (command == kCmdTextures) {
+    FreeThePointer();
+    if (host) host->OpenTextureBrowser();
+  } else if (command == kCmdShowSky) {
+    SetSkyShown(gHidden.skyHidden);
+    ThePlatform().CheckMenuItem(g_hWnd, command, !gHidden.skyHidden);
+  } else if (command == kCmdShowTerrain) {
+    SetTerrainShown(gHidden.terrainHidden);
+    ThePlatform().CheckMenuItem(g_hWnd, command, !gHidden.terrainHidden);
+  } else if (command >= kCmdShowClassFirst && command < kCmdShowClassFirst + kObjectClassCount) {
+    ToggleClass(command);
+  } else if (command >= kCmdShowLayerFirst && command < kCmdShowLayerFirst + kMaxLayerEntries) {
+    ToggleLayer(command);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ShowAllViews() {
+  ShowEverything();
+  SetTerrainShown(true);
+  if (ViewWindowHost* host = TheViewWindowHost()) host->LevelClosing();
+}
+
+void ResetViewCommands() {
+  SetTerrainShown(true);
+  ResetViews();
+}

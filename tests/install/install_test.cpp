@@ -1,0 +1,117 @@
+// `cmake --install` into a temporary prefix: the programs, a valid desktop entry whose Exec line
+// starts the installed viewer, the icon and the MIME type of level files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "demolevel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The text in single quotes for the shell.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// An install of its own per case (CTest runs the cases at the same time), under a prefix with a
+// blank in its name.
+class InstallTest : public ::testing::Test {
+ protected:
+  fs::path work, prefix;
+
+  void SetUp() override {
+    work = fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    prefix = work / "the prefix";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    ASSERT_EQ(Shell("cmake --install '" VV_BINARY_DIR "' --prefix '" + prefix.string() + "' >'" +
+                    (work / "install.txt").string() + "' 2>&1"),
+              0)
+        << ReadFile(work / "install.txt");
+  }
+  fs::path Entry() const { return prefix / "share/applications/veldview.desktop"; }
+  // The value of key in the entry, empty when missing.
+  std::string Value(const std::string& key) {
+    std::istringstream lines(ReadFile(Entry()));
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+  }
+};
+
+TEST_F(InstallTest, ProgramsIconAndEntryAreInPlaceAndTheEntryIsValid) {
+  for (const char* file :
+       {"bin/veldview", "bin/veldview-inspect", "bin/veldview-demo-level",
+        "share/icons/hicolor/scalable/apps/veldview.svg", "share/mime/packages/veldview-level.xml"})
+    EXPECT_TRUE(fs::exists(prefix / file)) << file;
+  ASSERT_EQ(Shell("desktop-file-validate '" + Entry().string() + "' >'" +
+                  (work / "validate.txt").string() + "' 2>&1"),
+            0)
+      << ReadFile(work / "validate.txt");
+  EXPECT_EQ(ReadFile(work / "validate.txt"), "");  // not even a hint
+  EXPECT_EQ(Value("Icon"), "veldview");
+  EXPECT_EQ(Value("MimeType"), "application/x-veldview-level;");
+  EXPECT_NE(ReadFile(prefix / "share/icons/hicolor/scalable/apps/veldview.svg").find("<svg"),
+            std::string::npos);
+}
+
+TEST_F(InstallTest, TheMimeDatabaseKnowsLevelFiles) {
+  const fs::path mime = work / "mime";
+  fs::remove_all(mime);
+  fs::create_directories(mime / "packages");
+  fs::copy(prefix / "share/mime/packages/veldview-level.xml", mime / "packages");
+  ASSERT_EQ(Shell("update-mime-database '" + mime.string() + "' >/dev/null 2>&1"), 0);
+  const std::string globs = ReadFile(mime / "globs2");
+  EXPECT_NE(globs.find("application/x-veldview-level:*-130.swp"), std::string::npos) << globs;
+  EXPECT_NE(globs.find("application/x-veldview-level:*.swp"), std::string::npos) << globs;
+}
+
+TEST_F(InstallTest, TheExecLineStartsTheInstalledViewerOnALevel) {
+  std::string exec = Value("Exec");
+  const std::string quotedViewer = "\"" + (prefix / "bin/veldview").string() + "\" ";
+  ASSERT_EQ(exec.rfind(quotedViewer, 0), 0u) << exec;
+  const size_t field = exec.find("%f");
+  ASSERT_NE(field, std::string::npos) << exec;
+
+  const fs::path level = work / "demo";
+  std::string error;
+  ASSERT_TRUE(WriteDemoLevel(level.string(), error)) << error;
+  // The file manager puts the level's path for %f; a frame limit makes the run end by itself.
+  exec.replace(field, 2, "--frames 3 '" + (level / "demo-130.swp").string() + "'");
+  const std::string command = "cd '" + work.string() + "' && HOME='" + work.string() +
+                              "' XDG_CONFIG_HOME='" + (level / "config").string() +
+                              "' timeout 60 " VV_SOURCE_DIR "/tests/e2e/with_xvfb.sh sh -c " +
+                              ShellQuoted("exec " + exec) + " >run.txt 2>&1";
+  ASSERT_EQ(Shell(command), 0) << ReadFile(work / "run.txt");
+  // The run's final camera: the demo's player start.
+  char camera[96];
+  std::snprintf(camera, sizeof camera, "\ncamera %.4f,%.4f,%.4f,", kDemoPlayerStart.x,
+                kDemoPlayerStart.y, kDemoPlayerStart.z);
+  EXPECT_NE(ReadFile(work / "run.txt").find(camera), std::string::npos)
+      << ReadFile(work / "run.txt");
+  EXPECT_NE(ReadFile(work / "debuglog.txt").find("demo-130.swp"), std::string::npos);
+}
+
+}  // namespace
