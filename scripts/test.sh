@@ -23,7 +23,9 @@ ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"
 # Mesa unloads its driver when a GL context goes, after which the leak report at exit could not
 # name the library of Mesa's own leaks; preloaded, the driver stays loaded. The sanitizer runtime
 # then comes second, which its link order check is told to accept.
-cmake -S . -B build-asan -G Ninja -DVELDVIEW_SANITIZE=ON -DVELDVIEW_BENCH=OFF >/dev/null
+# The export tests' validator is the one install-deps.sh put under build/.
+cmake -S . -B build-asan -G Ninja -DVELDVIEW_SANITIZE=ON -DVELDVIEW_BENCH=OFF \
+  -DVELDVIEW_GLTF_VALIDATOR_PREFIX="$PWD/build/node" >/dev/null
 cmake --build build-asan
 LD_PRELOAD="/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so" \
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:verify_asan_link_order=0 \

@@ -26,6 +26,25 @@ bool ParseId(const std::string& text, int32_t& id) {
   return true;
 }
 
+int ExportLoadedLevel(const std::string& output, const ExportOptions& options,
+                      const std::vector<HeadlessPlatform::Box>& boxes) {
+  ExportReport report;
+  bool written = ExportGltf(output, options, report);
+  // What the load refused is missing from the file as well.
+  for (const HeadlessPlatform::Box& box : boxes) {
+    std::fprintf(stderr, "veldview-inspect: skipped: %s: %s\n", box.title.c_str(),
+                 box.text.c_str());
+  }
+  for (const std::string& line : report.skipped) {
+    std::fprintf(stderr, "veldview-inspect: skipped: %s\n", line.c_str());
+  }
+  if (!written) return InspectFailure("%s: nothing written", report.error.c_str());
+  std::printf("wrote %s: %zu objects, %zu meshes, %zu materials, %zu images, %zu bytes\n",
+              output.c_str(), report.objects, report.meshes, report.materials, report.images,
+              report.bytes);
+  return 0;
+}
+
 int RunExport(const std::vector<std::string>& args) {
   LevelOptions level;
   std::string error;
@@ -55,25 +74,12 @@ int RunExport(const std::vector<std::string>& args) {
   HeadlessPlatform platform;
   bool loaded = LoadLevelHeadless(level, platform);
   SetPlatform(nullptr);
-  if (!loaded) {
-    std::string reason = platform.boxes.empty() ? "the load failed" : platform.boxes.back().text;
-    return InspectFailure("the level did not load (%s): nothing written", reason.c_str());
-  }
-  ExportReport report;
-  bool written = ExportGltf(output, options, report);
-  // What the load refused is missing from the file as well.
-  for (const HeadlessPlatform::Box& box : platform.boxes) {
-    std::fprintf(stderr, "veldview-inspect: skipped: %s: %s\n", box.title.c_str(),
-                 box.text.c_str());
-  }
-  for (const std::string& line : report.skipped) {
-    std::fprintf(stderr, "veldview-inspect: skipped: %s\n", line.c_str());
-  }
-  if (!written) return InspectFailure("%s: nothing written", report.error.c_str());
-  std::printf("wrote %s: %zu objects, %zu meshes, %zu materials, %zu images, %zu bytes\n",
-              output.c_str(), report.objects, report.meshes, report.materials, report.images,
-              report.bytes);
-  return 0;
+  int status = loaded ? ExportLoadedLevel(output, options, platform.boxes)
+                      : InspectFailure("the level did not load (%s): nothing written",
+                                       platform.boxes.empty() ? "the load failed"
+                                                              : platform.boxes.back().text.c_str());
+  ReleaseLevelHeadless();
+  return status;
 }
 
 const InspectCommand gExportCommand("export",

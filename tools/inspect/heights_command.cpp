@@ -91,8 +91,7 @@ int RunHeights(const std::vector<std::string>& args) {
   bool loaded = LoadLevelHeadless(options, platform);
   std::string json = HeightsJson(points);
   std::fwrite(json.data(), 1, json.size(), stdout);
-  KillModels();
-  SetPlatform(nullptr);
+  ReleaseLevelHeadless();
   return loaded ? 0 : 1;
 }
 

@@ -53,3 +53,5 @@ void LevelFilesBeside(const std::string& swpPath, std::string& grfPath, std::str
 // error) and the loader's standard-output lines go to standard error, which keeps standard
 // output for the JSON. True when the load sequence ran to the end.
 bool LoadLevelHeadless(const LevelOptions& options, HeadlessPlatform& platform);
+// Releases what LoadLevelHeadless loaded (models, placed objects, terrain) and the platform.
+void ReleaseLevelHeadless();

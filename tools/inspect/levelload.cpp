@@ -48,3 +48,8 @@ bool LoadLevelHeadless(const LevelOptions& options, HeadlessPlatform& platform) 
   StdoutToStderr redirect;
   return InitModels();
 }
+
+void ReleaseLevelHeadless() {
+  KillModels();
+  SetPlatform(nullptr);
+}

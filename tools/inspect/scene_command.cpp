@@ -244,8 +244,7 @@ int RunScene(const std::vector<std::string>& args) {
   bool loaded = LoadLevelHeadless(options, platform);
   std::string json = SceneJson(platform.boxes);
   std::fwrite(json.data(), 1, json.size(), stdout);
-  KillModels();
-  SetPlatform(nullptr);
+  ReleaseLevelHeadless();
   return loaded ? 0 : 1;
 }
 
