@@ -55,10 +55,13 @@ float FiniteOr(float value, float otherwise) {
 // 2.2, not as 2.2000000476837158. Not finite: 0.
 double Decimal(float value) {
   if (!std::isfinite(value)) return 0;
+  // A whole number below 2^24 is its own shortest decimal (most positions of a level).
+  if (std::fabs(value) < 16777216.0f && std::trunc(value) == value) return value;
   char text[32];
-  auto written = std::to_chars(text, text + sizeof text - 1, value);
-  *written.ptr = '\0';
-  return std::strtod(text, nullptr);
+  auto written = std::to_chars(text, text + sizeof text, value);
+  double decimal = 0;
+  std::from_chars(text, written.ptr, decimal);
+  return decimal;
 }
 
 std::vector<double> Decimals(const Vector3& v) {
@@ -246,13 +249,19 @@ int GltfBuilder::FloatArray(const std::vector<float>& values, int type, bool bou
   int view = AddView(values.data(), values.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER);
   int index = AddAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, values.size() / width);
   if (bounds && !values.empty()) {
-    std::vector<double> low(values.begin(), values.begin() + width), high = low;
-    for (size_t i = width; i < values.size(); ++i) {
-      low[i % width] = std::min<double>(low[i % width], values[i]);
-      high[i % width] = std::max<double>(high[i % width], values[i]);
+    std::vector<double>& low = model_.accessors[index].minValues;
+    std::vector<double>& high = model_.accessors[index].maxValues;
+    low.assign(values.begin(), values.begin() + width);
+    high = low;
+    for (size_t k = 0; k < width; ++k) {
+      float lowest = values[k], highest = values[k];
+      for (size_t i = width + k; i < values.size(); i += width) {
+        lowest = std::min(lowest, values[i]);
+        highest = std::max(highest, values[i]);
+      }
+      low[k] = lowest;
+      high[k] = highest;
     }
-    model_.accessors[index].minValues = low;
-    model_.accessors[index].maxValues = high;
   }
   return index;
 }
@@ -481,12 +490,12 @@ void GltfBuilder::AddObject(const SceneObject& object, int parent, const DrawSty
   if (q[3] != 1) node.rotation = Quaternion(q);
   double scale = std::isfinite(object.scale) ? Decimal(object.scale) : 1;
   if (scale != 1) node.scale = {scale, scale, scale};
-  tinygltf::Value::Object extras;
-  extras["id"] = tinygltf::Value(object.id);
-  extras["class"] = tinygltf::Value(Utf8(ClassOf(object)));
-  extras["handle"] = Handle(object.objectHandle);
-  if (object.alwaysFace) extras["always_face"] = tinygltf::Value(true);
-  node.extras = tinygltf::Value(std::move(extras));
+  node.extras = tinygltf::Value(tinygltf::Value::Object());
+  tinygltf::Value::Object& extras = node.extras.Get<tinygltf::Value::Object>();
+  extras.emplace("id", object.id);
+  extras.emplace("class", Utf8(ClassOf(object)));
+  extras.emplace("handle", Handle(object.objectHandle));
+  if (object.alwaysFace) extras.emplace("always_face", true);
   ++report_.objects;
 }
 
@@ -553,11 +562,15 @@ void GltfBuilder::AddHeightField(int root) {
   normals.reserve(3 * points);
   auto surfacePoint = [&](double x, double y) {
     float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    positions.insert(positions.end(), {fx, fy, grid.HeightAt(fx, fy)});
+    positions.push_back(fx);
+    positions.push_back(fy);
+    positions.push_back(grid.HeightAt(fx, fy));
     Vector3 n = grid.CellNormalAt(fx, fy);
     float unit[3];
     UnitNormal(n.x, n.y, n.z, unit);
-    normals.insert(normals.end(), unit, unit + 3);
+    normals.push_back(unit[0]);
+    normals.push_back(unit[1]);
+    normals.push_back(unit[2]);
   };
   // Corner (i, j) of the leaf grid, then the leaves' centres.
   for (int j = 0; j <= rows; ++j) {
@@ -581,6 +594,12 @@ void GltfBuilder::AddHeightField(int root) {
         indices.insert(indices.end(), {centre, ring[k], ring[(k + 1) % 4]});
     }
   }
+
+  // The binary buffer grows once, not by doubling over megabytes of copies.
+  std::vector<unsigned char>& bin = model_.buffers[0].data;
+  bin.reserve(bin.size() + 3 * sizeof(uint32_t) +
+              sizeof(float) * (positions.size() + normals.size()) +
+              sizeof(uint32_t) * indices.size());
 
   tinygltf::Material material;
   material.name = kExportTerrainName;
