@@ -33,5 +33,13 @@ LD_PRELOAD="/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so" \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --timeout 600 -j "$jobs" -LE "e2e|display"
 
+# The height rebuild measures objects on several threads: its tests again under ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DVELDVIEW_HEADLESS=ON -DVELDVIEW_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build-tsan --target terrain_test
+tsan_test="$PWD/build-tsan/tests/terrain/terrain_test"
+(cd "$runtime" && TSAN_OPTIONS=halt_on_error=1 "$tsan_test")
+
 scripts/fuzz.sh --replay
 echo "All tests passed."

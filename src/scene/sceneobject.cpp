@@ -54,7 +54,8 @@ class OrientationCache {
   Entry entries_[kEntries];
 };
 
-OrientationCache gOrientations;
+// One per thread: the height rebuild measures objects on several threads at once.
+thread_local OrientationCache gOrientations;
 
 }  // namespace
 
