@@ -9,6 +9,7 @@
 #include <string>
 
 #include "levelkit/levelkit.h"
+#include "test_files.h"
 
 namespace {
 
@@ -16,18 +17,6 @@ namespace fs = std::filesystem;
 
 const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kScripts = std::string(VV_SOURCE_DIR) + "/tests/e2e";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A run of veldview in a folder of its own, on a private X server, with the game's registry
 // values in a settings file of its own pointing at the three files of level "e2e" in that

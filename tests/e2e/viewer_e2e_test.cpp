@@ -11,6 +11,7 @@
 #include <string>
 
 #include "demolevel.h"
+#include "test_files.h"
 
 namespace {
 
@@ -20,18 +21,6 @@ const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kScripts = std::string(VV_SOURCE_DIR) + "/tests/e2e";
 const std::string kTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 const Vector3 kSecondStart(3, 4, 5);
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;

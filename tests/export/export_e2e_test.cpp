@@ -9,17 +9,11 @@
 
 #include "demolevel.h"
 #include "export/export_fixture.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(ExportEndToEnd, TheMenuCommandsWriteTheLevelAndTheClickedObject) {
   const fs::path dir = fs::current_path() / "menu";
@@ -34,7 +28,7 @@ TEST(ExportEndToEnd, TheMenuCommandsWriteTheLevelAndTheClickedObject) {
                               (dir / "demo-130.swp").string() + "' '" + level.string() + "' '" +
                               object.string() + "' >out.txt 2>err.txt";
   int status = std::system(command.c_str());
-  const std::string out = ReadText(dir / "out.txt"), err = ReadText(dir / "err.txt");
+  const std::string out = ReadFile(dir / "out.txt"), err = ReadFile(dir / "err.txt");
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << err;
   EXPECT_NE(out.find("box: Export Level"), std::string::npos) << out;
   EXPECT_NE(out.find("box: Export Selected Object"), std::string::npos) << out;

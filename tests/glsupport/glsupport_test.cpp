@@ -11,6 +11,7 @@
 #include "glsupport/glsupport.h"
 #include "pbuffer_fixture.h"
 #include "terrain/terrain.h"
+#include "test_files.h"
 #include "ui/ui.h"
 
 // The extension string the loader reads; the GL's own unless a test replaces it.
@@ -28,13 +29,6 @@ const GLubyte* __wrap_glGetString(GLenum name) {
 }
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class GLSupportTest : public ::testing::Test {
  protected:

@@ -10,16 +10,10 @@
 #include "glsupport/glsupport.h"
 #include "platform/qt/qtplatform.h"
 #include "terrain/terrain.h"
+#include "test_files.h"
 #include "ui/ui.h"
 
 namespace {
-
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The window's GL context as CreateGLWindow makes it.
 void CreateWindowContext(QtPlatform& platform) {

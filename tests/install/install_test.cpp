@@ -10,17 +10,11 @@
 #include <string>
 
 #include "demolevel.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int Shell(const std::string& command) {
   const int status = std::system(command.c_str());

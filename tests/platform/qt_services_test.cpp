@@ -19,24 +19,13 @@
 #include <sstream>
 
 #include "platform/qt/qtplatform.h"
+#include "test_files.h"
 #include "test_folder.h"
 #include "ui/ui.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "demolevel.h"
+#include "e2e/demo_view.h"
+#include "test_files.h"
 
 namespace {
 
@@ -20,35 +22,6 @@ const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kWithXvfb = std::string(VV_SOURCE_DIR) + "/tests/e2e/with_xvfb.sh";
 const std::string kDrivePick = std::string(VV_SOURCE_DIR) + "/tests/render/drive_pick.sh";
 const std::string kDriveTerrain = std::string(VV_SOURCE_DIR) + "/tests/render/drive_terrain.sh";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Where a world point appears in the 800 x 600 view of the player start (yaw 0, pitch 0, 60
-// degrees vertical field of view), image coordinates with the top row 0.
-void Project(Vector3 point, int& x, int& y) {
-  const float focal = 300 / std::tan(30 * 3.14159265f / 180);
-  Vector3 d = point - kDemoPlayerStart;
-  x = static_cast<int>(400 + d.x / d.y * focal);
-  y = static_cast<int>(300 - d.z / d.y * focal);
-}
-
-// Counts the pixels of [x0, x1) x [y0, y1) for which test(red, green, blue) holds.
-template <typename Test>
-int Count(const QImage& image, int x0, int y0, int x1, int y1, Test test) {
-  int count = 0;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      QRgb pixel = image.pixel(x, y);
-      count += test(qRed(pixel), qGreen(pixel), qBlue(pixel)) ? 1 : 0;
-    }
-  }
-  return count;
-}
 
 // One run of the program in a folder of its own: a driver script given the program, the level,
 // the screenshot's name and extra arguments; what it leaves in the folder.
@@ -88,8 +61,8 @@ void ExpectSkyTexturedObjectsCutOutsAndOutline(const QImage& image) {
   const int band = 800 * (260 - 45);
   auto tinted = [](int r, int g, int b) { return b >= r + 5 && !(r == 255 && g == 255); };
   auto blue = [](int r, int, int b) { return b > r + 40; };
-  EXPECT_GT(Count(image, 0, 45, 800, 260, tinted), band * 6 / 10);
-  EXPECT_GT(Count(image, 0, 45, 800, 260, blue), band / 20);
+  EXPECT_GT(CountPixels(image, 0, 45, 800, 260, tinted), band * 6 / 10);
+  EXPECT_GT(CountPixels(image, 0, 45, 800, 260, blue), band / 20);
 
   // The house's brick wall: red-brown, in more than one shade (a texture, not a colour).
   int x = 0, y = 0;
@@ -97,9 +70,9 @@ void ExpectSkyTexturedObjectsCutOutsAndOutline(const QImage& image) {
   auto brick = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
   auto darkBrick = [](int r, int g, int) { return r > g + 40 && r < 110; };
   auto lightBrick = [](int r, int g, int) { return r > g + 40 && r >= 120; };
-  EXPECT_GT(Count(image, x - 10, y - 10, x + 10, y + 10, brick), 250) << x << "," << y;
-  EXPECT_GT(Count(image, x - 10, y - 10, x + 10, y + 10, darkBrick), 10);
-  EXPECT_GT(Count(image, x - 10, y - 10, x + 10, y + 10, lightBrick), 10);
+  EXPECT_GT(CountPixels(image, x - 10, y - 10, x + 10, y + 10, brick), 250) << x << "," << y;
+  EXPECT_GT(CountPixels(image, x - 10, y - 10, x + 10, y + 10, darkBrick), 10);
+  EXPECT_GT(CountPixels(image, x - 10, y - 10, x + 10, y + 10, lightBrick), 10);
 
   // The nearest tree's crown: leaves, with the sky and the background showing through.
   int top = 0, bottom = 0, left = 0, right = 0;
@@ -109,13 +82,13 @@ void ExpectSkyTexturedObjectsCutOutsAndOutline(const QImage& image) {
   const int area = (right - left) * (bottom - top);
   auto leaf = [](int r, int g, int b) { return g > r + 20 && g > b + 10; };
   auto notLeaf = [&](int r, int g, int b) { return !leaf(r, g, b); };
-  EXPECT_GT(Count(image, left, top, right, bottom, leaf), area / 5) << left << "," << top;
-  EXPECT_GT(Count(image, left, top, right, bottom, notLeaf), area / 10) << left << "," << top;
+  EXPECT_GT(CountPixels(image, left, top, right, bottom, leaf), area / 5) << left << "," << top;
+  EXPECT_GT(CountPixels(image, left, top, right, bottom, notLeaf), area / 10) << left << "," << top;
 
   // The selected monument is outlined in pink.
   Project(kDemoMonument + Vector3(0, 0, 2.5f), x, y);
   auto outline = [](int r, int g, int b) { return r > 230 && g > 100 && g < 160 && b > 170; };
-  EXPECT_GT(Count(image, x - 30, y - 80, x + 30, y + 80, outline), 20) << x << "," << y;
+  EXPECT_GT(CountPixels(image, x - 30, y - 80, x + 30, y + 80, outline), 20) << x << "," << y;
 }
 
 // The player start looks at the monument: a click in the middle of the view selects it.
@@ -164,9 +137,9 @@ TEST(DemoLevelEndToEnd, TheGroundIsTexturedAndShadowedUntilTheMenuTurnsShadowsOf
   auto grass = [](int r, int g, int b) { return g > r + 20 && g > b + 20; };
   auto path = [](int r, int g, int b) { return r > b + 30 && r >= g && r > 90; };
   auto bare = [](int r, int g, int b) { return White(r, g, b) || ClearGrey(r, g, b); };
-  EXPECT_GT(Count(image, 0, kGroundTop, 800, 600, grass), ground / 10);
-  EXPECT_GT(Count(image, 0, kGroundTop, 800, 600, path), ground / 5);
-  EXPECT_LT(Count(image, 0, kGroundTop, 800, 600, bare), ground / 100);
+  EXPECT_GT(CountPixels(image, 0, kGroundTop, 800, 600, grass), ground / 10);
+  EXPECT_GT(CountPixels(image, 0, kGroundTop, 800, 600, path), ground / 5);
+  EXPECT_LT(CountPixels(image, 0, kGroundTop, 800, 600, bare), ground / 100);
 
   // Shadowed texels keep at least half their brightness; unshadowed ones are the same.
   int darker = 0, brighter = 0;
@@ -186,8 +159,8 @@ TEST(DemoLevelEndToEnd, DrawOutlineFromTheMenuTracesTheTerrainMeshInCyan) {
   ASSERT_EQ(plain.exitCode, 0) << plain.error;
   DemoRun outline("terrain_outline", kDriveTerrain, "outline");
   ASSERT_EQ(outline.exitCode, 0) << outline.error;
-  EXPECT_LT(Count(plain.Screenshot(), 0, kGroundTop, 800, 600, Cyan), 20);
-  EXPECT_GT(Count(outline.Screenshot(), 0, kGroundTop, 800, 600, Cyan), 2000);
+  EXPECT_LT(CountPixels(plain.Screenshot(), 0, kGroundTop, 800, 600, Cyan), 20);
+  EXPECT_GT(CountPixels(outline.Screenshot(), 0, kGroundTop, 800, 600, Cyan), 2000);
   EXPECT_NE(ReadFile(outline.dir / "debuglog.txt").find("Created a 128 x 128 pbuffer\n"),
             std::string::npos);
 }

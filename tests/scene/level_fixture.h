@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "scenekit/scenekit.h"
+#include "test_files.h"
 
 class LevelTest : public ::testing::Test {
  protected:
@@ -112,12 +113,5 @@ class InspectTest : public LevelTest {
     out = ReadFile(folder + "/out.json");
     err = ReadFile(folder + "/err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "terrain_fixture.h"
+#include "test_files.h"
 #include "ui/ui.h"
 
 namespace {
@@ -313,13 +314,6 @@ TEST_F(QuadtreeTest, CylinderAgainstSphere) {
 }
 
 // ---- Start-up and release ---------------------------------------------------------------------
-
-std::string ReadFile(const char* path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST_F(QuadtreeTest, InitTerrainDoesNothingWhileOffAndBuildsTheRootWhenOn) {
   ASSERT_TRUE(OpenLogFile("terrain_log.txt"));

@@ -3,16 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_files.h"
 #include "ui/ui.h"
 
 namespace {
-
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class LogTest : public ::testing::Test {
  protected:

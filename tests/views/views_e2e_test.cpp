@@ -12,7 +12,9 @@
 #include <string>
 
 #include "demolevel.h"
+#include "e2e/demo_view.h"
 #include "formats/formats.h"
+#include "test_files.h"
 
 namespace {
 
@@ -22,13 +24,6 @@ const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kWithXvfb = std::string(VV_SOURCE_DIR) + "/tests/e2e/with_xvfb.sh";
 const std::string kDriveSteps = std::string(VV_SOURCE_DIR) + "/tests/e2e/drive_steps.sh";
 const std::string kGrabScreen = std::string(VV_BINARY_DIR) + "/tests/e2e/grab_screen";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // One run of the program on the demo level in a folder of its own, with the settings and home
 // folders there too. The test hooks' files are info.txt, stats.txt and textures.txt in it.
@@ -56,25 +51,6 @@ class DemoRun {
   }
 };
 
-// Where a world point appears in the 800 x 600 view of the player start.
-void Project(Vector3 point, int& x, int& y) {
-  const float focal = 300 / std::tan(30 * 3.14159265f / 180);
-  Vector3 d = point - kDemoPlayerStart;
-  x = static_cast<int>(400 + d.x / d.y * focal);
-  y = static_cast<int>(300 - d.z / d.y * focal);
-}
-
-template <typename Test>
-int Count(const QImage& image, int x0, int y0, int x1, int y1, Test test) {
-  int count = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      QRgb pixel = image.pixel(x, y);
-      count += test(qRed(pixel), qGreen(pixel), qBlue(pixel)) ? 1 : 0;
-    }
-  return count;
-}
-
 // View menu item 2 is "CInstance": the house, the monument in the middle of the view and every
 // other placed object go; a click there then selects nothing, so V dumps nothing.
 TEST(ViewMenuEndToEnd, HidingCInstanceRemovesTheHouseAndLeavesNothingToPick) {
@@ -88,13 +64,13 @@ TEST(ViewMenuEndToEnd, HidingCInstanceRemovesTheHouseAndLeavesNothingToPick) {
   int x = 0, y = 0;
   Project(kDemoHouse + Vector3(0, 0, 2), x, y);
   auto brick = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
-  EXPECT_EQ(Count(image, x - 10, y - 10, x + 10, y + 10, brick), 0) << x << "," << y;
+  EXPECT_EQ(CountPixels(image, x - 10, y - 10, x + 10, y + 10, brick), 0) << x << "," << y;
   // The monument in the middle is gone, and nothing is outlined as selected.
   Project(kDemoMonument + Vector3(0, 0, 2.5f), x, y);
   auto purple = [](int r, int g, int b) { return r > g + 30 && b > g + 40; };
   auto outline = [](int r, int g, int b) { return r > 230 && g > 100 && g < 160 && b > 170; };
-  EXPECT_EQ(Count(image, x - 30, y - 80, x + 30, y + 80, purple), 0) << x << "," << y;
-  EXPECT_EQ(Count(image, 0, 0, 800, 600, outline), 0);
+  EXPECT_EQ(CountPixels(image, x - 30, y - 80, x + 30, y + 80, purple), 0) << x << "," << y;
+  EXPECT_EQ(CountPixels(image, 0, 0, 800, 600, outline), 0);
 }
 
 // The mean colour of [x0, x1) x [y0, y1).
@@ -190,8 +166,8 @@ TEST(ViewMenuEndToEnd, TextureBrowserListsEveryRecord) {
   auto grey = [](int level) {
     return [level](int r, int g, int b) { return r == level && g == level && b == level; };
   };
-  EXPECT_GT(Count(screen, 0, 0, screen.width(), screen.height(), grey(0x99)), 2000);
-  EXPECT_GT(Count(screen, 0, 0, screen.width(), screen.height(), grey(0xDD)), 2000);
+  EXPECT_GT(CountPixels(screen, 0, 0, screen.width(), screen.height(), grey(0x99)), 2000);
+  EXPECT_GT(CountPixels(screen, 0, 0, screen.width(), screen.height(), grey(0xDD)), 2000);
 }
 
 }  // namespace

@@ -57,7 +57,10 @@ bool WriteLevelFiles(const std::string& folder, const std::string& name, SceneBu
 
 // A generated level of objects placed objects (rows of 300, 4 units apart, from the origin along
 // +x and +y), over one model per ten objects, alternately of kind 1 and kind 2, each with two of
-// 64 textures of 32 x 32 texels (every eighth one transparent).
-void BuildGeneratedLevel(int objects, SceneBuilder& level, PidBuilder& textures);
+// 64 textures of 32 x 32 texels (every eighth one transparent). With terrain, an 8 x 8 grid of
+// 32-unit tiles from the origin lies under them, in terrain layers 1 and 2 by turns.
+void BuildGeneratedLevel(int objects, SceneBuilder& level, PidBuilder& textures,
+                         bool terrain = false);
 // The generated level named kGeneratedLevelName, written as WriteDemoLevel writes the demo level.
-bool WriteGeneratedLevel(const std::string& folder, int objects, std::string& error);
+bool WriteGeneratedLevel(const std::string& folder, int objects, std::string& error,
+                         bool terrain = false);

@@ -61,9 +61,22 @@ void Band1(int side, Geometry1Spec& g, Mapping1Spec& m) {
   }
 }
 
+// An 8 x 8 grid of 32-unit tiles from the origin, in terrain layers 1 and 2 by turns.
+void PlaceTerrainTiles(SceneBuilder& scene) {
+  uint32_t tile =
+      scene.AddObject2("tile", QuadGeometry(16, 0, 4), {scene.Material(TextureName(3))});
+  for (int i = 0; i < 64; ++i) {
+    int32_t properties = AddProperties(
+        scene.values, {Property::Of("Class", "CTerrainObj"), Property::Of("Diffuse", 1.0f),
+                       Property::Of("Height", 1 + i % 2)});
+    scene.Place(tile, "tile" + std::to_string(i),
+                {static_cast<float>(i % 8) * 32, static_cast<float>(i / 8) * 32, 0}, properties);
+  }
+}
+
 }  // namespace
 
-void BuildGeneratedLevel(int objects, SceneBuilder& scene, PidBuilder& textures) {
+void BuildGeneratedLevel(int objects, SceneBuilder& scene, PidBuilder& textures, bool terrain) {
   for (int i = 0; i < kTextureCount; ++i) {
     TextureSpec layout;
     layout.width = layout.height = 32;
@@ -94,12 +107,13 @@ void BuildGeneratedLevel(int objects, SceneBuilder& scene, PidBuilder& textures)
     scene.Place(handles[(i * 31) % models], "instance_" + std::to_string(i), {x, y, 0}, properties,
                 1, {0, 0, static_cast<float>(i % 628) / 100});
   }
+  if (terrain) PlaceTerrainTiles(scene);
   scene.Finish();
 }
 
-bool WriteGeneratedLevel(const std::string& folder, int objects, std::string& error) {
+bool WriteGeneratedLevel(const std::string& folder, int objects, std::string& error, bool terrain) {
   SceneBuilder level;
   PidBuilder textures;
-  BuildGeneratedLevel(objects, level, textures);
+  BuildGeneratedLevel(objects, level, textures, terrain);
   return WriteLevelFiles(folder, kGeneratedLevelName, level, textures, error);
 }
