@@ -46,6 +46,25 @@ start_viewer() {
   sleep 1
 }
 
+# click_view_middle: a left click on the middle of the view, the bottom 800 x 600 of the main
+# window under the menu bar.
+click_view_middle() {
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 300))
+  sleep 0.3
+  xdotool click 1
+  sleep 0.5
+}
+
+# wait_for_file PATH: waits up to 10 s for PATH to hold something.
+wait_for_file() {
+  for _ in $(seq 100); do
+    [[ -s "$1" ]] && return 0
+    sleep 0.1
+  done
+  return 0
+}
+
 # press_alt_f4: the key chord that closes the main window.
 press_alt_f4() {
   xdotool windowfocus "$main"

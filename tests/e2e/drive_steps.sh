@@ -66,21 +66,9 @@ for step in "$@"; do
       xdotool key Return
       sleep 0.5
       ;;
-    click-middle)
-      # The view is the bottom 800 x 600 of the window, under the menu bar.
-      eval "$(xdotool getwindowgeometry --shell "$main")"
-      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 300))
-      sleep 0.3
-      xdotool click 1
-      sleep 0.5
-      ;;
+    click-middle) click_view_middle ;;
     focus-main) xdotool windowfocus "$main"; sleep 0.3 ;;
-    full:*)
-      for _ in $(seq 100); do
-        [[ -s "${step#full:}" ]] && break
-        sleep 0.1
-      done
-      ;;
+    full:*) wait_for_file "${step#full:}" ;;
     copy:*)
       files=${step#copy:}
       cp "${files%%:*}" "${files#*:}"

@@ -21,10 +21,7 @@ export_through() {
   xdotool key ctrl+a
   xdotool type --delay 5 "$path"
   xdotool key Return
-  for _ in $(seq 100); do
-    [[ -s "$path" ]] && break
-    sleep 0.1
-  done
+  wait_for_file "$path"
   [[ -s "$path" ]] || { echo "drive_export: '$path' was not written" >&2; exit 1; }
   # The box that says where the file went has the dialog's title.
   for _ in $(seq 100); do
@@ -47,12 +44,7 @@ export_through ctrl+e "Export Level" "$level_out"
 xdotool windowfocus "$main"
 xdotool key Escape
 sleep 0.5
-# The view is the bottom 800 x 600 of the window, under the menu bar.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 300))
-sleep 0.3
-xdotool click 1
-sleep 0.5
+click_view_middle
 export_through ctrl+shift+e "Export Selected Object" "$object_out"
 
 press_alt_f4

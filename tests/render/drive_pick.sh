@@ -17,17 +17,9 @@ VELDVIEW_INFO_TEXT="$info" start_viewer "$veldview" --frames 100000000 --screens
 xdotool key h
 xdotool key Escape
 sleep 0.5
-# The view is the bottom 800 x 600 of the window, under the menu bar.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 300))
-sleep 0.3
-xdotool click 1
-sleep 0.5
+click_view_middle
 xdotool key v
-for _ in $(seq 100); do
-  [[ -s "$info" ]] && break
-  sleep 0.1
-done
+wait_for_file "$info"
 sleep 1  # a few frames with the selection outlined
 
 press_alt_f4
