@@ -43,10 +43,7 @@ void BM_ExportAgainstInitModels(benchmark::State& state) {
   }
   HeadlessPlatform platform;
   SetPlatform(&platform);
-  gLevelName = kGeneratedLevelName;
-  gGrfPath = folder + "/data/bench.grf";
-  gPidPath = folder + "/data/bench-130.pid";
-  gSwpPath = folder + "/bench-130.swp";
+  UseLevelFiles(folder, kGeneratedLevelName);
   ExportOptions options;
   options.terrain = terrain;
   double loadSeconds = 0, exportSeconds = 0;

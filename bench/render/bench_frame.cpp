@@ -35,10 +35,7 @@ void LoadDemoLevel(const char* directory) {
   std::string error;
   const std::string dir = directory;
   WriteDemoLevel(dir, error);
-  gLevelName = kDemoLevelName;
-  gGrfPath = dir + "/data/demo.grf";
-  gPidPath = dir + "/data/demo-130.pid";
-  gSwpPath = dir + "/demo-130.swp";
+  UseLevelFiles(dir, kDemoLevelName);
   InitModels();
   gAutoGenMipmaps = true;
 }

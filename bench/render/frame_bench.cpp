@@ -105,10 +105,7 @@ bool OpenLevel(int objects) {
   ResetAppState();
   ResetRenderOptions();
   ResetClock();
-  gLevelName = files.name;
-  gGrfPath = files.folder + "/data/" + files.name + ".grf";
-  gPidPath = files.folder + "/data/" + files.name + "-130.pid";
-  gSwpPath = files.folder + "/" + files.name + "-130.swp";
+  UseLevelFiles(files.folder, files.name);
   OpenLogFile("/dev/null");
   {
     QuietStdout quiet;

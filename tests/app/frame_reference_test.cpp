@@ -88,10 +88,7 @@ class FrameReferenceTest : public AppTest {
     ASSERT_FALSE(folder_.empty());
     std::string error;
     ASSERT_TRUE(WriteDemoLevel(folder_, error)) << error;
-    gLevelName = kDemoLevelName;
-    gGrfPath = folder_ + "/data/demo.grf";
-    gPidPath = folder_ + "/data/demo-130.pid";
-    gSwpPath = folder_ + "/demo-130.swp";
+    UseLevelFiles(folder_, kDemoLevelName);
     ASSERT_TRUE(CreateGLWindow("test", kWidth, kHeight, 16, false));
   }
   void TearDown() override {

@@ -26,10 +26,7 @@ class DemoLevelTest : public ::testing::Test {
     SetPlatform(&platform);
     ResetScene();
     ResetCounters();
-    gLevelName = kDemoLevelName;
-    gGrfPath = folder + "/data/demo.grf";
-    gPidPath = folder + "/data/demo-130.pid";
-    gSwpPath = folder + "/demo-130.swp";
+    UseLevelFiles(folder, kDemoLevelName);
     InitModels();
   }
   void TearDown() override {
@@ -243,10 +240,7 @@ TEST(GeneratedLevelTest, LoadsWithEveryObjectOverTenPerModelAndSharedTextures) {
   HeadlessPlatform platform;
   SetPlatform(&platform);
   ResetScene();
-  gLevelName = kGeneratedLevelName;
-  gGrfPath = folder + "/data/bench.grf";
-  gPidPath = folder + "/data/bench-130.pid";
-  gSwpPath = folder + "/bench-130.swp";
+  UseLevelFiles(folder, kGeneratedLevelName);
   EXPECT_TRUE(InitModels());
   EXPECT_TRUE(platform.boxes.empty());
   EXPECT_EQ(gSceneObjects.size(), 250u);

@@ -23,10 +23,7 @@ class DemoViewsTest : public ::testing::Test {
     SetPlatform(&platform);
     ResetScene();
     ResetViews();
-    gLevelName = kDemoLevelName;
-    gGrfPath = folder + "/data/demo.grf";
-    gPidPath = folder + "/data/demo-130.pid";
-    gSwpPath = folder + "/demo-130.swp";
+    UseLevelFiles(folder, kDemoLevelName);
     ASSERT_TRUE(InitModels());
     sceneOrder = gSceneObjects;
     layers = gTerrainLayers;

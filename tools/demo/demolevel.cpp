@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "geometry/geometry.h"
+#include "location/location.h"
 #include "shapes.h"
 
 namespace {
@@ -286,6 +287,13 @@ void BuildDemoLevel(SceneBuilder& level, PidBuilder& textures) {
     level.Place(path, "Path", Vector3(0, -192.0f + 128 * i, 0), layer(3));
   }
   level.Finish();
+}
+
+void UseLevelFiles(const std::string& folder, const std::string& name) {
+  gLevelName = name;
+  gGrfPath = folder + "/data/" + name + ".grf";
+  gPidPath = folder + "/data/" + name + "-130.pid";
+  gSwpPath = folder + "/" + name + "-130.swp";
 }
 
 bool WriteLevelFiles(const std::string& folder, const std::string& name, SceneBuilder& level,

@@ -54,6 +54,9 @@ bool WriteDemoLevel(const std::string& folder, std::string& error);
 // Writes a level's files into folder in the layout above, with its settings file.
 bool WriteLevelFiles(const std::string& folder, const std::string& name, SceneBuilder& level,
                      PidBuilder& textures, std::string& error);
+// Points the viewer's level (gLevelName and its three paths) at level name as WriteLevelFiles
+// wrote it into folder.
+void UseLevelFiles(const std::string& folder, const std::string& name);
 
 // A generated level of objects placed objects (rows of 300, 4 units apart, from the origin along
 // +x and +y), over one model per ten objects, alternately of kind 1 and kind 2, each with two of
