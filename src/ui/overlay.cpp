@@ -97,6 +97,17 @@ bool BitAt(const GlyphBitmap& glyph, int x, int y) {
           (0x80 >> (x % 8))) != 0;
 }
 
+// Saves the pixel store and sets it for bitmaps of whole bytes, most significant bit first, rows
+// one after the other; glPopClientAttrib restores it.
+void PushTightBitmapUnpacking() {
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
 // Draws the glyphs of text as one bitmap at the raster position, each where its own bitmap would
 // fall, and moves the raster position by the sum of their advances: the pixels of the glyphs one
 // after the other, since every one takes the raster colour. Needs whole-pixel metrics and raster
@@ -141,12 +152,7 @@ bool DrawComposed(const char* text, size_t length) {
     }
     pen += static_cast<int>(glyph.advance);
   }
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  PushTightBitmapUnpacking();
   glBitmap(width, height, static_cast<GLfloat>(-left), static_cast<GLfloat>(-bottom),
            static_cast<GLfloat>(pen), 0, gComposed.data());
   glPopClientAttrib();
@@ -177,12 +183,7 @@ void BuildFont() {
   if (!ThePlatform().CreateFont(request) ||
       !ThePlatform().GlyphBitmaps(kFirstChar, kCharCount, glyphs) || gFontBase == 0)
     return;
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  PushTightBitmapUnpacking();
   // A blank glyph still needs a bitmap, or the list does not move the raster position.
   static const GLubyte kBlank[1] = {0};
   for (size_t i = 0; i < glyphs.size() && i < kCharCount; ++i) {
