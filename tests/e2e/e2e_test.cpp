@@ -54,6 +54,16 @@ class ProgramRun {
   }
 };
 
+// Runs the shell command and reads all it writes to standard output; status is pclose's.
+bool RunForOutput(const std::string& command, std::string& output, int& status) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  status = pclose(pipe);
+  return true;
+}
+
 // "camera X,Y,Z,YAW,PITCH" from the program's output.
 bool FinalCamera(const std::string& out, float (&values)[5]) {
   size_t at = out.rfind("camera ");
@@ -197,12 +207,9 @@ TEST(EndToEnd, WithoutADisplayTheProgramSaysSoAndEndsWithOne) {
                                 "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:65000 "};
   for (const char* environment : environments) {
     std::string command = std::string(environment) + kVeldview + " --frames 1 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = pclose(pipe);
+    int status = 0;
+    ASSERT_TRUE(RunForOutput(command, output, status));
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     EXPECT_NE(output.find("veldview: no display: set DISPLAY (X11) or WAYLAND_DISPLAY\n"),
@@ -221,12 +228,9 @@ TEST(EndToEnd, HelpVersionAndBadOptionsNeedNoDisplay) {
                {"--frames x", 2, "--frames needs"}};
   for (const Case& c : cases) {
     std::string command = "env -u DISPLAY " + kVeldview + " " + c.args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = pclose(pipe);
+    int status = 0;
+    ASSERT_TRUE(RunForOutput(command, output, status));
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;
     EXPECT_NE(output.find(c.text), std::string::npos) << output;
   }
