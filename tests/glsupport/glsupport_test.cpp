@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_texture.h"
 #include "egl_context.h"
 #include "glsupport/glsupport.h"
 #include "pbuffer_fixture.h"
@@ -117,10 +118,7 @@ TEST_F(GLSupportTest, BufferContextDrawsIntoItsFramebufferWithTheAlphaBitsOfItsF
 // The terrain's use of the buffer: a texture of the window's context filled there by copy.
 TEST_F(GLSupportTest, TextureFilledByCopyInTheBufferIsReadInTheWindowsContext) {
   ASSERT_TRUE(StartOffscreenBuffer(platform));
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  const GLuint texture = NewBufferSizedTexture();
   const GLuint list = glGenLists(1);
   glNewList(list, GL_COMPILE);
   glEndList();
@@ -135,14 +133,9 @@ TEST_F(GLSupportTest, TextureFilledByCopyInTheBufferIsReadInTheWindowsContext) {
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 128, 128);
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  MakeWindowCurrent();
+  CopyBufferIntoTexture(texture);
 
-  std::vector<GLubyte> rgba(128 * 128 * 4);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const std::vector<GLubyte> rgba = BufferSizedTexels(texture);
   auto texel = [&](int x, int y) {
     const GLubyte* p = &rgba[static_cast<size_t>((y * 128 + x) * 4)];
     return std::vector<int>{p[0], p[1], p[2], p[3]};

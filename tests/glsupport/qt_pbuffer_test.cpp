@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "buffer_texture.h"
 #include "glsupport/glsupport.h"
 #include "platform/qt/qtplatform.h"
 #include "terrain/terrain.h"
@@ -43,10 +44,7 @@ TEST(QtOffscreenBuffer, SharesTexturesWithTheWindowAndHasEightAlphaBits) {
   EXPECT_EQ(ReadFile("log_qt_pbuffer.txt"), "Created a 128 x 128 pbuffer\n");
   EXPECT_EQ(platform.CurrentGLContext(), g_hRC);
 
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  const GLuint texture = NewBufferSizedTexture();
 
   gPBuffer.MakeCurrent();
   EXPECT_EQ(platform.CurrentGLContext(), gPBuffer.hglrc);
@@ -58,14 +56,9 @@ TEST(QtOffscreenBuffer, SharesTexturesWithTheWindowAndHasEightAlphaBits) {
   EXPECT_EQ(binding, static_cast<GLint>(gPBuffer.framebuffer));
   glClearColor(1, 0.5f, 0, 0.25f);
   glClear(GL_COLOR_BUFFER_BIT);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 128, 128);
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  CopyBufferIntoTexture(texture);
 
-  MakeWindowCurrent();
-  std::vector<GLubyte> rgba(128 * 128 * 4);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const std::vector<GLubyte> rgba = BufferSizedTexels(texture);
   EXPECT_EQ(rgba[0], 255);
   EXPECT_NEAR(rgba[1], 128, 1);
   EXPECT_EQ(rgba[2], 0);
