@@ -1,7 +1,5 @@
 // veldview-inspect export LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain] [--grf G]
 // [--pid P]: loads the level as the viewer does and writes it as binary glTF.
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,16 +13,6 @@ namespace {
 
 constexpr const char* kUsage =
     "veldview-inspect export LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain]";
-
-bool ParseId(const std::string& text, int32_t& id) {
-  if (text.empty() || text[0] == '+' || text[0] == '-') return false;
-  errno = 0;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value > INT32_MAX) return false;
-  id = static_cast<int32_t>(value);
-  return true;
-}
 
 int ExportLoadedLevel(const std::string& output, const ExportOptions& options,
                       const std::vector<HeadlessPlatform::Box>& boxes) {
@@ -59,7 +47,7 @@ int RunExport(const std::vector<std::string>& args) {
       output = level.rest[++i];
     } else if (arg == "--object") {
       int32_t id = 0;
-      if (!ParseId(level.rest[++i], id)) {
+      if (!ParseIndex(level.rest[++i], id)) {
         return InspectFailure("--object needs an object id, not '%s'", level.rest[i].c_str());
       }
       options.objectIds.push_back(id);

@@ -1,8 +1,11 @@
 #include "inspect.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "location/location.h"
@@ -43,6 +46,16 @@ const InspectCommand* FindInspectCommand(const std::string& name) {
     if (name == command->name) return command;
   }
   return nullptr;
+}
+
+bool ParseIndex(const std::string& text, int32_t& value) {
+  if (text.empty() || text[0] == '+' || text[0] == '-') return false;
+  errno = 0;
+  char* end = nullptr;
+  long parsed = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || parsed > INT32_MAX) return false;
+  value = static_cast<int32_t>(parsed);
+  return true;
 }
 
 int InspectFailure(const char* format, ...) {

@@ -1,6 +1,7 @@
 // veldview-inspect: the subcommand registry and the option handling the subcommands share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ const InspectCommand* FindInspectCommand(const std::string& name);
 
 // Prints "veldview-inspect: <message>" on the standard error stream; returns exit code 1.
 int InspectFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A whole number from 0 to INT32_MAX written in decimal digits alone, as the options that name a
+// record or an object take it. False, value untouched, for anything else.
+bool ParseIndex(const std::string& text, int32_t& value);
 
 // The three files of a level: LEVEL.swp, with --grf G and --pid P defaulting to L.grf and
 // L-130.pid found as the viewer finds them, without dialogs: in the game's data directory (its

@@ -1,8 +1,6 @@
 // veldview-inspect texture LEVEL.swp --record N [--raw] -o FILE: texture record N decoded as the
 // viewer decodes it (palette, transparency, colour spreading), written as a PNG image or, with
 // --raw, as two little-endian int32 (width, height) followed by the RGBA bytes, row 0 first.
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,16 +25,6 @@ std::vector<uint8_t> Raw(int32_t width, int32_t height, const std::vector<uint8_
   PutU32LittleEndian(out, static_cast<uint32_t>(height));
   out.insert(out.end(), rgba.begin(), rgba.end());
   return out;
-}
-
-bool ParseRecord(const std::string& text, int& record) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  errno = 0;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value > INT_MAX) return false;
-  record = static_cast<int>(value);
-  return true;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -68,9 +56,9 @@ int RunTexture(const std::vector<std::string>& args) {
       return InspectFailure("unknown argument '%s'\n%s", arg.c_str(), usage);
     }
   }
-  int record = -1;
+  int32_t record = -1;
   if (!haveRecord || output.empty()) return InspectFailure("%s", usage);
-  if (!ParseRecord(recordText, record)) {
+  if (!ParseIndex(recordText, record)) {
     return InspectFailure("--record needs a record index, not '%s'", recordText.c_str());
   }
 
