@@ -9,6 +9,7 @@
 #include "glsupport/glsupport.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "test_files.h"
 
 namespace {
 
@@ -58,8 +59,5 @@ void AppTest::TearDown() {
 }
 
 std::string AppTest::ReadLog() {
-  std::ifstream in(LogPath(), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadFile(LogPath());
 }

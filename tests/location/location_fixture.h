@@ -14,6 +14,7 @@
 
 #include "location/location.h"
 #include "platform/platform.h"
+#include "test_files.h"
 #include "ui/ui.h"
 
 class LocationTest : public ::testing::Test {
@@ -61,12 +62,7 @@ class LocationTest : public ::testing::Test {
     return Path(relative);
   }
 
-  std::string Log() const {
-    std::ifstream in(Path("debuglog.txt"), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Log() const { return ReadFile(Path("debuglog.txt")); }
 
   void WriteSettings(const std::string& text) const {
     Write("config/Quellmark/Veldmoor.conf", text);

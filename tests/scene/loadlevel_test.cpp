@@ -6,6 +6,7 @@
 
 #include "scene/level_fixture.h"
 #include "terrain/terrain.h"
+#include "test_files.h"
 #include "ui/ui.h"
 
 namespace {
@@ -19,10 +20,7 @@ std::string TestFolder() {
 
 std::string ReadLog() {
   CloseLogFile();
-  std::ifstream in(TestFolder() + "debuglog.txt", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadFile(TestFolder() + "debuglog.txt");
 }
 
 const char* kBanner = "\n\n    InitModels (load level)\n    ==========";
