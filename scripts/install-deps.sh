@@ -29,20 +29,23 @@ packages=(
 # Node.js and npm run the glTF validator of the export tests; a machine may have its own.
 if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 
-# The reference glTF validator, from the npm registry into the build folder (never globally).
-validator_version=2.0.0-dev.3.10
-validator_prefix="${VELDVIEW_NODE_PREFIX:-$(cd "$(dirname "$0")/.." && pwd)/build/node}"
+# The reference glTF validator, from the npm registry into the build folder (never globally):
+# the version and its integrity hash are fixed by tests/export/validator/package-lock.json, which
+# `npm ci` checks, and no install script of the package runs.
+top=$(cd "$(dirname "$0")/.." && pwd)
+validator_lock="$top/tests/export/validator"
+validator_prefix="${VELDVIEW_NODE_PREFIX:-$top/build/node}"
 install_validator() {
-  local installed="$validator_prefix/node_modules/gltf-validator/package.json"
-  if [[ -f "$installed" ]] && grep -q "\"version\": \"$validator_version\"" "$installed"; then
-    echo "install-deps: gltf-validator $validator_version is installed in $validator_prefix."
+  if [[ -f "$validator_prefix/package-lock.json" && -d "$validator_prefix/node_modules/gltf-validator" ]] &&
+    cmp -s "$validator_lock/package-lock.json" "$validator_prefix/package-lock.json"; then
+    echo "install-deps: the glTF validator is installed in $validator_prefix."
     return
   fi
-  echo "install-deps: installing gltf-validator $validator_version into $validator_prefix"
+  echo "install-deps: installing the glTF validator into $validator_prefix"
   mkdir -p "$validator_prefix"
+  cp "$validator_lock/package.json" "$validator_lock/package-lock.json" "$validator_prefix/"
   # Without it the viewer still builds and runs; the export tests then fail and say why.
-  if ! npm install --prefix "$validator_prefix" --no-audit --no-fund --no-save \
-    "gltf-validator@$validator_version"; then
+  if ! npm ci --prefix "$validator_prefix" --ignore-scripts --no-audit --no-fund; then
     echo "install-deps: WARNING: could not install gltf-validator; the export tests will fail" >&2
   fi
 }

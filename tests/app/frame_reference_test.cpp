@@ -97,10 +97,11 @@ class FrameReferenceTest : public AppTest {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
-  // Where a frame that differs from the reference is left for a look.
+  // Where a frame that differs from the reference is left for a look: the test's own working
+  // folder, which is kept when the test fails.
   std::string Keep(const RgbaImage& frame, const char* name) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("vv_" + std::string(name) + ".png")).string();
+        (std::filesystem::current_path() / ("frame_" + std::string(name) + ".png")).string();
     std::string error;
     WritePngFile(path, frame, error);
     return path;
