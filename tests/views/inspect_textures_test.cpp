@@ -45,8 +45,7 @@ TEST(InspectTextures, TheDemoGivesOnePicturePerRecordOfTheSizeTheIndexSays) {
   const fs::path folder = TestFolder();
   std::string error;
   ASSERT_TRUE(WriteDemoLevel((folder / "level").string(), error)) << error;
-  ASSERT_EQ(Inspect(folder, "level/demo-130.swp -o out"), 0)
-      << ReadText(folder / "err.txt");
+  ASSERT_EQ(Inspect(folder, "level/demo-130.swp -o out"), 0) << ReadText(folder / "err.txt");
 
   const nlohmann::json index = ReadIndex(folder / "out/index.json");
   ASSERT_TRUE(index.is_object());
