@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "camera/camera.h"
@@ -30,12 +32,31 @@ HeadlessGLContext* BenchContext() {
   return context;
 }
 
-void LoadDemoLevel(const char* directory) {
+namespace {
+
+// A folder of its own in the temporary directory, removed with the process's static objects.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vv_render_bench_XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+}  // namespace
+
+void LoadDemoLevel() {
+  static TemporaryFolder folder;
   ResetScene();
   std::string error;
-  const std::string dir = directory;
-  WriteDemoLevel(dir, error);
-  UseLevelFiles(dir, kDemoLevelName);
+  WriteDemoLevel(folder.path, error);
+  UseLevelFiles(folder.path, kDemoLevelName);
   InitModels();
   gAutoGenMipmaps = true;
 }

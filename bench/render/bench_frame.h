@@ -8,7 +8,7 @@ constexpr int kBenchWidth = 800, kBenchHeight = 600;
 
 // The shared context, created on first use; null when EGL offers none.
 HeadlessGLContext* BenchContext();
-// Writes the demo level into directory (under the working directory) and loads it.
-void LoadDemoLevel(const char* directory);
+// Writes the demo level into a temporary folder (removed at exit) and loads it.
+void LoadDemoLevel();
 // Clear, projection, camera, light 1, DrawScene, and glFinish.
 void BenchFrame();

@@ -55,7 +55,7 @@ void ReportFrames(benchmark::State& state) {
 
 void BM_DemoLevelFrame(benchmark::State& state) {
   if (!BenchContext()) return state.SkipWithError("no window-less GL context");
-  LoadDemoLevel("render_bench_demo");
+  LoadDemoLevel();
   BenchFrame();  // textures and display lists
   for (auto _ : state) BenchFrame();
   ReportFrames(state);
@@ -73,7 +73,7 @@ BENCHMARK(BM_DenseSceneFrame)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_PickDemoLevel(benchmark::State& state) {
   if (!BenchContext()) return state.SkipWithError("no window-less GL context");
-  LoadDemoLevel("render_bench_demo");
+  LoadDemoLevel();
   BenchFrame();
   unsigned names[2];
   for (auto _ : state)

@@ -23,7 +23,7 @@ bool StartSteadyTerrain() {
     if (!BenchContext()) return false;
     static HeadlessEGLPlatform platform;
     if (!StartOffscreenBuffer(platform)) return false;
-    LoadDemoLevel("terrain_bench_demo");
+    LoadDemoLevel();
     gTerrainDrawHook = DrawTerrain;
     for (int frame = 0; frame < 1000; ++frame) {
       BenchFrame();
