@@ -23,7 +23,7 @@ void RunTogether(size_t count, const std::function<void(size_t)>& job);
 // A short wait in a loop that polls memory another thread writes: the processor's pause at
 // first, then the rest of the time slice given away.
 inline void Relax(uint32_t spins) {
-  if (spins < (1u << 30)) {
+  if (spins < 4096) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
