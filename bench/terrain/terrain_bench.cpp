@@ -111,11 +111,11 @@ double RebuildSeconds() {
 }
 
 // Argument: the number of objects (0: the grid passes alone). Each iteration times a rebuild
-// with the objects measured on every core (the timed part), one with them measured on one core,
-// then the streaming pass twice: right after the rebuild (pass_after_us, the cache as a rebuild
-// leaves it) and once more (pass_us, warm). ratio = fastest rebuild / fastest warm pass, and
-// single_core_ratio the same for the one-core rebuilds, all from the same iterations (target: a
-// ratio of at most 40 with 5 000 objects).
+// on every core (the timed part: the objects measured and the grid smoothed by threads), then
+// the streaming pass twice: right after the rebuild (pass_after_us, the cache as a rebuild
+// leaves it) and once more (pass_us, warm), then a rebuild on one core. ratio = fastest rebuild /
+// fastest warm pass, and single_core_ratio the same for the one-core rebuilds, all from the same
+// iterations (target: a ratio of at most 40 with 5 000 objects).
 void BM_RebuildHeights(benchmark::State& state) {
   size_t vertices = BuildScene(static_cast<int>(state.range(0)));
   StartTerrain(Vector3(0, 0, 5));

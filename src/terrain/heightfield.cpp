@@ -4,8 +4,6 @@
 #include <barrier>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -13,6 +11,7 @@
 
 #include "terrain/smoothing.h"
 #include "terrain/terrain.h"
+#include "terrain/workers.h"
 
 HeightGrid gHeightGrid;
 HeightGrid gHeightPyramid[kHeightPyramidLevels];
@@ -62,10 +61,11 @@ void SquareRoots(float* values, size_t count) {
   for (; i < count; ++i) values[i] = std::sqrt(values[i]);
 }
 
-// The last measured cell of each 4 x 4 block into the coarse grid, in scan order. Groups of four
-// cells without a sign bit are skipped at once.
-void PickMeasured(const HeightGrid& grid, HeightGrid& coarse) {
-  for (int32_t r = 0; r < grid.rows; ++r) {
+// The last measured cell of each 4 x 4 block of rows [firstRow, endRow) into the coarse grid, in
+// scan order. Groups of four cells without a sign bit are skipped at once.
+void PickMeasuredRows(const HeightGrid& grid, HeightGrid& coarse, int32_t firstRow,
+                      int32_t endRow) {
+  for (int32_t r = firstRow; r < endRow; ++r) {
     const float* row = &grid.Cell(0, r);
     float* coarseRow = &coarse.Cell(0, std::min(r / 4, coarse.rows - 1));
     int32_t c = 0;
@@ -84,6 +84,21 @@ void PickMeasured(const HeightGrid& grid, HeightGrid& coarse) {
   }
 }
 
+// PickMeasuredRows over the grid, on the rebuild's threads by bands of rows that begin at a
+// multiple of 4: each band writes its own coarse rows (the rows folded into the last coarse row
+// all fall into the last band), in the order of one thread.
+void PickMeasured(const HeightGrid& grid, HeightGrid& coarse) {
+  constexpr int32_t kLeastBandRows = 128;
+  const size_t threads = ThreadsToBeHad(
+      std::min(RebuildThreads(), static_cast<size_t>(std::max(grid.rows / kLeastBandRows, 1))));
+  const int32_t bandRows = (grid.rows / static_cast<int32_t>(threads) + 3) / 4 * 4;
+  RunTogether(threads, [&](size_t band) {
+    const int32_t first = static_cast<int32_t>(band) * bandRows;
+    const int32_t end = band + 1 == threads ? grid.rows : std::min(first + bandRows, grid.rows);
+    PickMeasuredRows(grid, coarse, std::min(first, grid.rows), end);
+  });
+}
+
 // FillHoles; with absolute set, every cell ends as its absolute value (the last step of a
 // rebuild, done while the cells are written anyway).
 void FillHolesAt(HeightGrid& grid, int level, bool absolute) {
@@ -97,7 +112,7 @@ void FillHolesAt(HeightGrid& grid, int level, bool absolute) {
   PickMeasured(grid, coarse);
   FillHolesAt(coarse, level + 1, false);
   FillFromCoarseAndSmooth(grid.heights.data(), grid.cols, grid.rows, coarse.heights.data(),
-                          coarse.cols, coarse.rows, absolute);
+                          coarse.cols, coarse.rows, absolute, RebuildThreads());
 }
 
 // The lowest positive height wins; the sign marks the cell as measured. Most records change
@@ -212,15 +227,10 @@ void MeasureInto(const HeightGrid& grid, const SceneObject& object, Sink& sink) 
   if (reach > 0.5f) SplatInto(grid, flat.data(), flatCount, sink);
 }
 
-// Threads for objects objects: the configured number (or one per core), at most one per
-// kObjectsPerThread objects.
+// Threads for objects objects: the rebuild's, at most one per kObjectsPerThread objects.
 size_t MeasuringThreads(size_t objects) {
   constexpr size_t kObjectsPerThread = 256;
-  constexpr size_t kMostThreads = 8;
-  size_t threads = gRebuildThreads > 0
-                       ? static_cast<size_t>(gRebuildThreads)
-                       : std::min<size_t>(std::thread::hardware_concurrency(), kMostThreads);
-  return std::max<size_t>(1, std::min(threads, objects / kObjectsPerThread));
+  return std::max<size_t>(1, std::min(RebuildThreads(), objects / kObjectsPerThread));
 }
 
 // Objects [first, last) cut into parts ranges of about the same number of vertices: the parts + 1
@@ -271,9 +281,10 @@ std::vector<std::vector<std::vector<CellRecord>>> gBandRecords;
 // The lowest record of a cell wins whatever the order of the records. So, slice by slice of the
 // objects, the threads measure ranges of objects at the same time, keeping their records by band
 // of rows; then each thread applies the records of every thread that fall into its own band.
+// The objects are cut for the threads that can be had, so fewer give the same bits too.
 void MeasureObjects(HeightGrid& grid, const std::vector<SceneObject*>& objects) {
-  const size_t threads = std::min<size_t>(MeasuringThreads(objects.size()),
-                                          static_cast<size_t>(std::max(grid.rows, 1)));
+  const size_t threads = ThreadsToBeHad(std::min<size_t>(
+      MeasuringThreads(objects.size()), static_cast<size_t>(std::max(grid.rows, 1))));
   if (threads == 1) {
     MeasureInOrder(grid, objects);
     return;
@@ -287,7 +298,7 @@ void MeasureObjects(HeightGrid& grid, const std::vector<SceneObject*>& objects) 
   gBandRecords.resize(threads);
   for (auto& bands : gBandRecords) bands.resize(threads);
   std::barrier step(static_cast<std::ptrdiff_t>(threads));
-  auto work = [&](size_t t) {
+  RunTogether(threads, [&](size_t t) {
     const size_t bandCells = static_cast<size_t>(rowsPerBand) * static_cast<size_t>(grid.cols);
     const size_t firstCell = std::min(grid.heights.size(), t * bandCells);
     const size_t endCell = std::min(grid.heights.size(), (t + 1) * bandCells);
@@ -304,18 +315,7 @@ void MeasureObjects(HeightGrid& grid, const std::vector<SceneObject*>& objects) 
       }
       step.arrive_and_wait();  // every record of the slice is applied
     }
-  };
-  std::vector<std::thread> workers;
-  try {
-    for (size_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
-  } catch (const std::system_error&) {
-    // No more threads to be had: the ones started finish without the others' places, and the
-    // objects are measured again in order.
-    for (size_t missing = workers.size() + 1; missing < threads; ++missing) step.arrive_and_drop();
-  }
-  work(0);
-  for (std::thread& worker : workers) worker.join();
-  if (workers.size() + 1 < threads) MeasureInOrder(grid, objects);
+  });
 }
 
 }  // namespace

@@ -106,20 +106,21 @@ void SmoothUnmeasuredInOrder(float* cells, int32_t cols, int32_t rows) {
 }
 
 void FillFromCoarseAndSmooth(float* cells, int32_t cols, int32_t rows, const float* coarse,
-                             int32_t coarseCols, int32_t coarseRows, bool absolute) {
+                             int32_t coarseCols, int32_t coarseRows, bool absolute,
+                             size_t threads) {
   if (cols < 1 || rows < PortableLanes::kWidth || rows % PortableLanes::kWidth != 0) {
     if (coarse) FillFromCoarse(cells, cols, rows, coarse, coarseCols, coarseRows);
     SmoothUnmeasuredInOrder(cells, cols, rows);
     if (absolute) AbsoluteCells(cells, static_cast<size_t>(cols) * rows);
 #if defined(VV_TERRAIN_AVX2)
   } else if (gSmoothWithAvx2 && rows % 8 == 0) {
-    SmoothSkewedAvx2(cells, cols, rows, coarse, coarseCols, coarseRows, absolute);
+    SmoothSkewedAvx2(cells, cols, rows, coarse, coarseCols, coarseRows, absolute, threads);
 #endif
   } else {
-    gStrips.Run(cells, cols, rows, coarse, coarseCols, coarseRows, absolute);
+    gStrips.Run(cells, cols, rows, coarse, coarseCols, coarseRows, absolute, threads);
   }
 }
 
 void SmoothUnmeasured(float* cells, int32_t cols, int32_t rows) {
-  FillFromCoarseAndSmooth(cells, cols, rows, nullptr, 0, 0, false);
+  FillFromCoarseAndSmooth(cells, cols, rows, nullptr, 0, 0, false, 1);
 }

@@ -15,9 +15,10 @@ void AbsoluteCells(float* cells, size_t count);
 void SmoothUnmeasured(float* cells, int32_t cols, int32_t rows);
 // First every cell that is not negative takes |coarse(c / 4, r / 4)| (the last cells of sizes
 // that are not multiples of 4 fold into the last coarse column and row), then the smoothing;
-// with absolute set, every cell ends as its absolute value.
+// with absolute set, every cell ends as its absolute value. Grids wide enough are smoothed on up
+// to threads threads at once, with the same bits.
 void FillFromCoarseAndSmooth(float* cells, int32_t cols, int32_t rows, const float* coarse,
-                             int32_t coarseCols, int32_t coarseRows, bool absolute);
+                             int32_t coarseCols, int32_t coarseRows, bool absolute, size_t threads);
 // The smoothing cell by cell in the order described (small or odd-shaped grids).
 void SmoothUnmeasuredInOrder(float* cells, int32_t cols, int32_t rows);
 
@@ -26,4 +27,4 @@ void SmoothUnmeasuredInOrder(float* cells, int32_t cols, int32_t rows);
 extern bool gSmoothWithAvx2;
 // The 8-lane smoothing; rows must be a multiple of 8 (smoothing_avx2.cpp).
 void SmoothSkewedAvx2(float* cells, int32_t cols, int32_t rows, const float* coarse,
-                      int32_t coarseCols, int32_t coarseRows, bool absolute);
+                      int32_t coarseCols, int32_t coarseRows, bool absolute, size_t threads);

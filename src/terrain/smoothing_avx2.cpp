@@ -57,6 +57,6 @@ SkewedStrips<Avx2Lanes> gStrips;  // kept between rebuilds
 }  // namespace
 
 void SmoothSkewedAvx2(float* cells, int32_t cols, int32_t rows, const float* coarse,
-                      int32_t coarseCols, int32_t coarseRows, bool absolute) {
-  gStrips.Run(cells, cols, rows, coarse, coarseCols, coarseRows, absolute);
+                      int32_t coarseCols, int32_t coarseRows, bool absolute, size_t threads) {
+  gStrips.Run(cells, cols, rows, coarse, coarseCols, coarseRows, absolute, threads);
 }

@@ -70,11 +70,11 @@ void MeasureHeights(HeightGrid& grid, const Vector3& centre);
 
 // Re-centres gHeightGrid on centre and rebuilds it from gSceneObjects, then brings the bounds
 // of the quadtree up to date. Does nothing while gTerrainEnabled is false. The objects are
-// measured on several threads at once (the result is the same bits as one after the other);
-// the rest runs in order on the calling thread.
+// measured, and the grids of at least 512 columns filled and smoothed, on several threads at
+// once (the result is the same bits as on one); the threads are started once and kept.
 void RebuildHeights(const Vector3& centre);
-// Threads RebuildHeights measures the objects with: 0 (the start value) for one per core up to
-// eight, with at least 256 objects each.
+// Threads RebuildHeights works with: 0 (the start value) for one per core up to eight, 1 for
+// everything in order on the calling thread. The measuring takes at most one per 256 objects.
 extern int gRebuildThreads;
 
 // The height field's answers at world points, on gHeightGrid.

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "terrain/smoothing.h"
+#include "terrain/workers.h"
 #include "terrain_fixture.h"
 
 namespace {
@@ -247,6 +250,65 @@ TEST_F(HeightFieldTest, FillHolesMatchesTheLiteralAlgorithmBitForBit) {
     }
   }
   gSmoothWithAvx2 = wide;
+}
+
+TEST_F(HeightFieldTest, FillHolesOnSeveralThreadsMatchesTheLiteralAlgorithmBitForBit) {
+  // Widths that cut into chunks of uneven sizes (not whole tiles, the last one wider) for every
+  // thread count, with measured cells sparse enough that values travel across the chunks' edges
+  // in every pass; rows a multiple of 8 so that both lane widths smooth in strips.
+  struct Case {
+    int cols, rows;
+    double scattered;
+  };
+  const Case cases[] = {{512, 16, 0.01},   {600, 24, 0.002},   {777, 8, 0.01},
+                        {1100, 40, 0.001}, {1024, 64, 0.0005}, {2049, 16, 0.003}};
+  const bool wide = gSmoothWithAvx2;
+  for (bool useWide : {false, wide}) {
+    gSmoothWithAvx2 = useWide;
+    unsigned seed = 40;
+    for (const Case& test : cases) {
+      HeightGrid measured = MeasuredGrid(test.cols, test.rows, seed++, test.scattered);
+      PlainGrid plain = PlainCopy(measured);
+      std::vector<PlainGrid> pyramid(9);
+      PlainFillHoles(plain, 0, pyramid);
+      for (int threads : {1, 2, 3, 8, 13}) {
+        SCOPED_TRACE(testing::Message() << test.cols << " x " << test.rows << " on " << threads
+                                        << " threads" << (useWide ? " wide" : ""));
+        gRebuildThreads = threads;
+        HeightGrid grid = measured;
+        grid.FillHoles(0);
+        ExpectSameCells(plain.h, grid.heights);
+      }
+    }
+  }
+  gSmoothWithAvx2 = wide;
+  gRebuildThreads = 0;
+}
+
+TEST_F(HeightFieldTest, JobsRunEveryPartAtOnceOnItsOwnThread) {
+  // Every part waits for all the others before it ends, so parts run one after the other on
+  // fewer threads would never finish.
+  for (size_t wanted : {1, 2, 3, 5, 2, 8, 1, 4}) {
+    SCOPED_TRACE(testing::Message() << wanted << " wanted");
+    const size_t count = ThreadsToBeHad(wanted);
+    ASSERT_GE(count, 1u);
+    ASSERT_LE(count, wanted);
+    for (int job = 0; job < 20; ++job) {
+      std::atomic<int32_t> arrived{0};
+      std::vector<int> runs(count, 0);
+      std::vector<std::thread::id> ids(count);
+      RunTogether(count, [&](size_t part) {
+        ++runs[part];
+        ids[part] = std::this_thread::get_id();
+        arrived.fetch_add(1, std::memory_order_acq_rel);
+        WaitUntilAtLeast(arrived, static_cast<int32_t>(count));
+      });
+      EXPECT_EQ(runs, std::vector<int>(count, 1));
+      EXPECT_EQ(ids[0], std::this_thread::get_id());
+      std::sort(ids.begin(), ids.end());
+      EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    }
+  }
 }
 
 TEST_F(HeightFieldTest, RebuildMatchesTheLiteralAlgorithmOnAGeneratedScene) {
