@@ -19,7 +19,13 @@ endfunction()
 # label "display" every test process also gets a virtual X server of its own.
 function(vv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp
+  # The sanitizer build runs no test on an X server (see scripts/test.sh): it neither builds nor
+  # registers them.
+  set(unused "")
+  if(VELDVIEW_SANITIZE AND ("e2e" IN_LIST ARG_LABELS OR "display" IN_LIST ARG_LABELS))
+    set(unused EXCLUDE_FROM_ALL)
+  endif()
+  add_executable(${name} ${unused} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/test_main.cpp
                          ${PROJECT_SOURCE_DIR}/tests/test_folder.cpp)
   target_compile_options(${name} PRIVATE ${VV_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -27,6 +33,9 @@ function(vv_test name)
   # Tests find the tree and the built programs through these.
   target_compile_definitions(${name} PRIVATE VV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(unused)
+    return()
+  endif()
   set(properties TIMEOUT 600)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")

@@ -23,8 +23,10 @@ ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"
 # Mesa unloads its driver when a GL context goes, after which the leak report at exit could not
 # name the library of Mesa's own leaks; preloaded, the driver stays loaded. The sanitizer runtime
 # then comes second, which its link order check is told to accept.
-# The export tests' validator is the one install-deps.sh put under build/.
+# The export tests' validator is the one install-deps.sh put under build/. -O1 and line tables
+# only: the sanitizers' reports keep their file and line, and the build takes far less time.
 cmake -S . -B build-asan -G Ninja -DVELDVIEW_SANITIZE=ON -DVELDVIEW_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DVELDVIEW_GLTF_VALIDATOR_PREFIX="$PWD/build/node" >/dev/null
 cmake --build build-asan
 LD_PRELOAD="/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so" \
