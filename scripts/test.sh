@@ -18,8 +18,9 @@ export XDG_RUNTIME_DIR="$runtime"
 unset DISPLAY WAYLAND_DISPLAY
 ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"
 
-# The tests on an X server (labels e2e and display) stay out: there Qt leaks inside fontconfig and
-# D-Bus, and their input timing is not made for a sanitizer's slower program.
+# The tests on an X server (labels e2e and display) are not built here (cmake/VeldView.cmake): there
+# Qt leaks inside fontconfig and D-Bus, and their input timing is not made for a sanitizer's slower
+# program.
 # Mesa unloads its driver when a GL context goes, after which the leak report at exit could not
 # name the library of Mesa's own leaks; preloaded, the driver stays loaded. The sanitizer runtime
 # then comes second, which its link order check is told to accept.
