@@ -3,7 +3,8 @@
 
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "views/views.h"
+#include "views/showhide.h"
+#include "views/statistics.h"
 
 HiddenScene gHidden;
 

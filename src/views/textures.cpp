@@ -4,7 +4,7 @@
 
 #include "formats/formats.h"
 #include "render/render.h"
-#include "views/views.h"
+#include "views/textures.h"
 
 bool DescribeTextureRecord(int record, TextureFacts& facts, RgbaImage& picture) {
   facts = TextureFacts();
