@@ -21,7 +21,7 @@
 #include "geometry/geometry.h"
 #include "image/image.h"
 #include "location/location.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
 

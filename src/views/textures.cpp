@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "formats/formats.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "views/textures.h"
 
 bool DescribeTextureRecord(int record, TextureFacts& facts, RgbaImage& picture) {
