@@ -21,11 +21,6 @@ void RebakeTheGround() {
 
 }  // namespace
 
-std::string ObjectClass(const SceneObject& object) {
-  if (object.propertiesIndex < 0) return "CInstance";
-  return gValueTable.GetString(object.propertiesIndex, "Class");
-}
-
 std::vector<std::string> ClassesInScene() {
   std::vector<std::string> present;
   for (const char* className : kObjectClasses) {

@@ -17,9 +17,6 @@ class TextureEntry;
 inline const char* const kObjectClasses[] = {"CInstance", "CAnimal", "CSky"};
 constexpr int kObjectClassCount = 3;
 
-// The class the object was built from: its "Class" property, "CInstance" without properties.
-std::string ObjectClass(const SceneObject& object);
-
 class HiddenScene {
  public:
   std::map<std::string, std::vector<SceneObject*>> objects;  // by class, in scene order
