@@ -23,7 +23,7 @@
 #include "geometry/geometry.h"
 #include "levelkit/levelkit.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "scenekit/scenekit.h"
 
 constexpr uint8_t kFuzzHasMapping = 1;

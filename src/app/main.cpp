@@ -9,6 +9,7 @@
 #include "camera/camera.h"
 #include "glsupport/glsupport.h"
 #include "platform/qt/qtplatform.h"
+#include "views/menu.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "views/views.h"
+#include "views/menu.h"
+#include "views/showhide.h"
+#include "views/statistics.h"
 
 namespace {
 

@@ -105,7 +105,7 @@ bool InitGL() {
 
   CreateFrustums();
   BuildFont();
-  InitGLExtensions();
+  gTerrainEnabled = InitGLExtensions();
   gTerrainDrawHook = DrawTerrain;  // draws nothing while the terrain is off
   gLevelLoaded = InitModels();
   return true;

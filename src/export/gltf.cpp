@@ -21,7 +21,7 @@
 #include "geometry/geometry.h"
 #include "image/image.h"
 #include "location/location.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
 
@@ -456,11 +456,6 @@ int GltfBuilder::MeshOf(const ObjectModel& model, const DrawStyle& style) {
   return index;
 }
 
-std::string ClassOf(const SceneObject& object) {
-  if (object.propertiesIndex < 0) return "CInstance";
-  return gValueTable.GetString(object.propertiesIndex, "Class");
-}
-
 tinygltf::Value Handle(uint32_t handle) {
   if (handle <= INT32_MAX) return tinygltf::Value(static_cast<int>(handle));
   return tinygltf::Value(static_cast<double>(handle));
@@ -493,7 +488,7 @@ void GltfBuilder::AddObject(const SceneObject& object, int parent, const DrawSty
   node.extras = tinygltf::Value(tinygltf::Value::Object());
   tinygltf::Value::Object& extras = node.extras.Get<tinygltf::Value::Object>();
   extras.emplace("id", object.id);
-  extras.emplace("class", Utf8(ClassOf(object)));
+  extras.emplace("class", Utf8(ObjectClass(object)));
   extras.emplace("handle", Handle(object.objectHandle));
   if (object.alwaysFace) extras.emplace("always_face", true);
   ++report_.objects;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "glsupport/glsupport.h"
-#include "terrain/terrain.h"
 #include "ui/ui.h"
 
 DeviceContextHandle g_hDC = nullptr;
@@ -84,12 +83,10 @@ bool IsSeparator(char c) {
 }  // namespace
 
 bool InitGLExtensions() {
-  gTerrainEnabled = false;
   if (InitExtensions(kRequiredExtensions)) {
     gPBuffer.Create(true);
     gPBuffer.MakeCurrent();
     MakeWindowCurrent();
-    gTerrainEnabled = true;
     return true;
   }
   LogMessage("\n\nFailed Init GL Extensions");

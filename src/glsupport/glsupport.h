@@ -14,10 +14,10 @@
 // The extensions the off-screen buffer needs.
 extern const char* const kRequiredExtensions;
 
-// Decides once whether the terrain is on: with the required extensions it creates gPBuffer,
-// makes it current, returns to the window and turns gTerrainEnabled on; without them it logs
-// what is missing, shows the "NOTE" box and leaves the terrain off. The window's context must
-// be current.
+// Decides once whether the terrain can be on (the caller sets the terrain's switch from the
+// result): with the required extensions it creates gPBuffer, makes it current, returns to the
+// window and answers true; without them it logs what is missing, shows the "NOTE" box and answers
+// false. The window's context must be current.
 bool InitGLExtensions();
 
 // True when every name of the list (separated by spaces, tabs or line breaks) is supported and

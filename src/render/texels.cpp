@@ -7,7 +7,7 @@
 #include "core/core.h"
 #include "formats/formats.h"
 #include "geometry/geometry.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "ui/ui.h"
 
 ImageView gBleedLevels[kBleedLevelCount];

@@ -134,6 +134,9 @@ class SceneObject {
   void TraceInstance() const;
 };
 
+// The class the object was built from: its "Class" property, "CInstance" without properties.
+std::string ObjectClass(const SceneObject& object);
+
 // Placed mesh objects in region order; owns them (deleted by KillModels).
 extern std::vector<SceneObject*> gSceneObjects;
 // Terrain-surface objects by layer key; owns them (deleted by KillTerrain).

@@ -197,6 +197,11 @@ bool SuitsByFour(const SceneObject& object) {
 
 }  // namespace
 
+std::string ObjectClass(const SceneObject& object) {
+  if (object.propertiesIndex < 0) return "CInstance";
+  return gValueTable.GetString(object.propertiesIndex, "Class");
+}
+
 Vector3 SceneObject::WorldVertex(uint32_t i, const Matrix3& orientation) const {
   return Turned(orientation, scale, model->vertices[i]) + position;
 }

@@ -156,9 +156,6 @@ class TerrainNode {
   void ReleaseTexture();
   // Sets needsBake on every texture quad of the subtree that holds a texture.
   void MarkDirty();
-  // Renders the node's area from above into its texture, within the frame's bake budget. Part of
-  // the drawing half (vv_terrain_gl, terrain/terrain_gl.h); needs a GL context.
-  void Bake();
 };
 
 // Answers 1 (split the node), 0 (leave it) or -1 (merge its children into it).

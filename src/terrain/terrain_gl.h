@@ -56,6 +56,9 @@ extern float gShadowDistance;
 // Oblique projection along the light, column-major; elements 8 and 9 are set before each use.
 extern float gShadowMatrix[16];
 
+// Renders the node's area from above into its texture, within the frame's bake budget. Needs a
+// GL context.
+void Bake(TerrainNode& node);
 // The texture pass: refines and coarsens the texture quads, gives the quads within the camera's
 // range a texture and bakes those that need it. Runs in the off-screen context.
 void UpdateTextures(TerrainNode& node, LodVisitor& rule);

@@ -2,7 +2,8 @@
 #include <cstdio>
 
 #include "terrain/terrain.h"
-#include "views/views.h"
+#include "views/menu.h"
+#include "views/showhide.h"
 
 namespace {
 

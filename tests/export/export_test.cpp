@@ -11,7 +11,7 @@
 #include "demolevel.h"
 #include "export/export.h"
 #include "export/export_fixture.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "scene/json.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "demolevel.h"
 #include "location/location.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
 #include "texture_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "core/core.h"
 #include "geometry/geometry.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "texture_fixture.h"
 #include "ui/ui.h"
 

@@ -9,7 +9,10 @@
 #include "render/texture_fixture.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "views/views.h"
+#include "views/menu.h"
+#include "views/showhide.h"
+#include "views/statistics.h"
+#include "views/textures.h"
 
 namespace {
 

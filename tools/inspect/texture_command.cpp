@@ -11,7 +11,7 @@
 #include "geometry/geometry.h"
 #include "image/image.h"
 #include "inspect.h"
-#include "render/render.h"
+#include "render/texels.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "formats/formats.h"
 #include "image/image.h"
 #include "inspect.h"
-#include "views/views.h"
+#include "views/textures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "ui/ui.h"
-#include "views/views.h"
+#include "views/menu.h"
 
 // Whether an image can be written in the format the path's suffix names (.png, .jpg, .bmp, ...).
 bool CanWriteImageFormat(const std::string& path);
