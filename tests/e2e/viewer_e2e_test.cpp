@@ -190,7 +190,7 @@ TEST_F(ViewerEndToEnd, BadInputIsReportedAndTheProgramKeepsRunning) {
   ASSERT_EQ(exitCode, 1) << err;
 
   EXPECT_EQ(Count(log, "\nWARNING: the viewer's settings file '" + Settings().string() +
-                           "' cannot be read; it is ignored."),
+                           "' cannot be read (not text); it is ignored."),
             1u)
       << log;
   EXPECT_EQ(ReadFile(Settings()), noise);  // left as it was
