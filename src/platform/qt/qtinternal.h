@@ -5,7 +5,6 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <map>
 #include <string>
 
 #include "ui/ui.h"
@@ -28,7 +27,6 @@ class ViewerSettings {
   void Write(const std::string& key, const std::string& value);  // empty removes
   QByteArray ReadBytes(const std::string& key);
   void WriteBytes(const std::string& key, const QByteArray& bytes);
-  static QString Path();
 
  private:
   void Open();

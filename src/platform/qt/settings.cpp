@@ -67,7 +67,7 @@ bool ReadSettingsBytes(const QString& path, QByteArray& bytes, std::string& prob
   } else if (info.st_size > kMaxSettingsBytes) {
     problem = "larger than 1 MB";
   } else {
-    bytes.resize(kMaxSettingsBytes + 1);
+    bytes.resize(static_cast<qsizetype>(info.st_size));
     qint64 total = 0;
     while (total < bytes.size()) {
       const ssize_t n = read(fd, bytes.data() + total, static_cast<size_t>(bytes.size() - total));
@@ -77,7 +77,6 @@ bool ReadSettingsBytes(const QString& path, QByteArray& bytes, std::string& prob
       total += n;
     }
     bytes.resize(total);
-    if (problem.empty() && total > kMaxSettingsBytes) problem = "larger than 1 MB";
   }
   close(fd);
   return problem.empty();
@@ -119,15 +118,11 @@ bool FormatSettingsText(const QVariantMap& values, QByteArray& bytes) {
 
 ViewerSettings::ViewerSettings() = default;
 
-QString ViewerSettings::Path() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         "/VeldView/VeldView.ini";
-}
-
 void ViewerSettings::Open() {
   if (opened_) return;
   opened_ = true;
-  path_ = Path();
+  path_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+          "/VeldView/VeldView.ini";
   if (!Load(values_)) inMemory_ = true;
 }
 
@@ -135,22 +130,20 @@ bool ViewerSettings::Load(QVariantMap& values) {
   values.clear();
   QByteArray bytes;
   std::string problem;
-  if (!ReadSettingsBytes(path_, bytes, problem)) {
-    if (problem.empty()) return true;  // no file yet
-  } else if (!LooksLikeSettingsText(bytes)) {
-    problem = "not text";
-  } else if (!ParseSettingsText(bytes, values)) {
-    // What parsed serves the run; the file stays as the user left it.
-    LogMessage(
-        "\nWARNING: the viewer's settings file '%s' has lines that cannot be read; it is left "
-        "as it is and settings last for this run only.",
-        QFile::encodeName(path_).constData());
+  const bool read = ReadSettingsBytes(path_, bytes, problem);
+  if (!read && problem.empty()) return true;  // no file yet
+  if (read && !LooksLikeSettingsText(bytes)) problem = "not text";
+  if (!problem.empty()) {
+    LogMessage("\nWARNING: the viewer's settings file '%s' cannot be read (%s); it is ignored.",
+               QFile::encodeName(path_).constData(), problem.c_str());
     return false;
-  } else {
-    return true;
   }
-  LogMessage("\nWARNING: the viewer's settings file '%s' cannot be read (%s); it is ignored.",
-             QFile::encodeName(path_).constData(), problem.c_str());
+  if (ParseSettingsText(bytes, values)) return true;
+  // What parsed serves the run; the file stays as the user left it.
+  LogMessage(
+      "\nWARNING: the viewer's settings file '%s' has lines that cannot be read; it is left as "
+      "it is and settings last for this run only.",
+      QFile::encodeName(path_).constData());
   return false;
 }
 
