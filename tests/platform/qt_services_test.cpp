@@ -135,13 +135,20 @@ TEST_F(QtServicesTest, OnlyARegularFileIsReadAsSettings) {
     EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "/b-130.swp");
   }
   EXPECT_EQ(fs::status(SettingsFile()).type(), fs::file_type::fifo);
-  fs::remove(SettingsFile());
-  fs::create_symlink("/dev/zero", SettingsFile());
-  QtPlatform platform;
-  EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "");
+  for (bool device : {true, false}) {
+    fs::remove(SettingsFile());
+    if (device) {
+      fs::create_symlink("/dev/zero", SettingsFile());
+    } else {
+      fs::create_directory(SettingsFile());
+    }
+    QtPlatform platform;
+    EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "");
+  }
   const std::string start = "\nWARNING: the viewer's settings file '" + SettingsFile().string();
   EXPECT_EQ(Log(), start + "' cannot be read (a named pipe); it is ignored." + start +
-                       "' cannot be read (a device); it is ignored.");
+                       "' cannot be read (a device); it is ignored." + start +
+                       "' cannot be read (a directory); it is ignored.");
 }
 
 TEST_F(QtServicesTest, SettingsThatCannotBeWrittenLastForTheRunWithOneLine) {
