@@ -154,5 +154,10 @@ void ResetGLExtensions() {
 void MakeWindowCurrent() {
   if (ThePlatform().MakeCurrent(g_hDC, g_hRC)) return;
   std::fputs("PBuffer::MakeCurrent() failed.\n", stderr);
-  std::exit(-1);
+  EndAfterContextFailure();
+}
+
+void EndAfterContextFailure() {
+  std::fflush(nullptr);
+  std::quick_exit(-1);
 }

@@ -101,6 +101,10 @@ extern PBuffer gPBuffer;
 // "PBuffer::MakeCurrent() failed.\n" to standard error and ends the process with exit status -1.
 void MakeWindowCurrent();
 
+// Ends the process with exit status -1 after a lost GL context: the streams are flushed, but the
+// static objects' destructors do not run, as they would call the platform that failed.
+[[noreturn]] void EndAfterContextFailure();
+
 // The window's device context and GL context, set by the window while it exists.
 extern DeviceContextHandle g_hDC;
 extern GLContextHandle g_hRC;
