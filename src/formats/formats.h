@@ -249,6 +249,15 @@ constexpr int kMaxTextureSide = 4096;
 // reads no texels (a depth other than 8 and 16, a side out of range).
 uint64_t SwpEndOf(const TextureRecord& record);
 
+// How many texels of a record (of 8 or 16 bits) lie whole within the first swpSize bytes of the
+// SWP file; 0 for a record that reads no texels.
+uint64_t SwpTexelsWithin(const TextureRecord& record, uint64_t swpSize);
+// Whether at least half the texels of a record of 8 or 16 bits lie within the SWP file. Less
+// would be mostly made-up zeros at the full size's cost (a few bytes of file could claim a
+// texture of 64 MB), so such a record is not decoded. Records of other depths read no texels
+// and pass.
+bool MostlyWithinSwp(const TextureRecord& record, uint64_t swpSize);
+
 // The palette index of a 16-bit texel: its top six bits.
 inline uint8_t TexelIndex16(uint16_t texel) {
   return static_cast<uint8_t>((texel >> 10) & 0xFF);
@@ -286,7 +295,7 @@ class PidFile {
   // The palette index of every texel of a record, row 0 first (width x height bytes). Rows or
   // parts of rows past the end of the SWP file, and depths other than 8 and 16, give index 0.
   // False for a bad record index, a side below 0 or above kMaxTextureSide, no SWP file, or a
-  // first texel that lies past the end of the SWP file (nothing of the texture is there).
+  // record of which less than half the texels lie within the SWP file (MostlyWithinSwp).
   bool ReadTexelIndices(int recordIndex, std::vector<uint8_t>& indices) const;
 
  private:
