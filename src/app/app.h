@@ -33,7 +33,6 @@ std::string UsageText();
 // A level file named on the command line must be a regular file that can be read; otherwise
 // error says what it is ("PATH: No such file or directory", "PATH: is a directory", ...).
 bool CheckLevelFile(const std::string& path, std::string& error);
-constexpr const char* kVersionText = "veldview 0.0";
 
 extern RunOptions gRunOptions;
 

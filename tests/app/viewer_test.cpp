@@ -164,7 +164,7 @@ TEST_F(ViewerTest, ADamagedLevelLeavesAnEmptyWorldAndTheNextOneOpens) {
   EXPECT_FALSE(gLevelLoaded);
   EXPECT_TRUE(gSceneObjects.empty());
   EXPECT_TRUE(gTerrainLayers.empty());
-  EXPECT_TRUE(pid.records.empty());  // View > Textures lists nothing of the good level
+  EXPECT_TRUE(pid.records.empty());               // View > Textures lists nothing of the good level
   EXPECT_EQ(platform.windowTitle, kWindowTitle);  // nor does the title name a level
   EXPECT_EQ(RecentLevels(), std::vector<std::string>{good});  // only levels that loaded
   EXPECT_NE(StatusLine().find("Could not load " + bad), std::string::npos);
