@@ -81,7 +81,7 @@ class WorkerPool {
   bool stopping_ = false;
   const std::function<void(size_t)>* job_ = nullptr;
   size_t count_ = 0;
-  std::exception_ptr failure_;            // the first part of the current job that failed
+  std::exception_ptr failure_;           // the first part of the current job that failed
   std::atomic<uint64_t> generation_{0};  // jobs started
   std::atomic<int32_t> unfinished_{0};   // workers still in the current job
 
