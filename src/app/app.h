@@ -33,7 +33,6 @@ std::string UsageText();
 // A level file named on the command line must be a regular file that can be read; otherwise
 // error says what it is ("PATH: No such file or directory", "PATH: is a directory", ...).
 bool CheckLevelFile(const std::string& path, std::string& error);
-constexpr const char* kVersionText = "veldview 0.0";
 
 extern RunOptions gRunOptions;
 
@@ -121,9 +120,10 @@ bool ExportCommand(int command);
 // Their keys, Ctrl+E and Ctrl+Shift+E (the held modifiers from gKeys). False for other keys.
 bool ExportKey(int key);
 
-// Removes an object from the scene without destroying it: from gSceneObjects keeping the order,
-// else the first occurrence in the layers of gTerrainLayers in key order, by moving the layer's
-// last object into its place. False when it is in neither.
+// Removes an object from the scene: from gSceneObjects keeping the order, else the first
+// occurrence in the layers of gTerrainLayers in key order, by moving the layer's last object into
+// its place. The object goes to gRemovedObjects, which frees it with the level. False when it is
+// in neither.
 bool RemoveFromScene(SceneObject* object);
 // Selects every object whose id is names[0] (the last match stays selected) with triangle
 // names[1].

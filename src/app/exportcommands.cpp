@@ -6,6 +6,7 @@
 #include "location/location.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "views/views.h"
 
 namespace {
 
@@ -42,7 +43,13 @@ bool ExportCommand(int command) {
   if (command != kCmdExportLevel && command != kCmdExportSelected) return false;
   const bool selected = command == kCmdExportSelected;
   const char* title = selected ? kExportSelectedTitle : kExportLevelTitle;
+  if (!gLevelLoaded) {
+    ThePlatform().MessageBox("There is nothing to export: no level is loaded.", title,
+                             kBoxOk | kBoxIconInformation | kBoxOwnedByMainWindow);
+    return true;
+  }
   ExportOptions options;
+  options.terrain = !gHidden.terrainHidden;  // as hidden classes and layers, it is left out
   std::string fileName = FileNamePart(gLevelName);
   if (selected) {
     if (!gSelected) {

@@ -119,9 +119,10 @@ bool OpenLevel(const std::string& swpPath) {
   return gLevelLoaded;
 }
 
+// A level that did not load is not named: the window shows nothing of it.
 void ShowLevelTitle() {
   std::string title = kWindowTitle;
-  if (!gLevelName.empty()) title += " - " + gLevelName;
+  if (gLevelLoaded && !gLevelName.empty()) title += " - " + gLevelName;
   ThePlatform().SetWindowTitle(g_hWnd, title);
 }
 

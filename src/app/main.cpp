@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "camera/camera.h"
+#include "core/core.h"
 #include "glsupport/glsupport.h"
 #include "platform/qt/qtplatform.h"
 #include "views/menu.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.showVersion) {
-    std::puts(kVersionText);
+    std::printf("veldview %s\n", kVersionNumber);
     return 0;
   }
   if (!options.screenshotPath.empty() && !CanWriteImageFormat(options.screenshotPath)) {

@@ -203,6 +203,7 @@ bool RemoveFromScene(SceneObject* object) {
   auto found = std::find(gSceneObjects.begin(), gSceneObjects.end(), object);
   if (found != gSceneObjects.end()) {
     gSceneObjects.erase(found);
+    gRemovedObjects.push_back(object);
     return true;
   }
   for (auto& [key, layer] : gTerrainLayers) {
@@ -210,6 +211,7 @@ bool RemoveFromScene(SceneObject* object) {
     if (inLayer == layer.end()) continue;
     *inLayer = layer.back();
     layer.pop_back();
+    gRemovedObjects.push_back(object);
     return true;
   }
   return false;

@@ -13,10 +13,12 @@
 #include <exception>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #include "camera/camera.h"
 #include "export/export.h"
+#include "export/handles.h"
 #include "formats/formats.h"
 #include "geometry/geometry.h"
 #include "image/image.h"
@@ -680,7 +682,7 @@ bool GltfBuilder::AddChosenObjects(int root) {
       }
     }
     if (!found) {
-      report_.error = "no object with id " + std::to_string(id) + " in the scene";
+      report_.error = "no object with id " + std::to_string(id) + " in the level";
       return false;
     }
     DrawStyle style;
@@ -780,9 +782,14 @@ bool ExportGltf(const std::string& path, const ExportOptions& options, ExportRep
   }
   bool written = false;
   try {
-    std::ofstream file(temporary.Name(), std::ios::binary | std::ios::trunc);
+    std::ostringstream glb;
     tinygltf::TinyGLTF writer;
-    written = file && writer.WriteGltfSceneToStream(&builder.Model(), file, false, true);
+    written = writer.WriteGltfSceneToStream(&builder.Model(), glb, false, true);
+    std::string bytes = glb.str();
+    written = written && WriteHandlesAsIntegers(bytes);
+    std::ofstream file(temporary.Name(), std::ios::binary | std::ios::trunc);
+    written =
+        written && file && file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
     written = written && !file.fail();
   } catch (const std::exception& e) {

@@ -45,6 +45,8 @@ bool InitModels() {
   ReleaseModels();
   double t0 = TimeNow();
 
+  // A level whose archive does not load has no textures either, not the previous level's.
+  pid.Clear();
   LogMessage("\n\nLoading Level '%s'", gLevelName.c_str());
   LogMessage("\nLoading GRF file: '%s'...", gGrfPath.c_str());
   if (!grf.Load(gGrfPath.c_str())) {
@@ -82,5 +84,7 @@ void KillModels() {
   ReleaseModels();
   for (SceneObject* object : gSceneObjects) delete object;
   gSceneObjects.clear();
+  for (SceneObject* object : gRemovedObjects) delete object;
+  gRemovedObjects.clear();
   KillTerrain();
 }

@@ -141,6 +141,9 @@ std::string ObjectClass(const SceneObject& object);
 extern std::vector<SceneObject*> gSceneObjects;
 // Terrain-surface objects by layer key; owns them (deleted by KillTerrain).
 extern std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
+// Objects taken out of the scene for good (the Delete key); owns them until the level is
+// released (KillModels), as the objects of the scene.
+extern std::vector<SceneObject*> gRemovedObjects;
 // The sky's texture, or null.
 extern std::unique_ptr<TextureEntry> gSkyTexture;
 

@@ -11,6 +11,7 @@
 #include "scene/scene.h"
 
 std::vector<SceneObject*> gSceneObjects;
+std::vector<SceneObject*> gRemovedObjects;
 std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
 std::unique_ptr<TextureEntry> gSkyTexture;
 PlayerStart gPlayerStart;
@@ -229,6 +230,8 @@ void SceneObject::ComputeBounds() {
 void ResetScene() {
   for (SceneObject* object : gSceneObjects) delete object;
   gSceneObjects.clear();
+  for (SceneObject* object : gRemovedObjects) delete object;
+  gRemovedObjects.clear();
   for (auto& [key, layer] : gTerrainLayers) {
     for (SceneObject* object : layer) delete object;
   }

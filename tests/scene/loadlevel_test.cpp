@@ -170,10 +170,11 @@ TEST_F(LoadLevelTest, FilesThatAreNotRegularFilesAreRefusedWithTheirReason) {
     const char* reason;
   } cases[] = {
       {&gGrfPath, folder, "Could not load GRF file", "is a directory"},
-      {&gGrfPath, pipe, "Could not load GRF file", "is not a regular file"},
-      {&gPidPath, "/dev/zero", "Could not load PID file", "is not a regular file"},
+      {&gGrfPath, pipe, "Could not load GRF file", "is a named pipe"},
+      {&gPidPath, "/dev/zero", "Could not load PID file", "is a device"},
       {&gPidPath, folder, "Could not load PID file", "is a directory"},
-      {&gSwpPath, pipe, "Could not load SWP file", "is not a regular file"},
+      {&gSwpPath, pipe, "Could not load SWP file", "is a named pipe"},
+      {&gSwpPath, "/dev/null", "Could not load SWP file", "is a device"},
       {&gSwpPath, folder, "Could not load SWP file", "is a directory"},
   };
   for (const Case& c : cases) {

@@ -19,6 +19,7 @@ class StdoutToStderr {
     if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   }
   ~StdoutToStderr() {
+    std::fputc('\n', stdout);  // ends the last progress line, which a later message would join
     std::fflush(stdout);
     if (saved_ < 0) return;
     dup2(saved_, STDOUT_FILENO);

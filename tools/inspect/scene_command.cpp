@@ -240,6 +240,7 @@ int RunScene(const std::vector<std::string>& args) {
   if (!options.rest.empty()) {
     return InspectFailure("unexpected argument '%s'", options.rest[0].c_str());
   }
+  if (!LevelSwpReadable(options)) return 1;
   HeadlessPlatform platform;
   bool loaded = LoadLevelHeadless(options, platform);
   std::string json = SceneJson(platform.boxes);
