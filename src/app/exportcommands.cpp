@@ -6,7 +6,7 @@
 #include "location/location.h"
 #include "render/render.h"
 #include "scene/scene.h"
-#include "views/views.h"
+#include "views/showhide.h"
 
 namespace {
 
