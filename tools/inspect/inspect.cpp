@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "location/location.h"
+#include "level/level.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The level loading sequence and its release.
 #include "core/core.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 #include "terrain/terrain.h"
 #include "ui/ui.h"
 
