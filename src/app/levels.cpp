@@ -8,8 +8,6 @@
 #include "render/render.h"
 #include "ui/ui.h"
 
-bool gLevelLoaded = false;
-
 namespace {
 
 constexpr const char* kRecentKey = "RecentLevels/";

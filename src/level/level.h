@@ -29,6 +29,8 @@ void SetLevelFiles(const std::string& levelName, const std::string& grfPath,
 bool InitModels();
 // Releases the models, the scene objects and the terrain objects (KillTerrain).
 void KillModels();
+// The last InitModels ran to the end (set by it; the release leaves it as it was).
+extern bool gLevelLoaded;
 
 // ---- Releasing ------------------------------------------------------------------------------
 

@@ -39,8 +39,11 @@ void CheckSwpSize() {
 
 }  // namespace
 
+bool gLevelLoaded = false;
+
 bool InitModels() {
   LogMessage("\n\n    InitModels (load level)\n    ==========");
+  gLevelLoaded = false;
   ReleaseModels();
   double t0 = TimeNow();
 
@@ -73,6 +76,7 @@ bool InitModels() {
   DebugTrace("%s", CounterSummary().c_str());
   DebugTrace("\n\nLevel load time: %.1f seconds", TimeNow() - t0);
   DebugTrace("\n\n\n");
+  gLevelLoaded = true;
   return true;
 }
 

@@ -105,7 +105,9 @@ TEST_F(LoadLevelTest, PidOfVersion303StopsBeforeTheSwp) {
 
 TEST_F(LoadLevelTest, MissingSwpStopsBeforeTheScene) {
   WriteLevel(true, true, false);
+  gLevelLoaded = true;  // the level before
   EXPECT_FALSE(InitModels());
+  EXPECT_FALSE(gLevelLoaded);
   const std::string detail = "'" + gSwpPath + "': cannot open the file: No such file or directory";
   EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: '" + gPidPath + "'... done." +
                            "\nLoading SWP file: '" + gSwpPath + "'..." +
@@ -120,6 +122,7 @@ TEST_F(LoadLevelTest, CompleteLoadLogsTheThreeFilesAndBuildsTheScene) {
   gNeighbourTriTex.value = 99;
   gTotalTris.value = 5;
   InitModels();
+  EXPECT_TRUE(gLevelLoaded);
   EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: '" + gPidPath + "'... done." +
                            "\nLoading SWP file: '" + gSwpPath + "'... done.");
   EXPECT_TRUE(platform.boxes.empty());
