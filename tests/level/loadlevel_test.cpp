@@ -46,6 +46,7 @@ class LoadLevelTest : public LevelTest {
   }
   void TearDown() override {
     CloseLogFile();
+    ResetTerrain();
     LevelTest::TearDown();
   }
 
@@ -231,7 +232,6 @@ TEST_F(LoadLevelTest, TheTerrainIsBuiltAfterTheFilesAndFromTheBuiltScene) {
   auto [low, high] = std::minmax_element(gHeightGrid.heights.begin(), gHeightGrid.heights.end());
   EXPECT_NEAR(*low, 7.0f, 1e-4);
   EXPECT_NEAR(*high, 7.0f, 1e-4);
-  ResetTerrain();
 }
 
 // Models first, while the objects that use them still stand; then the objects; the terrain's
