@@ -203,12 +203,15 @@ TEST_F(LoadLevelTest, KillModelsReleasesModelsObjectsAndTerrainObjects) {
   BuildLevel();
   ASSERT_EQ(gSceneObjects.size(), 1u);
   ASSERT_EQ(gTerrainLayers.size(), 1u);
-  static int released = 0;
-  released = 0;
-  gModelReleaseHook = [](ObjectModel&) { ++released; };
+  // Models first, while the objects that use them still stand; the terrain's objects last.
+  static std::vector<std::pair<size_t, size_t>> released;  // objects and layers per model
+  released.clear();
+  gModelReleaseHook = [](ObjectModel&) {
+    released.push_back({gSceneObjects.size(), gTerrainLayers.size()});
+  };
   KillModels();
   gModelReleaseHook = nullptr;
-  EXPECT_EQ(released, 2);
+  EXPECT_EQ(released, (std::vector<std::pair<size_t, size_t>>{{1, 1}, {1, 1}}));
   EXPECT_TRUE(gModelList.empty());
   EXPECT_TRUE(gSceneObjects.empty());
   EXPECT_TRUE(gTerrainLayers.empty());
@@ -232,26 +235,6 @@ TEST_F(LoadLevelTest, TheTerrainIsBuiltAfterTheFilesAndFromTheBuiltScene) {
   auto [low, high] = std::minmax_element(gHeightGrid.heights.begin(), gHeightGrid.heights.end());
   EXPECT_NEAR(*low, 7.0f, 1e-4);
   EXPECT_NEAR(*high, 7.0f, 1e-4);
-}
-
-// Models first, while the objects that use them still stand; then the objects; the terrain's
-// objects last.
-TEST_F(LoadLevelTest, KillModelsReleasesTheModelsBeforeTheObjects) {
-  uint32_t box = level->AddObject2("box", QuadGeometry(1), {});
-  uint32_t ground = level->AddObject2("ground", QuadGeometry(5), {});
-  level->Place(box, "box", {});
-  level->Place(ground, "ground", {},
-               AddProperties(level->values,
-                             {Property::Of("Class", "CTerrainObj"), Property::Of("Height", 1)}));
-  BuildLevel();
-  static std::vector<std::pair<size_t, size_t>> seen;  // objects and terrain layers per release
-  seen.clear();
-  gModelReleaseHook = [](ObjectModel&) {
-    seen.push_back({gSceneObjects.size(), gTerrainLayers.size()});
-  };
-  KillModels();
-  gModelReleaseHook = nullptr;
-  EXPECT_EQ(seen, (std::vector<std::pair<size_t, size_t>>{{1, 1}, {1, 1}}));
 }
 
 // The whole level goes: the models and the sky through the GL hooks, in that order, then the
