@@ -153,8 +153,6 @@ constexpr int kCmdRecallView = 41030;      // + 0 … 8: go to view 1 … 9 (F1 
 constexpr int kRecentLevelCount = 8;
 constexpr int kSavedViewCount = 9;
 
-extern bool gLevelLoaded;  // the last InitModels ran to the end
-
 // The commands above, from the menu or their keys; false for any other command or key.
 bool ViewerCommand(int command);
 bool ViewerKey(int key);

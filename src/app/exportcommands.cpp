@@ -3,9 +3,8 @@
 
 #include "app/app.h"
 #include "export/export.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/render.h"
-#include "scene/scene.h"
 #include "views/showhide.h"
 
 namespace {

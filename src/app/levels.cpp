@@ -1,19 +1,12 @@
 // Levels opened from the running window: File > Open Level…, File > Recent Levels, dropped files;
 // and the keys and menu commands of the viewer's own features.
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "app/app.h"
-#include "camera/camera.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/render.h"
-#include "scene/scene.h"
-#include "terrain/terrain.h"
 #include "ui/ui.h"
-
-bool gLevelLoaded = false;
 
 namespace {
 
@@ -41,18 +34,12 @@ std::string RecentLabel(int index, const std::string& swpPath) {
   return label;
 }
 
-// The level, its model display lists and textures, the sky, the terrain and the selection go;
-// the scene's start values come back.
+// The selection and the level go (ReleaseLevel); the hidden objects first go back to the level.
 void UnloadLevel() {
   gSelected = nullptr;
   gSelectedTri = 0;
   ShowAllViews();
-  KillModels();
-  if (gSkyTexture && gSkyTexture->glName != 0) glDeleteTextures(1, &gSkyTexture->glName);
-  ResetScene();
-  delete gTerrainRoot;
-  gTerrainRoot = nullptr;
-  gCameraPitch = 0;
+  ReleaseLevel();
 }
 
 void ChooseAndOpenLevel() {
@@ -94,16 +81,7 @@ bool InRange(int value, int first, int count) {
 
 bool OpenLevel(const std::string& swpPath) {
   LogMessage("\n\n    Open Level\n    ==========\nOpening '%s'", swpPath.c_str());
-  const std::string levelName = gLevelName, grfPath = gGrfPath, pidPath = gPidPath, swp = gSwpPath,
-                    given = gCommandLineSwp;
-  gCommandLineSwp = swpPath;
-  const bool located = SelectLevelFiles();
-  gCommandLineSwp = given;
-  if (!located) {
-    gLevelName = levelName;
-    gGrfPath = grfPath;
-    gPidPath = pidPath;
-    gSwpPath = swp;
+  if (!LocateLevel(swpPath)) {
     ShowStatus("Opening cancelled: " + swpPath);
     return false;
   }

@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "camera/camera.h"
 #include "core/core.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "ui/ui.h"
 
 bool gScreenshotPending = false;

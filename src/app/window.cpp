@@ -4,8 +4,8 @@
 #include "app/app.h"
 #include "camera/camera.h"
 #include "glsupport/glsupport.h"
+#include "level/level.h"
 #include "render/render.h"
-#include "scene/scene.h"
 #include "terrain/terrain_gl.h"
 #include "ui/ui.h"
 

@@ -22,9 +22,8 @@
 #include "formats/formats.h"
 #include "geometry/geometry.h"
 #include "image/image.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/texels.h"
-#include "scene/scene.h"
 #include "terrain/terrain.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The level: its loading sequence, the value table and region records, the scene objects built
-// from them, and the text dumps of one object.
+// The scene of a level: the value table and region records, the scene objects built from them,
+// and the text dumps of one object. Its loading sequence is the level's (level/level.h).
 #pragma once
 
 #include <cstdint>
@@ -158,14 +158,6 @@ extern PlayerStart gPlayerStart;
 
 // Builds gSceneObjects, gTerrainLayers, the sky, the light and the camera start from grf.
 void BuildScene();
-
-// ---- Loading sequence -------------------------------------------------------------------------
-
-// Loads the level named by the location globals. Failures are reported; the caller goes on
-// either way. True when the sequence ran to the end (the three files loaded, scene built).
-bool InitModels();
-// Releases the models, the scene objects and the terrain objects.
-void KillModels();
 
 // Back to the state before any load: models, objects, value table, sky, light, camera start and
 // the id counter (tests; the program loads one level per run).

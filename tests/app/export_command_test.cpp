@@ -5,7 +5,7 @@
 #include "app_fixture.h"
 #include "export/export.h"
 #include "export/export_fixture.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "views/showhide.h"

@@ -7,7 +7,7 @@
 
 #include "core/core.h"
 #include "demolevel.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
 #include "render/texels.h"
 #include "scene/scene.h"

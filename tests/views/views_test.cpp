@@ -4,7 +4,7 @@
 
 #include "core/core.h"
 #include "demolevel.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
 #include "render/texture_fixture.h"
 #include "scene/scene.h"

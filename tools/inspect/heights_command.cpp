@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "inspect.h"
+#include "level/level.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 #include "terrain/terrain.h"
 
 namespace {

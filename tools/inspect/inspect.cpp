@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "formats/formats.h"
-#include "location/location.h"
+#include "level/level.h"
 
 namespace {
 

@@ -9,9 +9,8 @@
 
 #include "core/core.h"
 #include "inspect.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The level loading sequence and its release.
 #include "core/core.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 #include "terrain/terrain.h"
 #include "ui/ui.h"
 
@@ -40,8 +39,11 @@ void CheckSwpSize() {
 
 }  // namespace
 
+bool gLevelLoaded = false;
+
 bool InitModels() {
   LogMessage("\n\n    InitModels (load level)\n    ==========");
+  gLevelLoaded = false;
   ReleaseModels();
   double t0 = TimeNow();
 
@@ -76,6 +78,7 @@ bool InitModels() {
   DebugTrace("%s", CounterSummary().c_str());
   DebugTrace("\n\nLevel load time: %.1f seconds", TimeNow() - t0);
   DebugTrace("\n\n\n");
+  gLevelLoaded = true;
   return true;
 }
 
