@@ -138,6 +138,11 @@ TEST_F(QtServicesTest, ImagesInTheFormatTheirSuffixNames) {
 
 TEST_F(QtServicesTest, TitleRecentMenuDropsAndModifierKeys) {
   QtPlatform platform;
+  MenuItem recentLevels;
+  recentLevels.kind = MenuItem::kRecentLevels;
+  recentLevels.menu = "&File";
+  recentLevels.text = "&Recent Levels";
+  ASSERT_TRUE(platform.RegisterWindowClass({recentLevels}));
   WindowHandle window = platform.CreateMainWindow("title", 320, 240);
   ASSERT_NE(window, nullptr);
   QMainWindow* main = MainWindowOf();
