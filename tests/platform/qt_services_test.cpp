@@ -1,6 +1,6 @@
 // The Qt platform's services for the viewer's own features: its settings file, images, the
-// window's title, the menu bar, the recent-levels menu, dropped files, scripted file answers and modifier keys.
-// One process on a private X server.
+// window's title, the menu bar, the recent-levels menu, dropped files, scripted file answers and
+// modifier keys. One process on a private X server.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
