@@ -214,7 +214,7 @@ bool OpenLevel(const std::string& swpPath);
 void OpenDroppedFile();
 // The title with the level's name after it.
 void ShowLevelTitle();
-// SWP paths of File > Recent Levels, newest first, from the viewer's settings.
+// SWP paths of the recent levels, newest first, from the viewer's settings.
 std::vector<std::string> RecentLevels();
 void AddRecentLevel(const std::string& swpPath);
 void RefreshRecentLevelsMenu();

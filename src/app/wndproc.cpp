@@ -55,7 +55,7 @@ void KeyCommand(unsigned long long key) {
       gShowHelp = !gShowHelp;
       break;
     case 'L':
-      // The "Shadows" check mark is left alone, so it can disagree with gShadows.
+      // The check mark of kCmdShadows is left alone, so it can disagree with gShadows.
       gLighting = !gLighting;
       gShadows = !gShadows;
       break;

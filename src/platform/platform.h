@@ -151,7 +151,7 @@ class MenuItem {
   enum Kind {
     kCommand,
     kSeparator,
-    kRecentLevels,  // the File > Recent Levels submenu (text); SetRecentLevelsMenu fills it
+    kRecentLevels,  // the submenu of the recent levels (text); SetRecentLevelsMenu fills it
     kShowHide,      // the place of the View menu's show/hide items, made when the menu opens
   };
   Kind kind = kCommand;
@@ -271,7 +271,8 @@ class Platform {
   virtual std::string PicturesFolder() = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual void SetWindowTitle(WindowHandle window, const std::string& title) = 0;
-  // The entries of File > Recent Levels, newest first; entry i sends command firstCommand + i.
+  // The entries of the recent levels' submenu, newest first; entry i sends command firstCommand +
+  // i.
   virtual void SetRecentLevelsMenu(WindowHandle window, const std::vector<std::string>& labels,
                                    int firstCommand) = 0;
   // The oldest file dropped on the window and not yet taken; empty when none.
