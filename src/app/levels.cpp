@@ -1,5 +1,4 @@
-// Levels opened from the running window: File > Open Level…, File > Recent Levels, dropped files;
-// and the keys and menu commands of the viewer's own features.
+// Levels opened from the running window: the open and recent-levels commands, dropped files.
 #include <algorithm>
 #include <filesystem>
 
@@ -73,10 +72,6 @@ void ForgetHeldKeys() {
   std::fill(std::begin(gKeys), std::end(gKeys), false);
 }
 
-bool InRange(int value, int first, int count) {
-  return value >= first && value < first + count;
-}
-
 }  // namespace
 
 bool OpenLevel(const std::string& swpPath) {
@@ -134,38 +129,14 @@ void RefreshRecentLevelsMenu() {
   ThePlatform().SetRecentLevelsMenu(g_hWnd, labels, kCmdRecentLevel);
 }
 
-bool ViewerCommand(int command) {
-  if (command == kCmdOpenLevel) {
-    ChooseAndOpenLevel();
-    ForgetHeldKeys();
-  } else if (command == kCmdSaveScreenshot) {
-    gScreenshotPending = true;
-  } else if (command == kCmdCopyCamera) {
-    const std::string option = CameraOption();
-    ThePlatform().SetClipboardText(option);
-    ShowStatus("Copied: " + option);
-  } else if (InRange(command, kCmdRecentLevel, kRecentLevelCount)) {
-    OpenRecentLevel(command - kCmdRecentLevel);
-    ForgetHeldKeys();
-  } else if (InRange(command, kCmdSaveView, kSavedViewCount)) {
-    SaveView(command - kCmdSaveView + 1);
-  } else if (InRange(command, kCmdRecallView, kSavedViewCount)) {
-    RecallView(command - kCmdRecallView + 1);
-  } else {
-    return false;
-  }
-  return true;
+void OpenLevelCommand(int) {
+  ChooseAndOpenLevel();
+  ForgetHeldKeys();
 }
 
-bool ViewerKey(int key) {
-  const bool control = gKeys[kVkControl], shift = gKeys[kVkShift], alt = gKeys[kVkMenu];
-  if (control && !alt && key == 'O') return ViewerCommand(kCmdOpenLevel);
-  if (control && !alt && key == 'C') return ViewerCommand(kCmdCopyCamera);
-  if (alt || control) return false;
-  if (key == kVkF12) return ViewerCommand(kCmdSaveScreenshot);
-  if (InRange(key, kVkF1, kSavedViewCount))
-    return ViewerCommand((shift ? kCmdSaveView : kCmdRecallView) + key - kVkF1);
-  return false;
+void OpenRecentLevelCommand(int command) {
+  OpenRecentLevel(command - kCmdRecentLevel);
+  ForgetHeldKeys();
 }
 
 void OpenDroppedFile() {

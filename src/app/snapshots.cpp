@@ -157,3 +157,21 @@ std::string CameraOption() {
   return "--camera " + FloatText(gCameraPos.x) + "," + FloatText(gCameraPos.y) + "," +
          FloatText(gCameraPos.z) + "," + FloatText(gCameraYaw) + "," + FloatText(gCameraPitch);
 }
+
+void SaveScreenshotCommand(int) {
+  gScreenshotPending = true;
+}
+
+void CopyCameraCommand(int) {
+  const std::string option = CameraOption();
+  ThePlatform().SetClipboardText(option);
+  ShowStatus("Copied: " + option);
+}
+
+void SaveViewCommand(int command) {
+  SaveView(command - kCmdSaveView + 1);
+}
+
+void RecallViewCommand(int command) {
+  RecallView(command - kCmdRecallView + 1);
+}

@@ -47,7 +47,7 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
   Platform& platform = ThePlatform();
   gFullscreen = fullscreen;
 
-  if (!platform.RegisterWindowClass()) {
+  if (!platform.RegisterWindowClass(MenuOfCommands())) {
     platform.MessageBox("Failed To Register The Window Class.", "ERROR", kErrorBox);
     return false;
   }

@@ -14,10 +14,10 @@ class Vector3;
 
 // ---- Options (the menu and the keys toggle them; the drawing reads them) --------------------
 
-extern bool gFog;                         // menu "Fog"
-extern bool gShadows;                     // menu "Shadows", key L
-extern bool gDrawOutline;                 // menu "Draw Outline": the terrain mesh outline
-extern bool gFreezeUpdate;                // menu "Freeze Update": no terrain refinement or baking
+extern bool gFog;                         // command 40005: linear fog
+extern bool gShadows;                     // command 40006, key L
+extern bool gDrawOutline;                 // command 40003: the terrain mesh outline
+extern bool gFreezeUpdate;                // command 40001: no terrain refinement or baking
 extern bool gLighting;                    // key L
 extern bool gDrawModelsWithoutMaterials;  // key M
 extern bool gAutoGenMipmaps;              // the GL accepts automatic mipmap generation (InitGL)

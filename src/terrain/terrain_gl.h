@@ -86,6 +86,6 @@ void DrawOutline();
 // the three statistics lines.
 void DrawTerrainMesh();
 // The terrain's step of every frame (gTerrainDrawHook): re-centres the height field, refines
-// and bakes in the off-screen buffer unless picking or "Freeze Update", then draws the mesh and,
-// with "Draw Outline", its outline, and prints the statistics.
+// and bakes in the off-screen buffer unless picking or gFreezeUpdate, then draws the mesh and,
+// with gDrawOutline, its outline, and prints the statistics.
 void DrawTerrain();

@@ -1,9 +1,11 @@
-// The View menu: its command ids, its entries for the scene as it is now, and the host that
-// opens its windows (the platform's). Headless.
+// The View menu: its command ids, its show/hide items for the scene as it is now, and the host
+// that opens its windows (the platform's). Headless.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 constexpr int kCmdStatistics = 41100;
 constexpr int kCmdTextures = 41101;
@@ -13,20 +15,9 @@ constexpr int kCmdShowClassFirst = 41120;  // + index in kObjectClasses
 constexpr int kCmdShowLayerFirst = 41140;  // + index in TerrainLayerKeys()
 constexpr int kMaxLayerEntries = 60;       // layers beyond these have no entry
 
-class MenuEntry {
- public:
-  int command = 0;  // 0: a separator
-  std::string text;
-  std::string shortcut;  // in the portable text form, e.g. "Ctrl+T"
-  bool checkable = false;
-  bool checked = false;
-};
-
-// The View menu's commands that open its windows.
-std::vector<MenuEntry> ViewWindowEntries();
 // The View menu's check items for the scene as it is now: one per object class present, the
 // sky, the terrain (while it is on) and each terrain layer.
-std::vector<MenuEntry> ShowHideEntries();
+std::vector<MenuItem> ShowHideEntries();
 
 // Opens the windows of the View menu (modeless, owned by the main window); the platform's.
 class ViewWindowHost {

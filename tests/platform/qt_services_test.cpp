@@ -1,6 +1,6 @@
 // The Qt platform's services for the viewer's own features: its settings file, images, the
-// window's title, the recent-levels menu, dropped files, scripted file answers and modifier keys.
-// One process on a private X server.
+// window's title, the menu bar, the recent-levels menu, dropped files, scripted file answers and
+// modifier keys. One process on a private X server.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -32,6 +32,8 @@ size_t Count(const std::string& text, const std::string& part) {
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
 }
+
+bool gExportEnabled = false;
 
 // A folder of its own with the log open and the viewer's settings under config/.
 class QtServicesTest : public ::testing::Test {
@@ -191,10 +193,48 @@ TEST_F(QtServicesTest, ImagesInTheFormatTheirSuffixNames) {
 
 TEST_F(QtServicesTest, TitleRecentMenuDropsAndModifierKeys) {
   QtPlatform platform;
+  MenuItem recentLevels;
+  recentLevels.kind = MenuItem::kRecentLevels;
+  recentLevels.menu = "&File";
+  recentLevels.text = "&Recent Levels";
+  MenuItem separator;
+  separator.kind = MenuItem::kSeparator;
+  separator.menu = "&File/&Saved";
+  MenuItem exportLevel;
+  exportLevel.menu = "&File/&Saved";
+  exportLevel.command = 41200;
+  exportLevel.text = "&Export";
+  exportLevel.shortcut = "Ctrl+E";
+  exportLevel.enabled = [] { return gExportEnabled; };
+  ASSERT_TRUE(platform.RegisterWindowClass({recentLevels, separator, exportLevel}));
   WindowHandle window = platform.CreateMainWindow("title", 320, 240);
   ASSERT_NE(window, nullptr);
   QMainWindow* main = MainWindowOf();
   ASSERT_NE(main, nullptr);
+
+  // The menus of the items' paths, in order; the shortcut is shown after the tab, the enabled
+  // state asked for when the menu opens.
+  ASSERT_EQ(main->menuBar()->actions().size(), 1);
+  QMenu* file = main->menuBar()->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->title(), "&File");
+  ASSERT_EQ(file->actions().size(), 2);
+  QMenu* saved = file->actions()[1]->menu();
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->title(), "&Saved");
+  ASSERT_EQ(saved->actions().size(), 2);
+  EXPECT_TRUE(saved->actions()[0]->isSeparator());
+  QAction* exportAction = saved->actions()[1];
+  EXPECT_EQ(exportAction->text(), "&Export\tCtrl+E");
+  EXPECT_FALSE(exportAction->isEnabled());
+  gExportEnabled = true;
+  emit saved->aboutToShow();
+  EXPECT_TRUE(exportAction->isEnabled());
+  Messages(platform);
+  exportAction->trigger();
+  std::vector<WindowMessage> triggered = Messages(platform);
+  ASSERT_EQ(triggered.size(), 1u);
+  EXPECT_EQ(triggered[0].wParam, 41200u);
   platform.SetWindowTitle(window, "title - demo");
   EXPECT_EQ(main->windowTitle(), "title - demo");
 
