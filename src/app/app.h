@@ -204,7 +204,6 @@ constexpr const char* kWindowTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 constexpr int kRecentLevelCount = 8;
 constexpr int kSavedViewCount = 9;
 
-
 // Releases the level and loads the one of swpPath: the location sequence for its other two
 // files, KillModels, InitModels, the camera at its player start. A cancelled location keeps the
 // level that was open; a failed load leaves an empty world. True when the level loaded.
