@@ -46,19 +46,19 @@ std::string Who(int32_t id) {
 const char* TypeName(int32_t type) {
   switch (static_cast<ValueType>(type)) {
     case ValueType::Bool:
-      return "bool";
+      return "a bool";
     case ValueType::Int:
-      return "int";
+      return "an int";
     case ValueType::Float:
-      return "float";
+      return "a float";
     case ValueType::String:
-      return "string";
+      return "a string";
     case ValueType::List:
-      return "list";
+      return "a list";
     case ValueType::Empty:
-      return "empty value";
+      return "an empty value";
     default:
-      return "value of an unknown type";
+      return "a value of an unknown type";
   }
 }
 
@@ -240,12 +240,12 @@ bool SetProperty::Apply(std::string& error) {
   int32_t index = gValueTable.values[list].members[position];
   const Value& stored = gValueTable.values[index];
   if (!StoredValue(stored, oldValue)) {
-    error = Who(id) + "'s " + name + " is a " + TypeName(stored.type) +
+    error = Who(id) + "'s " + name + " is " + TypeName(stored.type) +
             ": only bool, int, float and string values can be set";
     return false;
   }
   if (value.type != oldValue.type) {
-    error = Who(id) + "'s " + name + " is a " + TypeName(stored.type) + ", not a " +
+    error = Who(id) + "'s " + name + " is " + TypeName(stored.type) + ", not " +
             TypeName(static_cast<int32_t>(value.type));
     return false;
   }
