@@ -130,6 +130,12 @@ Look LookOf(const ValueTable& table, int32_t list) {
   return look;
 }
 
+void NoteGap(const SceneObject& object) {
+  if (gSceneGap.empty()) {
+    gSceneGap = Who(object.id) + ": its new properties take effect when the saved level is loaded";
+  }
+}
+
 bool ById(const SceneObject* a, const SceneObject* b) {
   return a->id < b->id;
 }
@@ -139,22 +145,22 @@ void InsertById(std::vector<SceneObject*>& objects, SceneObject* object) {
 }
 
 void Erase(std::vector<SceneObject*>& objects, SceneObject* object) {
-  objects.erase(std::find(objects.begin(), objects.end(), object));
+  auto found = std::find(objects.begin(), objects.end(), object);
+  if (found != objects.end()) objects.erase(found);
 }
 
 // Flags and presence of a CInstance, and a class that makes nothing, follow in place; a change
-// of anything else would need another model, layer, sky, light or camera.
-void Follow(SceneObject* object, const Look& was, const Look& now, bool terrain) {
+// of anything else would need another model, layer, sky, light or camera. shown: the object is
+// in gSceneObjects (else in gHiddenByEdit), which after a change the scene could not follow need
+// not be what was says.
+void Follow(SceneObject* object, bool shown, const Look& was, const Look& now) {
   if (was == now) return;
   auto inPlace = [](const Look& look) { return look.className == "CInstance" || !look.makes; };
-  if (terrain || !inPlace(was) || !inPlace(now) || was.diffuse != now.diffuse) {
-    if (gSceneGap.empty()) {
-      gSceneGap =
-          Who(object->id) + ": its new properties take effect when the saved level is loaded";
-    }
+  if (!inPlace(was) || !inPlace(now) || was.diffuse != now.diffuse) {
+    NoteGap(*object);
     return;
   }
-  if (was.present != now.present) {
+  if (shown != now.present) {
     MarkTerrainAround(*object);
     if (now.present) {
       Erase(gHiddenByEdit, object);
@@ -173,17 +179,21 @@ void Follow(SceneObject* object, const Look& was, const Look& now, bool terrain)
 }  // namespace
 
 void FollowProperties(const ValueTable& before) {
-  std::vector<SceneObject*> meshes = gSceneObjects;
-  meshes.insert(meshes.end(), gHiddenByEdit.begin(), gHiddenByEdit.end());
-  for (SceneObject* object : meshes) {
-    if (object->propertiesIndex < 0) continue;  // no list: a CInstance with the defaults
-    Follow(object, LookOf(before, object->propertiesIndex),
-           LookOf(gValueTable, object->propertiesIndex), false);
+  const std::vector<SceneObject*> shown = gSceneObjects, hidden = gHiddenByEdit;
+  for (const std::vector<SceneObject*>* objects : {&shown, &hidden}) {
+    for (SceneObject* object : *objects) {
+      if (object->propertiesIndex < 0) continue;  // no list: a CInstance with the defaults
+      Follow(object, objects == &shown, LookOf(before, object->propertiesIndex),
+             LookOf(gValueTable, object->propertiesIndex));
+    }
   }
+  // A terrain-surface object's class, height or diffuse value shapes its layer and model.
   for (const auto& [key, layer] : gTerrainLayers) {
     for (SceneObject* object : layer) {
-      Follow(object, LookOf(before, object->propertiesIndex),
-             LookOf(gValueTable, object->propertiesIndex), true);
+      if (!(LookOf(before, object->propertiesIndex) ==
+            LookOf(gValueTable, object->propertiesIndex))) {
+        NoteGap(*object);
+      }
     }
   }
 }
