@@ -214,6 +214,24 @@ TEST_F(EditTest, TheSceneFollowsTheFlagsAndTheVisibility) {
   EXPECT_NE(gSceneGap, "");
 }
 
+TEST_F(EditTest, AClassChangeTheSceneCouldNotFollowAndItsUndoingLeaveTheSceneWhole) {
+  Load(kQuirky);
+  const std::vector<uint8_t> before = Archive();
+  const std::string scene = Scene();
+  std::string error;
+  // The sky is left in the scene as it was; its next change must not take it for hidden.
+  SetProperty nothing(kSky, "Class", Of("CNothing"));
+  SetProperty instance(kSky, "Class", Of("CInstance"));
+  ASSERT_TRUE(nothing.Apply(error)) << error;
+  EXPECT_NE(FindEditableObject(kSky), nullptr);
+  ASSERT_TRUE(instance.Apply(error)) << error;
+  EXPECT_EQ(std::count(gSceneObjects.begin(), gSceneObjects.end(), FindEditableObject(kSky)), 1);
+  instance.Revert();
+  nothing.Revert();
+  EXPECT_EQ(DifferenceFrom(before), "");
+  EXPECT_EQ(Scene(), scene);
+}
+
 TEST_F(EditTest, EditsThatCannotBeExactAreRefusedWithTheReason) {
   class Refusal {
    public:
