@@ -86,12 +86,12 @@ std::string EditRefusal() {
 }
 
 SceneObject* FindEditableObject(int32_t id) {
-  auto byId = [](const SceneObject* object, int32_t wanted) { return object->id < wanted; };
-  auto found = std::lower_bound(gSceneObjects.begin(), gSceneObjects.end(), id, byId);
-  if (found != gSceneObjects.end() && (*found)->id == id) return *found;
+  auto hasId = [id](const SceneObject* object) { return object->id == id; };
+  auto found = std::find_if(gSceneObjects.begin(), gSceneObjects.end(), hasId);
+  if (found != gSceneObjects.end()) return *found;
   for (const auto& [key, layer] : gTerrainLayers) {
-    auto inLayer = std::lower_bound(layer.begin(), layer.end(), id, byId);
-    if (inLayer != layer.end() && (*inLayer)->id == id) return *inLayer;
+    auto inLayer = std::find_if(layer.begin(), layer.end(), hasId);
+    if (inLayer != layer.end()) return *inLayer;
   }
   return nullptr;
 }
