@@ -150,9 +150,9 @@ void Erase(std::vector<SceneObject*>& objects, SceneObject* object) {
 }
 
 // Flags and presence of a CInstance, and a class that makes nothing, follow in place; a change
-// of anything else would need another model, layer, sky, light or camera. shown: the object is
-// in gSceneObjects (else in gHiddenByEdit), which after a change the scene could not follow need
-// not be what was says.
+// of anything else would need another model, layer, sky, light or camera. shown: whether the
+// object is in gSceneObjects (else it is in gHiddenByEdit); after a change the scene could not
+// follow, that may differ from was.present.
 void Follow(SceneObject* object, bool shown, const Look& was, const Look& now) {
   if (was == now) return;
   auto inPlace = [](const Look& look) { return look.className == "CInstance" || !look.makes; };
