@@ -46,8 +46,11 @@ void LoadGeneratedLevel() {
   StartEditing(true);
 }
 
+// Argument: the threads of the rebuild (0: one per core, as the viewer runs it; 1: one, which a
+// crowded machine disturbs less).
 void BM_MoveUntilTheNextFrame(benchmark::State& state) {
   LoadGeneratedLevel();
+  gRebuildThreads = static_cast<int>(state.range(0));
   const SceneObject* object = gSceneObjects[gSceneObjects.size() / 2];
   const int32_t id = object->id;
   const Vector3 from = object->position;
@@ -72,8 +75,9 @@ void BM_MoveUntilTheNextFrame(benchmark::State& state) {
   state.counters["rebuild_ms"] = rebuild * 1e3;
   state.counters["move_ms"] = move * 1e3;
   state.counters["ratio"] = move / rebuild;  // target: at most 1.2
+  gRebuildThreads = 0;
 }
-BENCHMARK(BM_MoveUntilTheNextFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MoveUntilTheNextFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_SaveAgainstLoad(benchmark::State& state) {
   LoadGeneratedLevel();

@@ -20,11 +20,10 @@ std::vector<uint8_t> EntryField(uint32_t index, size_t field, size_t size) {
   return std::vector<uint8_t>(at, at + size);
 }
 
+// In place: a move while dragging must not copy the whole block.
 void SetEntryField(uint32_t index, size_t field, const std::vector<uint8_t>& value) {
-  GrfBlock& region = Region();
-  std::vector<uint8_t> bytes = BlockBytes(region);
-  std::copy(value.begin(), value.end(), bytes.begin() + RegionEntryOffset(index) + field);
-  region.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  uint8_t* bytes = Region().MutableData();
+  std::copy(value.begin(), value.end(), bytes + RegionEntryOffset(index) + field);
 }
 
 std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {

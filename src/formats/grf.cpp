@@ -136,6 +136,12 @@ void GrfBlock::Rename(const char* newName) {
   }
 }
 
+uint8_t* GrfBlock::MutableData() {
+  if (size == 0) return nullptr;
+  if (!ownData_ || ownData_.use_count() > 1 || ownData_->data() != data) SetData(data, size);
+  return ownData_->data();
+}
+
 void GrfBlock::SetData(const uint8_t* bytes, uint32_t count) {
   auto copy = std::make_shared<std::vector<uint8_t>>();
   if (count) copy->assign(bytes, bytes + count);
