@@ -136,11 +136,14 @@ class GrfBlock {
   void Rename(const char* newName);
   // Replaces the block's bytes with a copy (the editing side; writers and tests).
   void SetData(const uint8_t* bytes, uint32_t count);
+  // The block's bytes to change in place (the editing side): a copy of its own is made on the
+  // first call, and again when a copy of the block shares it. Null for a block without data.
+  uint8_t* MutableData();
   ByteReader Reader() const { return ByteReader(data, size); }
 
  private:
   friend class GrfFile;
-  std::shared_ptr<const std::vector<uint8_t>> ownData_;  // bytes given with SetData
+  std::shared_ptr<std::vector<uint8_t>> ownData_;  // bytes of its own (SetData, MutableData)
 };
 
 class GrfSymbol {

@@ -91,6 +91,7 @@ class RegionEntry {
   float scale = 1;
   int32_t propertiesIndex = -1;
   uint32_t hasProperties = 0;
+  uint32_t index = 0;  // the entry's position in the block (not one of its fields)
 };
 
 // The entries of a ".region" block: its count, limited to the whole entries the block holds.
@@ -105,6 +106,7 @@ class SceneObject {
   std::string name;
   int32_t propertiesIndex = -1;
   int32_t id;                    // 1, 2, 3, … in construction order over the whole run
+  uint32_t regionIndex = 0;      // the ".region" entry it was built from
   ObjectModel* model = nullptr;  // shared, owned by gModelList
   Vector3 position;
   Vector3 rotation;  // radians about x, y, z
