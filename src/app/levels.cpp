@@ -160,7 +160,7 @@ bool ViewerCommand(int command) {
     ChooseAndOpenLevel();
     ForgetHeldKeys();
   } else if (command == kCmdSaveScreenshot) {
-    gScreenshotPending = true;
+    ++gScreenshotsPending;
   } else if (command == kCmdCopyCamera) {
     const std::string option = CameraOption();
     ThePlatform().SetClipboardText(option);

@@ -2,7 +2,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/app.h"
 #include "camera/camera.h"
@@ -120,16 +122,27 @@ int WinMain() {
 int RunMainLoop() {
   WindowMessage message;
   long long framesLeft = gRunOptions.frames;
+  // A scripted run draws as fast as it can.
+  const bool paced = gRunOptions.frames <= 0;
+  FramePacer pacer(ThePlatform().RefreshRate());
   for (;;) {
     if (ThePlatform().PeekMessage(message)) {
       if (message.message == kWmQuit) return static_cast<int>(message.wParam);
       MainWndProc(message.window, message.message, message.wParam, message.lParam);
       continue;
     }
+    if (paced) {
+      // The messages that come meanwhile are handled before the frame.
+      if (const double wait = pacer.Wait(TimeNow()); wait > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        continue;
+      }
+      pacer.FrameStarted(TimeNow());
+    }
     if (gActive) {
       if (!RenderFrame()) break;
       if (!gRunOptions.screenshotPath.empty()) ReadBackBuffer(gLastFrame);
-      if (gScreenshotPending) SaveScreenshot();
+      while (gScreenshotsPending > 0) SaveScreenshot();
     }
     ThePlatform().SwapBuffers(g_hDC);
     MoveCameraByKeys();

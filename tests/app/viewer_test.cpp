@@ -264,7 +264,7 @@ TEST_F(ViewerTest, F12WritesTheNextFrameIntoThePicturesFolder) {
   fs::create_directories(platform.picturesFolder);
   gLevelName = "demo";
   Key(kVkF12);
-  EXPECT_TRUE(gScreenshotPending);
+  EXPECT_EQ(gScreenshotsPending, 1);
   EXPECT_TRUE(platform.savedImages.empty());
   gRunOptions.frames = 1;
   RunMainLoop();
@@ -278,7 +278,7 @@ TEST_F(ViewerTest, F12WritesTheNextFrameIntoThePicturesFolder) {
   EXPECT_EQ(name.size(), std::string("veldview-demo-20260101-120000.png").size()) << name;
   EXPECT_EQ(StatusLine(), "Screenshot saved: " + image.path);
   EXPECT_NE(ReadLog().find("\nScreenshot saved: '" + image.path + "'"), std::string::npos);
-  EXPECT_FALSE(gScreenshotPending);
+  EXPECT_EQ(gScreenshotsPending, 0);
 }
 
 TEST_F(ViewerTest, ScreenshotsFallBackToTheCurrentFolderAndReportFailures) {

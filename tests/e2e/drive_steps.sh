@@ -16,6 +16,11 @@
 #        full:FILE    wait up to 10 s for FILE to be there and not empty
 #        copy:FROM:TO copy a file as it is now
 #        grab:FILE    save the whole screen as a PNG through the program named by $GRAB_SCREEN
+#        windows      print "windows" and the names of the viewer's visible windows, menus
+#                     included (named ""), sorted, on a line of its own
+#        mouse:DX:DY  move the mouse by DX, DY pixels
+#        click-close:NAME  click the "Close" button at the bottom right of the window NAME
+#        focus:NAME   give the window NAME the keyboard focus
 set -euo pipefail
 veldview=$1
 shift
@@ -74,6 +79,17 @@ for step in "$@"; do
       cp "${files%%:*}" "${files#*:}"
       ;;
     grab:*) "$GRAB_SCREEN" "${step#grab:}" ;;
+    windows) echo; echo "windows $(viewer_windows)" ;;
+    mouse:*)
+      moved=${step#mouse:}
+      xdotool mousemove_relative -- "${moved%%:*}" "${moved#*:}"
+      sleep 0.5
+      ;;
+    click-close:*) click_close_button "${step#click-close:}" ;;
+    focus:*)
+      xdotool windowfocus "$(find_window "${step#focus:}" 10)"
+      sleep 0.3
+      ;;
     *) echo "drive_steps.sh: unknown step '$step'" >&2; exit 2 ;;
   esac
 done

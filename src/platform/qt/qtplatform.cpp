@@ -165,13 +165,19 @@ class QtPlatform::Impl {
     return flags;
   }
 
-  // Keys go to the GL surface again once a menu or a box has taken the focus.
+  // Keys go to the GL surface again once a menu or a box has taken the focus; not while a menu
+  // is still open (a submenu closed, its menu has the keys).
   void FocusSurface() {
     if (!surface || !mainWindow) return;
     QPointer<GLSurface> target = surface;
     QTimer::singleShot(0, [target] {
-      if (target) target->requestActivate();
+      if (target && !QApplication::activePopupWidget()) target->requestActivate();
     });
+  }
+
+  static void CloseMenus() {
+    while (QWidget* popup = QApplication::activePopupWidget())
+      if (!popup->close()) break;
   }
 
   // A box or dialog opened in flying mode gets the mouse while it is open.
@@ -216,10 +222,9 @@ class QtPlatform::Impl {
     return action;
   }
 
-  // File > Export (commands 41200 and 41201), after the other File entries; the window
-  // procedure handles the keys after the tab.
+  // File > Export (commands 41200 and 41201), after Save Screenshot; the window procedure
+  // handles the keys after the tab.
   void AddExportEntries(QMenu* file) {
-    file->addSeparator();
     AddCommand(file, "&Export Level\u2026\tCtrl+E", 41200, false, false);
     AddCommand(file, "Export Selected Object\u2026\tCtrl+Shift+E", 41201, false, false);
   }
@@ -227,7 +232,11 @@ class QtPlatform::Impl {
   void BuildMenu() {
     QMenuBar* bar = mainWindow->menuBar();
     QMenu* file = bar->addMenu("&File");
-    AddCommand(file, "Exit", 40002, false, false);
+    AddFileEntries(file);
+    AddExportEntries(file);
+    file->addSeparator();
+    // Alt+F4 is the key chord that closes the window.
+    AddCommand(file, "Exit\tAlt+F4", 40002, false, false);
     QMenu* options = bar->addMenu("&Options");
     QMenu* terrain = options->addMenu("&Terrain");
     AddCommand(terrain, "Draw &Outline", 40003, true, false);
@@ -238,8 +247,6 @@ class QtPlatform::Impl {
     AddCommand(renderer, "Shadows", 40006, true, true);
     renderer->addSeparator();
     AddCommand(renderer, "Freeze &Frustrum", 40004, true, false);
-    AddFileEntries(file);
-    AddExportEntries(file);
     QMenu* view = ViewMenu(bar);
     AddShowHideEntries(view);
     AddViewEntries(view);
@@ -280,13 +287,14 @@ class QtPlatform::Impl {
     }
   }
 
-  // After Exit; the shortcut after the tab is the key the window procedure handles.
+  // The levels, then the pictures; the shortcut after the tab is the key the window procedure
+  // handles.
   void AddFileEntries(QMenu* file) {
-    file->addSeparator();
     AddCommand(file, "&Open Level…\tCtrl+O", 41000, false, false);
     recentMenu = file->addMenu("&Recent Levels");
     QObject::connect(recentMenu, &QMenu::aboutToHide, recentMenu, [this] { FocusSurface(); });
     recentMenu->addAction("(none)")->setEnabled(false);
+    file->addSeparator();
     AddCommand(file, "&Save Screenshot\tF12", 41001, false, false);
   }
 
@@ -345,6 +353,11 @@ void GLSurface::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GLSurface::mousePressEvent(QMouseEvent* event) {
+  // A click in the view closes an open menu, as a click anywhere outside it does.
+  if (QApplication::activePopupWidget()) {
+    QtPlatform::Impl::CloseMenus();
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   impl_.Post(kWmLButtonDown, QtPlatform::Impl::MouseKeyFlags(event), impl_.MousePosition(event));
 }
@@ -518,7 +531,8 @@ std::string QtPlatform::ChooseSaveFile(const std::string& initialDirectory,
   QString suffix = QString::fromStdString(filterPattern).section('.', -1);
   if (!suffix.isEmpty() && !suffix.contains('*')) dialog.setDefaultSuffix(suffix);
   if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
-  const bool accepted = dialog.exec() == QDialog::Accepted;
+  bool accepted = false;
+  impl_->ReleaseGrabWhile([&] { accepted = dialog.exec() == QDialog::Accepted; });
   impl_->FocusSurface();
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
   return dialog.selectedFiles().front().toStdString();
@@ -541,6 +555,8 @@ void QtPlatform::SetCursorPos(int x, int y) {
 }
 
 void QtPlatform::CaptureMouse(bool capture) {
+  // Flying mode takes the mouse: no menu stays open behind it.
+  if (capture) Impl::CloseMenus();
   impl_->captureWanted = capture;
   impl_->ApplyCapture();
 }
@@ -743,6 +759,12 @@ void QtPlatform::SwapBuffers(DeviceContextHandle dc) {
   // A hidden or minimised window has nothing to present to.
   if (!impl_->surface->isExposed()) return;
   impl_->context->swapBuffers(impl_->surface);
+}
+
+double QtPlatform::RefreshRate() {
+  const QScreen* screen =
+      impl_->mainWindow ? impl_->mainWindow->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->refreshRate() : 0;
 }
 
 void QtPlatform::ShowMainWindow(WindowHandle window) {

@@ -108,7 +108,8 @@ class TextureViewer : public QDialog {
     addButton("&Actual Size", QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Zoom(1); });
     addButton("Zoom &In", QKeySequence::ZoomIn, [this] { Zoom(zoom_ * 2); });
     addButton("&Save as PNG\u2026", QKeySequence::Save, [this] { SaveAsPng(this, record_); });
-    addButton("Close", QKeySequence(), [this] { close(); });
+    // Rejecting hides the window, which then deletes itself; so do Escape and the close box.
+    addButton("Close", QKeySequence(), [this] { reject(); });
     layout->addLayout(row);
 
     image_ = Displayed(picture_);
@@ -118,7 +119,6 @@ class TextureViewer : public QDialog {
   }
 
  protected:
-  void reject() override { close(); }
   void wheelEvent(QWheelEvent* event) override {
     if (!(event->modifiers() & Qt::ControlModifier)) return QDialog::wheelEvent(event);
     Zoom(event->angleDelta().y() > 0 ? zoom_ * 2 : zoom_ / 2);
@@ -253,7 +253,7 @@ class TextureBrowser : public QDialog {
                      [this](const QModelIndex& index) { save_->setEnabled(index.isValid()); });
     row->addWidget(save_);
     auto* close = new QPushButton("Close", this);
-    QObject::connect(close, &QPushButton::clicked, this, &QDialog::close);
+    QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     layout->addLayout(row);
     resize(820, 600);
@@ -261,9 +261,6 @@ class TextureBrowser : public QDialog {
 
     QTimer::singleShot(0, this, [this] { AddBatch(); });
   }
-
- protected:
-  void reject() override { close(); }  // Escape closes, and so deletes, the window
 
  private:
   static int RecordOf(const QModelIndex& index) { return index.data(Qt::UserRole).toInt(); }
