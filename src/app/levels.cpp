@@ -53,6 +53,11 @@ void UnloadLevel() {
   delete gTerrainRoot;
   gTerrainRoot = nullptr;
   gCameraPitch = 0;
+  // The new level's terrain and culling start from its own view.
+  gFreezeUpdate = false;
+  gFreezeFrustum = false;
+  ThePlatform().CheckMenuItem(g_hWnd, kCmdFreezeUpdate, false);
+  ThePlatform().CheckMenuItem(g_hWnd, kCmdFreezeFrustum, false);
 }
 
 void ChooseAndOpenLevel() {

@@ -12,6 +12,7 @@
 #include "glsupport/glsupport.h"
 #include "location/location.h"
 #include "render/render.h"
+#include "terrain/terrain.h"
 #include "ui/ui.h"
 
 double gStartTime = -1.0;
@@ -26,6 +27,8 @@ OverlayList gHelpPanel;
 namespace {
 
 constexpr float kMinimumStepTime = 0.1f;
+// Frames a scripted screenshot draws at most after the last one, for the terrain to be painted.
+constexpr int kMaxPaintingFrames = 200;
 constexpr float kSideStepFactor = 0.6f;
 constexpr float kSpeeds[6] = {0.33f, 1, 3.3f, 10, 33, 200};
 constexpr double kHelpHideSeconds = 6.0;
@@ -82,6 +85,28 @@ void BlackThenWhiteAt(int x, int y) {
   glColor3f(0, 0, 0);
   glRasterPos2i(x, y);
   glColor3f(1, 1, 1);
+}
+
+int TextureQuadsWaitingInView() {
+  if (!gTerrainEnabled || !gTerrainRoot || gFreezeUpdate) return 0;
+  return TextureQuadsWaiting(*gTerrainRoot);
+}
+
+// A scripted screenshot shows the terrain in view painted: frames of the same view are drawn
+// until no quad in view waits for its picture, within the bakes each frame allows.
+void PaintTerrainForScreenshot() {
+  int frames = 0;
+  while (TextureQuadsWaitingInView() > 0 && frames < kMaxPaintingFrames) {
+    if (!RenderFrame()) break;
+    ++frames;
+    ReadBackBuffer(gLastFrame);
+    ThePlatform().SwapBuffers(g_hDC);
+  }
+  if (const int waiting = TextureQuadsWaitingInView(); waiting > 0)
+    LogMessage(
+        "\nWARNING: the screenshot shows %d terrain quads not yet painted after %d more "
+        "frames.",
+        waiting, frames);
 }
 
 }  // namespace
@@ -147,7 +172,10 @@ int RunMainLoop() {
     ThePlatform().SwapBuffers(g_hDC);
     MoveCameraByKeys();
     if (AltF4Pressed()) break;
-    if (framesLeft > 0 && --framesLeft == 0) break;
+    if (framesLeft > 0 && --framesLeft == 0) {
+      if (!gRunOptions.screenshotPath.empty() && gActive) PaintTerrainForScreenshot();
+      break;
+    }
   }
   // Alt+F4 and the frame limit end the loop without a quit request: a normal end.
   return 0;

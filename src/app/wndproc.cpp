@@ -33,9 +33,11 @@ void ToggleMenuOption(bool& option, int command) {
   ThePlatform().CheckMenuItem(g_hWnd, command, option);
 }
 
+// The object is no longer drawn, picked or used by the terrain: the ground is painted again
+// without it (its shadow, or its tile).
 void DeleteSelected() {
   if (!gSelected) return;
-  RemoveFromScene(gSelected);
+  if (RemoveFromScene(gSelected) && gTerrainRoot) gTerrainRoot->MarkDirty();
   gSelected = nullptr;
 }
 

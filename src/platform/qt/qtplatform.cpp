@@ -865,10 +865,18 @@ bool QtPlatform::GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>
   return true;
 }
 
+// The width the glyphs' display lists cover: one advance per character, as GlyphBitmaps gives
+// them, and the ink of a glyph that reaches past its advance (the last letter's, mostly).
 void QtPlatform::TextExtent(const std::string& text, int& width, int& height) {
   const QFontMetrics metrics(impl_->font);
-  width = metrics.horizontalAdvance(
-      QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  int pen = 0, ink = 0;
+  for (char byte : text) {
+    const QChar character(static_cast<char16_t>(static_cast<unsigned char>(byte)));
+    const QRect bounds = metrics.boundingRect(character);
+    if (!bounds.isEmpty()) ink = std::max(ink, pen + bounds.right() + 1);
+    pen += metrics.horizontalAdvance(character);
+  }
+  width = std::max(pen, ink);
   height = metrics.height();
 }
 

@@ -59,6 +59,12 @@ class StatisticsDialog : public QDialog {
   }
   ~StatisticsDialog() override { StatisticsClosed(); }
 
+ protected:
+  void done(int result) override {
+    QDialog::done(result);
+    ReturnFocusToOwner(this);
+  }
+
  private:
   // Wide enough for the longest line shown, and for the terrain's longest line with five-digit
   // counts (the frame's lines arrive after the window opens), without a horizontal scroll bar.
@@ -88,6 +94,12 @@ class StatisticsDialog : public QDialog {
 QPointer<StatisticsDialog> gStatisticsDialog;
 
 }  // namespace
+
+void ReturnFocusToOwner(QWidget* dialog) {
+  QWidget* owner = dialog->parentWidget();
+  if (!owner || !owner->isVisible()) return;
+  owner->window()->activateWindow();
+}
 
 void PlaceBesideOwner(QWidget* window, QWidget* owner) {
   if (!owner) return;
