@@ -2,7 +2,8 @@
 # Starts veldview with the given arguments, plays the steps on its window in order, then ends
 # the program with Alt+F4. The program's standard output goes to our standard output.
 # Usage: drive_steps.sh VELDVIEW ARGS... -- STEP...
-# Steps: key:KEYS     xdotool key KEYS (e.g. key:ctrl+o, key:shift+F2)
+# Steps: key:KEYS     xdotool key KEYS (e.g. key:ctrl+o, key:shift+F2; 'key:F12 F12' presses
+#                     one key after the other at once)
 #        hold:KEY:S   hold KEY down for S seconds
 #        sleep:S      wait S seconds
 #        wait:GLOB    wait up to 10 s for a file matching GLOB
@@ -21,6 +22,7 @@
 #        mouse:DX:DY  move the mouse by DX, DY pixels
 #        click-close:NAME  click the "Close" button at the bottom right of the window NAME
 #        focus:NAME   give the window NAME the keyboard focus
+#        width:NAME   print the width of the window NAME as "width W" on a line of its own
 set -euo pipefail
 veldview=$1
 shift
@@ -36,7 +38,8 @@ start_viewer "$veldview" "${args[@]}"
 for step in "$@"; do
   case "$step" in
     key:*)
-      xdotool key "${step#key:}"
+      # shellcheck disable=SC2086 # several keys are several words
+      xdotool key ${step#key:}
       sleep 0.5
       ;;
     hold:*)
@@ -86,6 +89,11 @@ for step in "$@"; do
       sleep 0.5
       ;;
     click-close:*) click_close_button "${step#click-close:}" ;;
+    width:*)
+      eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#width:}" 10)")"
+      echo
+      echo "width ${WIDTH}"
+      ;;
     focus:*)
       xdotool windowfocus "$(find_window "${step#focus:}" 10)"
       sleep 0.3
