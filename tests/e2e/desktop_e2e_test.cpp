@@ -126,6 +126,7 @@ TEST(DesktopEndToEnd, AScriptedScreenshotShowsTheWholeGroundAndTheTextInItsBoxes
 
   // Location and facing at the top left, frames per second at the top right.
   EXPECT_EQ(TextOutsideItsBox(first, 0, 45), 0);
+  EXPECT_EQ(TextOutsideItsBox(later, 0, 45), 0);
   EXPECT_GT(CountPixels(first, 0, 0, 800, 45, black), 200);
 }
 
@@ -231,16 +232,23 @@ TEST(DesktopEndToEnd, TheGroundFollowsDeleteAndIgnoresTheOutlineAndEveryF12Saves
   EXPECT_GT(strip(deleted), 0.95 * unshadowed);
 }
 
-// Ctrl+E in flying mode gives a dialog the mouse can use: a click on its Cancel button (at the
-// bottom right) closes it. The run waits for a user, so it is not a --frames run.
-TEST(DesktopEndToEnd, TheSaveDialogOfAnExportTakesClicksInFlyingMode) {
+// Ctrl+E in flying mode gives a dialog the mouse can use: flying mode holds the pointer, the
+// dialog frees it, and closing the dialog (a click on Cancel, at its bottom right) brings flying
+// mode's hold back. The run waits for a user, so it is not a --frames run.
+TEST(DesktopEndToEnd, TheSaveDialogOfAnExportFreesThePointer) {
   DemoRun run("save_dialog", "--hide-help",
-              "key:ctrl+e windows click-close:^Export\\ Level$ windows", "", true);
+              "pointer key:ctrl+e windows pointer click-close:^Export\\ Level$ windows pointer", "",
+              true);
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);
   ASSERT_EQ(windows.size(), 2u) << run.out;
   EXPECT_TRUE(Shows(windows[0], "Export Level")) << windows[0];
   EXPECT_FALSE(Shows(windows[1], "Export Level")) << windows[1];
+  std::vector<std::string> pointer;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("pointer ", 0) == 0) pointer.push_back(line.substr(8));
+  EXPECT_EQ(pointer, (std::vector<std::string>{"grabbed", "free", "grabbed"})) << run.out;
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #        mouse:DX:DY  move the mouse by DX, DY pixels
 #        click-close:NAME  click the "Close" button at the bottom right of the window NAME
 #        focus:NAME   give the window NAME the keyboard focus
+#        pointer      print "pointer grabbed" or "pointer free" (whether a program holds the
+#                     pointer) through the program named by $POINTER_GRABBED
 #        width:NAME   print the width of the window NAME as "width W" on a line of its own
 set -euo pipefail
 veldview=$1
@@ -89,6 +91,7 @@ for step in "$@"; do
       sleep 0.5
       ;;
     click-close:*) click_close_button "${step#click-close:}" ;;
+    pointer) echo; echo "pointer $("$POINTER_GRABBED")" ;;
     width:*)
       eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#width:}" 10)")"
       echo
