@@ -136,7 +136,7 @@ TEST(DesktopEndToEnd, EscapeClosesOneMenuAtATimeAndSwitchesTheModeOnlyInTheView)
   DemoRun run("escape", "--hide-help",
               "key:Escape key:alt+v key:Up key:Right windows key:Escape windows key:Escape "
               "windows mouse:50:0 key:alt+v windows click-middle windows key:Escape mouse:0:25 "
-              "key:b focus:^Dialog$ key:Escape windows focus-main mouse:50:0");
+              "key:b key:Escape windows focus-main mouse:50:0");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);
   ASSERT_EQ(windows.size(), 6u) << run.out;

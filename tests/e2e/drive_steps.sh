@@ -22,6 +22,7 @@
 #        mouse:DX:DY  move the mouse by DX, DY pixels
 #        click-close:NAME  click the "Close" button at the bottom right of the window NAME
 #        focus:NAME   give the window NAME the keyboard focus
+#        click:NAME   click the middle of the window NAME
 #        pointer      print "pointer grabbed" or "pointer free" (whether a program holds the
 #                     pointer) through the program named by $POINTER_GRABBED
 #        width:NAME   print the width of the window NAME as "width W" on a line of its own
@@ -96,6 +97,13 @@ for step in "$@"; do
       eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#width:}" 10)")"
       echo
       echo "width ${WIDTH}"
+      ;;
+    click:*)
+      eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#click:}" 10)")"
+      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+      sleep 0.3
+      xdotool click 1
+      sleep 0.5
       ;;
     focus:*)
       xdotool windowfocus "$(find_window "${step#focus:}" 10)"
