@@ -555,8 +555,8 @@ void QtPlatform::SetCursorPos(int x, int y) {
 }
 
 void QtPlatform::CaptureMouse(bool capture) {
-  // Flying mode takes the mouse: no menu stays open behind it.
-  if (capture) Impl::CloseMenus();
+  // No menu stays open after a switch of the mode.
+  Impl::CloseMenus();
   impl_->captureWanted = capture;
   impl_->ApplyCapture();
 }
