@@ -27,6 +27,8 @@ packages=(
   # virtual display for GL and window tests (xdpyinfo to wait for it), synthetic input, the
   # overlay font
   xvfb xauth x11-utils xdotool fonts-liberation2
+  # the tests' probe of the pointer grab (Xlib)
+  libx11-dev
 )
 # Node.js and npm run the glTF validator of the export tests; a machine may have its own.
 if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi

@@ -217,8 +217,9 @@ std::vector<std::string> RecentLevels();
 void AddRecentLevel(const std::string& swpPath);
 void RefreshRecentLevelsMenu();
 
-// A screenshot is taken after the next frame is drawn.
-extern bool gScreenshotPending;
+// Screenshots asked for since the last frame: each is saved, as a file of its own, after the next
+// frame is drawn.
+extern int gScreenshotsPending;
 // veldview-LEVEL-YYYYMMDD-HHMMSS.png for the local time.
 std::string ScreenshotFileName(const std::string& levelName, long long unixTime);
 // Writes the back buffer as a PNG into the pictures folder (else the current folder); the path

@@ -39,6 +39,11 @@ void UnloadLevel() {
   gSelectedTri = 0;
   ShowAllViews();
   ReleaseLevel();
+  // The new level's terrain and culling start from its own view.
+  gFreezeUpdate = false;
+  gFreezeFrustum = false;
+  ThePlatform().CheckMenuItem(g_hWnd, kCmdFreezeUpdate, false);
+  ThePlatform().CheckMenuItem(g_hWnd, kCmdFreezeFrustum, false);
 }
 
 void ChooseAndOpenLevel() {

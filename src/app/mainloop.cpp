@@ -2,7 +2,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/app.h"
 #include "camera/camera.h"
@@ -10,6 +12,7 @@
 #include "glsupport/glsupport.h"
 #include "level/level.h"
 #include "render/render.h"
+#include "terrain/terrain.h"
 #include "ui/ui.h"
 
 double gStartTime = -1.0;
@@ -24,6 +27,8 @@ OverlayList gHelpPanel;
 namespace {
 
 constexpr float kMinimumStepTime = 0.1f;
+// Frames a scripted screenshot draws at most after the last one, for the terrain to be painted.
+constexpr int kMaxPaintingFrames = 200;
 constexpr float kSideStepFactor = 0.6f;
 constexpr float kSpeeds[6] = {0.33f, 1, 3.3f, 10, 33, 200};
 constexpr double kHelpHideSeconds = 6.0;
@@ -82,6 +87,28 @@ void BlackThenWhiteAt(int x, int y) {
   glColor3f(1, 1, 1);
 }
 
+int TextureQuadsWaitingInView() {
+  if (!gTerrainEnabled || !gTerrainRoot || gFreezeUpdate) return 0;
+  return TextureQuadsWaiting(*gTerrainRoot);
+}
+
+// A scripted screenshot shows the terrain in view painted: frames of the same view are drawn
+// until no quad in view waits for its picture, within the bakes each frame allows.
+void PaintTerrainForScreenshot() {
+  int frames = 0;
+  while (TextureQuadsWaitingInView() > 0 && frames < kMaxPaintingFrames) {
+    if (!RenderFrame()) break;
+    ++frames;
+    ReadBackBuffer(gLastFrame);
+    ThePlatform().SwapBuffers(g_hDC);
+  }
+  if (const int waiting = TextureQuadsWaitingInView(); waiting > 0)
+    LogMessage(
+        "\nWARNING: the screenshot shows %d terrain quads not yet painted after %d more "
+        "frames.",
+        waiting, frames);
+}
+
 }  // namespace
 
 void KeepHeapBetweenFrames() {
@@ -119,21 +146,35 @@ int WinMain() {
 int RunMainLoop() {
   WindowMessage message;
   long long framesLeft = gRunOptions.frames;
+  // A scripted run draws as fast as it can.
+  const bool paced = gRunOptions.frames <= 0;
+  FramePacer pacer(ThePlatform().RefreshRate());
   for (;;) {
     if (ThePlatform().PeekMessage(message)) {
       if (message.message == kWmQuit) return static_cast<int>(message.wParam);
       MainWndProc(message.window, message.message, message.wParam, message.lParam);
       continue;
     }
+    if (paced) {
+      // The messages that come meanwhile are handled before the frame.
+      if (const double wait = pacer.Wait(TimeNow()); wait > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        continue;
+      }
+      pacer.FrameStarted(TimeNow());
+    }
     if (gActive) {
       if (!RenderFrame()) break;
       if (!gRunOptions.screenshotPath.empty()) ReadBackBuffer(gLastFrame);
-      if (gScreenshotPending) SaveScreenshot();
+      while (gScreenshotsPending > 0) SaveScreenshot();
     }
     ThePlatform().SwapBuffers(g_hDC);
     MoveCameraByKeys();
     if (AltF4Pressed()) break;
-    if (framesLeft > 0 && --framesLeft == 0) break;
+    if (framesLeft > 0 && --framesLeft == 0) {
+      if (!gRunOptions.screenshotPath.empty() && gActive) PaintTerrainForScreenshot();
+      break;
+    }
   }
   // Alt+F4 and the frame limit end the loop without a quit request: a normal end.
   return 0;

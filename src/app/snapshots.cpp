@@ -14,7 +14,7 @@
 #include "level/level.h"
 #include "ui/ui.h"
 
-bool gScreenshotPending = false;
+int gScreenshotsPending = 0;
 
 namespace {
 
@@ -94,7 +94,7 @@ void DrawStatusLine() {
 void ResetViewerState() {
   gStatusText.clear();
   gStatusUntil = -1;
-  gScreenshotPending = false;
+  gScreenshotsPending = 0;
   gLevelLoaded = false;
 }
 
@@ -109,7 +109,7 @@ std::string ScreenshotFileName(const std::string& levelName, long long unixTime)
 }
 
 bool SaveScreenshot() {
-  gScreenshotPending = false;
+  if (gScreenshotsPending > 0) --gScreenshotsPending;
   FramePixels frame;
   ReadBackBuffer(frame);
   const std::string path =
@@ -159,7 +159,7 @@ std::string CameraOption() {
 }
 
 void SaveScreenshotCommand(int) {
-  gScreenshotPending = true;
+  ++gScreenshotsPending;
 }
 
 void CopyCameraCommand(int) {

@@ -28,9 +28,11 @@ void CentreCursor() {
   ThePlatform().SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
+// The object is no longer drawn, picked or used by the terrain: the ground is painted again
+// without it (its shadow, or its tile).
 void DeleteSelected() {
   if (!gSelected) return;
-  RemoveFromScene(gSelected);
+  if (RemoveFromScene(gSelected) && gTerrainRoot) gTerrainRoot->MarkDirty();
   gSelected = nullptr;
 }
 

@@ -14,6 +14,25 @@ double FrameDelta();
 // Forgets both first calls, so the next TimeNow and FrameDelta start again at 0 (tests).
 void ResetClock();
 
+// Starts frames no faster than the screen refreshes, for drivers that do not wait for the
+// refresh when the buffers are swapped (on those that do, the wait is already over). Times are
+// seconds of one monotonic clock.
+class FramePacer {
+ public:
+  // Frames per second of the screen; a rate that is not positive (unknown) counts as 60.
+  explicit FramePacer(double refreshRate);
+  // Seconds to wait at time now before the next frame may start; 0 when it may start now.
+  double Wait(double now) const;
+  // The frame started at now. Its slot follows the previous slot by one refresh interval, so
+  // frames that start a little late do not slow the rate; a frame later than a whole interval
+  // begins the count again.
+  void FrameStarted(double now);
+
+  double interval;
+  bool started = false;
+  double slot = 0;  // when the last frame was due
+};
+
 class StatCounter {
  public:
   const char* name;

@@ -220,6 +220,8 @@ class Platform {
   virtual bool MakeCurrent(DeviceContextHandle dc, GLContextHandle context) = 0;
   virtual bool DeleteGLContext(GLContextHandle context) = 0;
   virtual void SwapBuffers(DeviceContextHandle dc) = 0;
+  // Frames per second of the screen the main window is on; 0 when unknown.
+  virtual double RefreshRate() = 0;
   // Shows the window, brings it to the foreground and gives it the keyboard focus.
   virtual void ShowMainWindow(WindowHandle window) = 0;
   virtual void SetForegroundWindow(WindowHandle window) = 0;
@@ -318,6 +320,7 @@ class HeadlessPlatform : public Platform {
   std::map<int, bool> menuChecks;      // by command; unset means unchecked
   std::deque<WindowMessage> messages;  // pending messages, returned by PeekMessage in order
   int swapCount = 0;
+  double refreshRate = 60;
   // Glyphs of the headless font: every character glyphAdvance pixels wide, glyphHeight high.
   int glyphAdvance = 10, glyphHeight = 16;
 
@@ -362,6 +365,7 @@ class HeadlessPlatform : public Platform {
   bool MakeCurrent(DeviceContextHandle dc, GLContextHandle context) override;
   bool DeleteGLContext(GLContextHandle) override { return Succeeds("DeleteGLContext"); }
   void SwapBuffers(DeviceContextHandle) override { ++swapCount; }
+  double RefreshRate() override { return refreshRate; }
   void ShowMainWindow(WindowHandle) override;
   void SetForegroundWindow(WindowHandle) override { windowCalls.push_back("SetForegroundWindow"); }
   bool GetWindowRect(WindowHandle, WindowRect& rect) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera/camera.h"
 #include "terrain/terrain.h"
 #include "ui/ui.h"
 
@@ -133,6 +134,15 @@ int TextureLodVisitor::Evaluate(TerrainNode& node) {
     if (!child->isTextureLeaf) return 0;
   }
   return node.depth > want ? -1 : 0;
+}
+
+int TextureQuadsWaiting(const TerrainNode& node) {
+  if (!gTerrainFrustum || !gTerrainFrustum->Intersects(node.bounds)) return 0;
+  if (node.isTextureLeaf) return !node.texture || node.needsBake ? 1 : 0;
+  if (node.isLeaf) return 0;
+  int waiting = 0;
+  for (const TerrainNode* child : node.children) waiting += TextureQuadsWaiting(*child);
+  return waiting;
 }
 
 // ---- Mesh pass --------------------------------------------------------------------------------

@@ -181,6 +181,10 @@ class TextureLodVisitor : public LodVisitor {
   int Evaluate(TerrainNode& node) override;
 };
 
+// Texture quads of the subtree in view (gTerrainFrustum) whose picture is not painted yet: they
+// hold no texture or wait for a bake.
+int TextureQuadsWaiting(const TerrainNode& node);
+
 // The detail a distance asks for: bias - log2(e) truncated toward zero, log2(0) taken as 0.
 int WantedDepth(int bias, float distance);
 

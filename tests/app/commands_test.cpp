@@ -88,8 +88,8 @@ TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
 
 TEST_F(CommandTableTest, MenuCommandsReachTheirHandlers) {
   Send(kWmCommand, kCmdSaveScreenshot);
-  EXPECT_TRUE(gScreenshotPending);
-  gScreenshotPending = false;
+  EXPECT_EQ(gScreenshotsPending, 1);
+  gScreenshotsPending = 0;
 
   gCameraPos = Vector3(1, 2, 3);
   Send(kWmCommand, kCmdCopyCamera);
@@ -126,11 +126,11 @@ TEST_F(CommandTableTest, MenuCommandsReachTheirHandlers) {
 
 TEST_F(CommandTableTest, ShortcutKeysRunTheirCommandsWithExactlyTheirModifiers) {
   Key(kVkF12);
-  EXPECT_TRUE(gScreenshotPending);
-  gScreenshotPending = false;
+  EXPECT_EQ(gScreenshotsPending, 1);
+  gScreenshotsPending = 0;
   KeyWith({kVkShift}, kVkF12);  // no command has Shift+F12
   KeyWith({kVkControl}, kVkF12);
-  EXPECT_FALSE(gScreenshotPending);
+  EXPECT_EQ(gScreenshotsPending, 0);
 
   gCameraPos = Vector3(4, 5, 6);
   KeyWith({kVkControl, kVkShift}, 'C');

@@ -188,4 +188,54 @@ TEST_F(ProgramTest, ScreenshotKeepsTheLastFrame) {
   EXPECT_NEAR(gLastFrame.rgba[centre], 148, 2);
 }
 
+// The main loop's pacing on a fake clock: a frame takes drawSeconds, a wait oversleeps by
+// lateSeconds. Returns the frames started within the first second.
+int FramesInASecond(double refreshRate, double drawSeconds, double lateSeconds) {
+  FramePacer pacer(refreshRate);
+  double now = 0;
+  int frames = 0;
+  while (now < 1 - 1e-9) {
+    if (const double wait = pacer.Wait(now); wait > 0) {
+      now += wait + lateSeconds;
+      continue;
+    }
+    pacer.FrameStarted(now);
+    ++frames;
+    now += drawSeconds;
+  }
+  return frames;
+}
+
+using PacingTest = AppTest;
+
+TEST_F(PacingTest, FramesStartNoFasterThanTheScreenRefreshesAndKeepItsRate) {
+  struct Case {
+    double refreshRate, drawSeconds, lateSeconds;
+    int frames;
+  } cases[] = {
+      {50, 0.001, 0, 50},       // a fast frame waits for the next refresh
+      {50, 0.001, 0.0005, 50},  // waking a little late does not lower the rate
+      {50, 0.0, 0, 50},        {144, 0.002, 0, 144}, {0, 0.001, 0, 60},  // unknown: 60
+      {-1, 0.001, 0, 60},      {50, 0.030, 0, 34},  // a frame slower than the refresh is not held
+                                                    // back
+      {50, 0.025, 0.001, 40},
+  };
+  for (const Case& c : cases) {
+    platform.refreshRate = c.refreshRate;
+    EXPECT_EQ(FramesInASecond(ThePlatform().RefreshRate(), c.drawSeconds, c.lateSeconds), c.frames)
+        << c.refreshRate << " Hz, " << c.drawSeconds << " s per frame";
+  }
+}
+
+TEST_F(PacingTest, TheFirstFrameStartsAtOnceAndALateFrameDoesNotCauseABurst) {
+  FramePacer pacer(50);
+  EXPECT_EQ(pacer.Wait(3), 0);
+  pacer.FrameStarted(3);
+  EXPECT_NEAR(pacer.Wait(3.005), 0.015, 1e-9);
+  // Half a second without a frame (a modal box): the next frames keep their distance.
+  pacer.FrameStarted(3.5);
+  EXPECT_NEAR(pacer.Wait(3.5), 0.02, 1e-9);
+  EXPECT_NEAR(pacer.Wait(3.51), 0.01, 1e-9);
+}
+
 }  // namespace

@@ -100,8 +100,16 @@ TEST_F(ViewerTest, OpeningASecondLevelReleasesTheFirst) {
   ASSERT_TRUE(OpenLevel(first));
   gSelected = gSceneObjects.front();
   gCameraPos = Vector3(100, 100, 100);
+  Command(kCmdFreezeUpdate);
+  Command(kCmdFreezeFrustum);
+  ASSERT_TRUE(gFreezeUpdate && gFreezeFrustum);
   ASSERT_TRUE(OpenLevel(second));
   EXPECT_EQ(gSelected, nullptr);
+  // The new level starts refined and culled from its own view, the check marks cleared.
+  EXPECT_FALSE(gFreezeUpdate);
+  EXPECT_FALSE(gFreezeFrustum);
+  EXPECT_FALSE(platform.menuChecks[kCmdFreezeUpdate]);
+  EXPECT_FALSE(platform.menuChecks[kCmdFreezeFrustum]);
   EXPECT_EQ(gCameraPos, kDemoPlayerStart);
   EXPECT_EQ(gGrfPath, (root / "second/data/demo.grf").string());
   EXPECT_EQ(RecentLevels(), (std::vector<std::string>{second, first}));
@@ -283,7 +291,7 @@ TEST_F(ViewerTest, F12WritesTheNextFrameIntoThePicturesFolder) {
   fs::create_directories(platform.picturesFolder);
   gLevelName = "demo";
   Key(kVkF12);
-  EXPECT_TRUE(gScreenshotPending);
+  EXPECT_EQ(gScreenshotsPending, 1);
   EXPECT_TRUE(platform.savedImages.empty());
   gRunOptions.frames = 1;
   RunMainLoop();
@@ -297,7 +305,18 @@ TEST_F(ViewerTest, F12WritesTheNextFrameIntoThePicturesFolder) {
   EXPECT_EQ(name.size(), std::string("veldview-demo-20260101-120000.png").size()) << name;
   EXPECT_EQ(StatusLine(), "Screenshot saved: " + image.path);
   EXPECT_NE(ReadLog().find("\nScreenshot saved: '" + image.path + "'"), std::string::npos);
-  EXPECT_FALSE(gScreenshotPending);
+  EXPECT_EQ(gScreenshotsPending, 0);
+}
+
+TEST_F(ViewerTest, EveryF12BeforeAFrameSavesAPictureOfItsOwn) {
+  platform.picturesFolder = root.string();
+  Key(kVkF12);
+  Key(kVkF12);
+  Key(kVkF12);
+  gRunOptions.frames = 1;
+  RunMainLoop();
+  EXPECT_EQ(platform.savedImages.size(), 3u);
+  EXPECT_EQ(gScreenshotsPending, 0);
 }
 
 TEST_F(ViewerTest, ScreenshotsFallBackToTheCurrentFolderAndReportFailures) {

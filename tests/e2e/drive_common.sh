@@ -65,6 +65,27 @@ wait_for_file() {
   return 0
 }
 
+# viewer_windows: the names of the viewer's visible windows in quotes, sorted, on one line.
+viewer_windows() {
+  local names=()
+  for window in $(xdotool search --onlyvisible --pid "$viewer" 2>/dev/null); do
+    names+=("\"$(xdotool getwindowname "$window" 2>/dev/null || true)\"")
+  done
+  printf '%s\n' "${names[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+# click_close_button NAME: a click on the "Close" button at the bottom right of the window NAME
+# (the last button of its bottom row, within the layout's margins).
+click_close_button() {
+  local window
+  window=$(find_window "$1" 10) || { echo "$(basename "$0"): no window '$1'" >&2; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 25))
+  sleep 0.3
+  xdotool click 1
+  sleep 0.5
+}
+
 # press_alt_f4: the key chord that closes the main window.
 press_alt_f4() {
   xdotool windowfocus "$main"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts veldview, holds W for a second with synthetic key events (or, given "mouse", moves the
 # mouse 50 pixels right and 25 down), then ends the program with Alt+F4 or, given "menu", with
-# File > Exit through the keyboard. The program's standard output goes to our standard output.
+# File > Exit, the File menu's last entry, through the keyboard. The program's standard output goes to our standard output.
 # Usage: drive_keys.sh VELDVIEW LEVEL.swp [hold-w|mouse] [alt-f4|menu]
 set -euo pipefail
 veldview=$1

@@ -2,7 +2,8 @@
 # Starts veldview with the given arguments, plays the steps on its window in order, then ends
 # the program with Alt+F4. The program's standard output goes to our standard output.
 # Usage: drive_steps.sh VELDVIEW ARGS... -- STEP...
-# Steps: key:KEYS     xdotool key KEYS (e.g. key:ctrl+o, key:shift+F2)
+# Steps: key:KEYS     xdotool key KEYS (e.g. key:ctrl+o, key:shift+F2; 'key:F12 F12' presses
+#                     one key after the other at once)
 #        hold:KEY:S   hold KEY down for S seconds
 #        sleep:S      wait S seconds
 #        wait:GLOB    wait up to 10 s for a file matching GLOB
@@ -18,6 +19,15 @@
 #        grab:FILE    save the whole screen as a PNG through the program named by $GRAB_SCREEN
 #        clipboard    print the clipboard's text as "clipboard TEXT" on a line of its own, through
 #                     the program named by $READ_CLIPBOARD
+#        windows      print "windows" and the names of the viewer's visible windows, menus
+#                     included (named ""), sorted, on a line of its own
+#        mouse:DX:DY  move the mouse by DX, DY pixels
+#        click-close:NAME  click the "Close" button at the bottom right of the window NAME
+#        focus:NAME   give the window NAME the keyboard focus
+#        click:NAME   click the middle of the window NAME
+#        pointer      print "pointer grabbed" or "pointer free" (whether a program holds the
+#                     pointer) through the program named by $POINTER_GRABBED
+#        width:NAME   print the width of the window NAME as "width W" on a line of its own
 set -euo pipefail
 veldview=$1
 shift
@@ -33,7 +43,8 @@ start_viewer "$veldview" "${args[@]}"
 for step in "$@"; do
   case "$step" in
     key:*)
-      xdotool key "${step#key:}"
+      # shellcheck disable=SC2086 # several keys are several words
+      xdotool key ${step#key:}
       sleep 0.5
       ;;
     hold:*)
@@ -77,6 +88,30 @@ for step in "$@"; do
       ;;
     grab:*) "$GRAB_SCREEN" "${step#grab:}" ;;
     clipboard) echo; echo "clipboard $("$READ_CLIPBOARD")" ;;
+    windows) echo; echo "windows $(viewer_windows)" ;;
+    mouse:*)
+      moved=${step#mouse:}
+      xdotool mousemove_relative -- "${moved%%:*}" "${moved#*:}"
+      sleep 0.5
+      ;;
+    click-close:*) click_close_button "${step#click-close:}" ;;
+    pointer) echo; echo "pointer $("$POINTER_GRABBED")" ;;
+    width:*)
+      eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#width:}" 10)")"
+      echo
+      echo "width ${WIDTH}"
+      ;;
+    click:*)
+      eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#click:}" 10)")"
+      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+      sleep 0.3
+      xdotool click 1
+      sleep 0.5
+      ;;
+    focus:*)
+      xdotool windowfocus "$(find_window "${step#focus:}" 10)"
+      sleep 0.3
+      ;;
     *) echo "drive_steps.sh: unknown step '$step'" >&2; exit 2 ;;
   esac
 done

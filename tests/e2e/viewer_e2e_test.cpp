@@ -299,4 +299,28 @@ TEST_F(ViewerEndToEnd, LosingTheDisplayEndsTheProgramWithOneAndALogLine) {
       << err;
 }
 
+// File > Open Level… (the menu's first entry) after Options > Terrain > "Freeze Update" and
+// Options > Renderer > "Freeze Frustrum", opening the demo again: its ground is drawn as in a run
+// of its own, refined and painted, with the frustum of its own view.
+TEST_F(ViewerEndToEnd, OpenLevelStartsTheNewLevelWithTheFreezesCleared) {
+  Run(kVeldview + " --frames 30 --hide-help --screenshot alone.png '" + Demo().string() + "'");
+  ASSERT_EQ(exitCode, 0) << err;
+  Drive("--hide-help --screenshot opened.png '" + Demo().string() + "'",
+        "key:Escape sleep:1 key:alt+o key:t key:Up key:Return key:alt+o key:Down key:Right key:f "
+        "sleep:0.5 key:alt+f key:Return sleep:2",
+        Demo().string() + "\n");
+  ASSERT_EQ(exitCode, 0) << err;
+  EXPECT_EQ(Count(log, "InitModels (load level)"), 2u) << log;
+  const QImage alone(QString::fromStdString((dir / "alone.png").string()));
+  const QImage opened(QString::fromStdString((dir / "opened.png").string()));
+  ASSERT_EQ(alone.size(), QSize(800, 600));
+  ASSERT_EQ(opened.size(), alone.size());
+  // The ground in front, above the status line.
+  int differing = 0;
+  for (int y = 380; y < 560; ++y)
+    for (int x = 0; x < 800; ++x)
+      differing += std::abs(qGray(alone.pixel(x, y)) - qGray(opened.pixel(x, y))) > 8 ? 1 : 0;
+  EXPECT_LT(differing, 800 * 180 / 200);
+}
+
 }  // namespace

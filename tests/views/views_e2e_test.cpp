@@ -12,6 +12,7 @@
 #include <string>
 
 #include "demolevel.h"
+#include "e2e/demo_run.h"
 #include "e2e/demo_view.h"
 #include "formats/formats.h"
 #include "test_files.h"
@@ -19,37 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
-const std::string kWithXvfb = std::string(VV_SOURCE_DIR) + "/tests/e2e/with_xvfb.sh";
-const std::string kDriveSteps = std::string(VV_SOURCE_DIR) + "/tests/e2e/drive_steps.sh";
-const std::string kGrabScreen = std::string(VV_BINARY_DIR) + "/tests/e2e/grab_screen";
-
-// One run of the program on the demo level in a folder of its own, with the settings and home
-// folders there too. The test hooks' files are info.txt, stats.txt and textures.txt in it.
-class DemoRun {
- public:
-  fs::path dir;
-  int exitCode = -1;
-  std::string error;
-
-  DemoRun(const std::string& name, const std::string& options, const std::string& steps) {
-    dir = fs::current_path() / name;
-    fs::remove_all(dir);
-    if (!WriteDemoLevel((dir / "level").string(), error)) return;
-    fs::create_directories(dir / "home");
-    const std::string command =
-        "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() + "' XDG_CONFIG_HOME='" +
-        (dir / "level/config").string() + "' WINEPREFIX='" + (dir / "no-wine").string() +
-        "' VELDVIEW_INFO_TEXT=info.txt VELDVIEW_STATS_TEXT=stats.txt" +
-        " VELDVIEW_TEXTURES_TEXT=textures.txt GRAB_SCREEN=" + kGrabScreen + " timeout 120 " +
-        kWithXvfb + " " + kDriveSteps + " " + kVeldview + " --frames 100000000 " + options +
-        " level/demo-130.swp -- " + steps + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    error = ReadFile(dir / "err.txt");
-  }
-};
 
 // View menu item 2 is "CInstance": the house, the monument in the middle of the view and every
 // other placed object go; a click there then selects nothing, so V dumps nothing.

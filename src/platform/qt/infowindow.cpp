@@ -62,6 +62,7 @@ class InfoDialog : public QDialog, public TextWindow {
     QObject::connect(close, &QPushButton::clicked, this, [this] {
       TextWindowClosed(this);
       hide();
+      ReturnFocusToOwner(this);
       deleteLater();
     });
   }
@@ -95,6 +96,9 @@ class InfoDialog : public QDialog, public TextWindow {
 
 TextWindow* CreateInfoDialog(QWidget* parent) {
   auto* dialog = new InfoDialog(parent);
+  // In front with the keyboard, as a new window is: its Escape stays in it.
   dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
   return dialog;
 }

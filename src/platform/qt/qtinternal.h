@@ -44,5 +44,8 @@ void OpenStatisticsDialog(QWidget* owner);
 void OpenTextureBrowserDialog(QWidget* owner);
 // Closes the texture browser and its full-size views, if open.
 void CloseTextureBrowserDialog();
+// Gives the keyboard back to the window that owns dialog, as it closes (a desktop without a
+// window manager would leave it nowhere).
+void ReturnFocusToOwner(QWidget* dialog);
 // Puts window to the right of owner when the screen has room there, else over owner's right edge.
 void PlaceBesideOwner(QWidget* window, QWidget* owner);

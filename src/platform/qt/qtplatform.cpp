@@ -165,13 +165,19 @@ class QtPlatform::Impl {
     return flags;
   }
 
-  // Keys go to the GL surface again once a menu or a box has taken the focus.
+  // Keys go to the GL surface again once a menu or a box has taken the focus; not while a menu
+  // is still open (a submenu closed, its menu has the keys).
   void FocusSurface() {
     if (!surface || !mainWindow) return;
     QPointer<GLSurface> target = surface;
     QTimer::singleShot(0, [target] {
-      if (target) target->requestActivate();
+      if (target && !QApplication::activePopupWidget()) target->requestActivate();
     });
+  }
+
+  static void CloseMenus() {
+    while (QWidget* popup = QApplication::activePopupWidget())
+      if (!popup->close()) break;
   }
 
   // A box or dialog opened in flying mode gets the mouse while it is open.
@@ -334,6 +340,11 @@ void GLSurface::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GLSurface::mousePressEvent(QMouseEvent* event) {
+  // A click in the view closes an open menu, as a click anywhere outside it does.
+  if (QApplication::activePopupWidget()) {
+    QtPlatform::Impl::CloseMenus();
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   impl_.Post(kWmLButtonDown, QtPlatform::Impl::MouseKeyFlags(event), impl_.MousePosition(event));
 }
@@ -507,7 +518,8 @@ std::string QtPlatform::ChooseSaveFile(const std::string& initialDirectory,
   QString suffix = QString::fromStdString(filterPattern).section('.', -1);
   if (!suffix.isEmpty() && !suffix.contains('*')) dialog.setDefaultSuffix(suffix);
   if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
-  const bool accepted = dialog.exec() == QDialog::Accepted;
+  bool accepted = false;
+  impl_->ReleaseGrabWhile([&] { accepted = dialog.exec() == QDialog::Accepted; });
   impl_->FocusSurface();
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
   return dialog.selectedFiles().front().toStdString();
@@ -530,6 +542,8 @@ void QtPlatform::SetCursorPos(int x, int y) {
 }
 
 void QtPlatform::CaptureMouse(bool capture) {
+  // No menu stays open after a switch of the mode.
+  Impl::CloseMenus();
   impl_->captureWanted = capture;
   impl_->ApplyCapture();
 }
@@ -739,6 +753,12 @@ void QtPlatform::SwapBuffers(DeviceContextHandle dc) {
   impl_->context->swapBuffers(impl_->surface);
 }
 
+double QtPlatform::RefreshRate() {
+  const QScreen* screen =
+      impl_->mainWindow ? impl_->mainWindow->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->refreshRate() : 0;
+}
+
 void QtPlatform::ShowMainWindow(WindowHandle window) {
   if (window != impl_->mainWindow || !window) return;
   impl_->mainWindow->show();
@@ -837,10 +857,18 @@ bool QtPlatform::GlyphBitmaps(int firstChar, int count, std::vector<GlyphBitmap>
   return true;
 }
 
+// The width the glyphs' display lists cover: one advance per character, as GlyphBitmaps gives
+// them, and the ink of a glyph that reaches past its advance (the last letter's, mostly).
 void QtPlatform::TextExtent(const std::string& text, int& width, int& height) {
   const QFontMetrics metrics(impl_->font);
-  width = metrics.horizontalAdvance(
-      QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  int pen = 0, ink = 0;
+  for (char byte : text) {
+    const QChar character(static_cast<char16_t>(static_cast<unsigned char>(byte)));
+    const QRect bounds = metrics.boundingRect(character);
+    if (!bounds.isEmpty()) ink = std::max(ink, pen + bounds.right() + 1);
+    pen += metrics.horizontalAdvance(character);
+  }
+  width = std::max(pen, ink);
   height = metrics.height();
 }
 

@@ -47,6 +47,7 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
   bool MakeCurrent(DeviceContextHandle dc, GLContextHandle context) override;
   bool DeleteGLContext(GLContextHandle context) override;
   void SwapBuffers(DeviceContextHandle dc) override;
+  double RefreshRate() override;
   void ShowMainWindow(WindowHandle window) override;
   void SetForegroundWindow(WindowHandle window) override;
   bool GetWindowRect(WindowHandle window, WindowRect& rect) override;

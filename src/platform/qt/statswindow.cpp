@@ -3,10 +3,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,26 +43,49 @@ class StatisticsDialog : public QDialog {
     layout->addWidget(text_);
     auto* close = new QPushButton("Close", this);
     close->setDefault(true);
-    QObject::connect(close, &QPushButton::clicked, this, &QDialog::close);
+    // Rejecting hides the window, which then deletes itself; so do Escape and the close box.
+    QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(close, 0, Qt::AlignRight);
-    resize(360, 420);
+    // The text is only read: Return and Space go to "Close".
+    text_->setFocusPolicy(Qt::ClickFocus);
+    close->setFocus();
+    Refresh();
+    resize(WidthForText(), 420);
     PlaceBesideOwner(this, owner);
 
     auto* timer = new QTimer(this);
     QObject::connect(timer, &QTimer::timeout, this, [this] { Refresh(); });
     timer->start(1000);
-    Refresh();
   }
   ~StatisticsDialog() override { StatisticsClosed(); }
 
  protected:
-  void reject() override { close(); }  // Escape closes, and so deletes, the window
+  void done(int result) override {
+    QDialog::done(result);
+    ReturnFocusToOwner(this);
+  }
 
  private:
+  // Wide enough for the longest line shown, and for the terrain's longest line with five-digit
+  // counts (the frame's lines arrive after the window opens), without a horizontal scroll bar.
+  int WidthForText() const {
+    const QFontMetrics metrics(text_->font());
+    int widest = metrics.horizontalAdvance(
+        "Texture Quads - TotalLeaves: 00000, Drawn: 00000, Textured: 00000");
+    for (const QString& line : text_->toPlainText().split('\n'))
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int frame =
+        2 * text_->frameWidth() + 2 * static_cast<int>(text_->document()->documentMargin());
+    const QMargins margins = layout()->contentsMargins();
+    return std::max(360, widest + frame + text_->verticalScrollBar()->sizeHint().width() +
+                             margins.left() + margins.right() + 8);
+  }
+
   void Refresh() {
     const QString text = QString::fromStdString(StatisticsText(TimeNow()));
     text_->setPlainText(text);
     MirrorText(text);
+    if (isVisible() && WidthForText() > width()) resize(WidthForText(), height());
   }
 
   QPlainTextEdit* text_ = nullptr;
@@ -69,6 +94,12 @@ class StatisticsDialog : public QDialog {
 QPointer<StatisticsDialog> gStatisticsDialog;
 
 }  // namespace
+
+void ReturnFocusToOwner(QWidget* dialog) {
+  QWidget* owner = dialog->parentWidget();
+  if (!owner || !owner->isVisible()) return;
+  owner->window()->activateWindow();
+}
 
 void PlaceBesideOwner(QWidget* window, QWidget* owner) {
   if (!owner) return;

@@ -103,12 +103,17 @@ class TextureViewer : public QDialog {
       QObject::connect(button, &QPushButton::clicked, this, action);
       if (!keys.isEmpty()) new QShortcut(keys, this, action);
       row->addWidget(button);
+      return button;
     };
     addButton("Zoom &Out", QKeySequence::ZoomOut, [this] { Zoom(zoom_ / 2); });
     addButton("&Actual Size", QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Zoom(1); });
     addButton("Zoom &In", QKeySequence::ZoomIn, [this] { Zoom(zoom_ * 2); });
     addButton("&Save as PNG\u2026", QKeySequence::Save, [this] { SaveAsPng(this, record_); });
-    addButton("Close", QKeySequence(), [this] { close(); });
+    // Rejecting hides the window, which then deletes itself; so do Escape and the close box.
+    QPushButton* close = addButton("Close", QKeySequence(), [this] { reject(); });
+    // The picture is only looked at: Return and Space go to "Close".
+    close->setDefault(true);
+    close->setFocus();
     layout->addLayout(row);
 
     image_ = Displayed(picture_);
@@ -118,7 +123,10 @@ class TextureViewer : public QDialog {
   }
 
  protected:
-  void reject() override { close(); }
+  void done(int result) override {
+    QDialog::done(result);
+    ReturnFocusToOwner(this);
+  }
   void wheelEvent(QWheelEvent* event) override {
     if (!(event->modifiers() & Qt::ControlModifier)) return QDialog::wheelEvent(event);
     Zoom(event->angleDelta().y() > 0 ? zoom_ * 2 : zoom_ / 2);
@@ -239,6 +247,7 @@ class TextureBrowser : public QDialog {
     layout->addWidget(list_, 1);
     QObject::connect(list_, &QListView::activated, this,
                      [this](const QModelIndex& index) { ShowFullSize(index); });
+    list_->installEventFilter(this);
 
     auto* row = new QHBoxLayout;
     status_ = new QLabel(this);
@@ -253,7 +262,7 @@ class TextureBrowser : public QDialog {
                      [this](const QModelIndex& index) { save_->setEnabled(index.isValid()); });
     row->addWidget(save_);
     auto* close = new QPushButton("Close", this);
-    QObject::connect(close, &QPushButton::clicked, this, &QDialog::close);
+    QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     layout->addLayout(row);
     resize(820, 600);
@@ -263,7 +272,21 @@ class TextureBrowser : public QDialog {
   }
 
  protected:
-  void reject() override { close(); }  // Escape closes, and so deletes, the window
+  void done(int result) override {
+    QDialog::done(result);
+    ReturnFocusToOwner(this);
+  }
+  // The list passes on the Return that opened a texture, which would press a button too.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (list_->currentIndex().isValid()) ShowFullSize(list_->currentIndex());
+        return true;
+      }
+    }
+    return QDialog::eventFilter(watched, event);
+  }
 
  private:
   static int RecordOf(const QModelIndex& index) { return index.data(Qt::UserRole).toInt(); }
@@ -284,6 +307,8 @@ class TextureBrowser : public QDialog {
   void ShowFullSize(const QModelIndex& index) {
     auto* viewer = new TextureViewer(this, RecordOf(index));
     viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
   }
 
   // Test hook: with VELDVIEW_TEXTURES_TEXT naming a file, the browser writes one line per entry

@@ -1,0 +1,254 @@
+// The viewer as a desktop user meets it, on the demo level, each run on a private virtual X
+// server: Escape and menus, the windows' Close buttons, scripted screenshots, the ground after
+// Delete and with "Draw Outline", F12, text in its boxes, the save dialog and the mouse.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demolevel.h"
+#include "e2e/demo_run.h"
+#include "e2e/demo_view.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kStartCamera[] = "\ncamera 0.0000,-20.0000,4.2000,-0.0000,0.0000\n";
+
+// The lines the "windows" step printed, in order.
+std::vector<std::string> WindowLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("windows ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+// Menus are windows without a name; the main window's GL surface is named "veldview".
+int OpenMenus(const std::string& windowsLine) {
+  int menus = 0;
+  for (size_t at = windowsLine.find("\"veldview\""); at != std::string::npos;
+       at = windowsLine.find("\"veldview\"", at + 1))
+    ++menus;
+  return menus - 1;
+}
+
+bool Shows(const std::string& windowsLine, const std::string& name) {
+  return windowsLine.find("\"" + name) != std::string::npos;
+}
+
+bool FinalCamera(const std::string& out, float (&v)[5]) {
+  const size_t at = out.rfind("camera ");
+  return at != std::string::npos && std::sscanf(out.c_str() + at, "camera %f,%f,%f,%f,%f", &v[0],
+                                                &v[1], &v[2], &v[3], &v[4]) == 5;
+}
+
+QImage Load(const fs::path& path) {
+  return QImage(QString::fromStdString(path.string()));
+}
+
+// F12's pictures in the order they were written.
+std::vector<fs::path> Screenshots(const fs::path& folder) {
+  std::vector<fs::path> shots;
+  for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
+  std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
+    return fs::last_write_time(a) < fs::last_write_time(b);
+  });
+  return shots;
+}
+
+bool IsCyan(QRgb pixel) {
+  return qRed(pixel) < 100 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
+}
+
+// Pixels of rows [y0, y1) that differ by more than 12 in a channel, the terrain outline's cyan
+// pixels of either picture aside.
+int DifferingPixels(const QImage& a, const QImage& b, int y0, int y1) {
+  int differing = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (IsCyan(p) || IsCyan(q)) continue;
+      const int largest = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+      differing += largest > 12 ? 1 : 0;
+    }
+  return differing;
+}
+
+double MeanBrightness(const QImage& image, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += qGray(image.pixel(x, y));
+  return sum / ((x1 - x0) * (y1 - y0));
+}
+
+// Text pixels (black) of rows [y0, y1) with a pixel within two to their right that is neither
+// text nor the white box behind it.
+int TextOutsideItsBox(const QImage& image, int y0, int y1) {
+  auto text = [](QRgb p) { return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40; };
+  auto box = [](QRgb p) { return qRed(p) > 225 && qGreen(p) > 225 && qBlue(p) > 225; };
+  int outside = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x + 2 < image.width(); ++x) {
+      if (!text(image.pixel(x, y))) continue;
+      for (int dx = 1; dx <= 2; ++dx) {
+        const QRgb right = image.pixel(x + dx, y);
+        if (!text(right) && !box(right)) ++outside;
+      }
+    }
+  return outside;
+}
+
+// --frames 1 draws until the ground in view is painted; the long run is the reference. The read-
+// outs' boxes hold their whole text.
+TEST(DesktopEndToEnd, AScriptedScreenshotShowsTheWholeGroundAndTheTextInItsBoxes) {
+  DemoRun one("frames_one", "--frames 1 --hide-help --screenshot shot.png", "");
+  DemoRun many("frames_many", "--frames 120 --hide-help --screenshot shot.png", "");
+  ASSERT_EQ(one.exitCode, 0) << one.error;
+  ASSERT_EQ(many.exitCode, 0) << many.error;
+  EXPECT_NE(one.out.find(kStartCamera), std::string::npos) << one.out;
+  const QImage first = Load(one.dir / "shot.png"), later = Load(many.dir / "shot.png");
+  ASSERT_EQ(first.size(), QSize(800, 600));
+  ASSERT_EQ(later.size(), QSize(800, 600));
+
+  // The ground strip below the objects: no black of an unpainted texture, as the long run.
+  auto black = [](int r, int g, int b) { return r < 30 && g < 30 && b < 30; };
+  EXPECT_EQ(CountPixels(first, 0, 400, 800, 600, black), 0);
+  EXPECT_LT(DifferingPixels(first, later, 400, 600), 800 * 200 / 100);
+
+  // Location and facing at the top left, frames per second at the top right.
+  EXPECT_EQ(TextOutsideItsBox(first, 0, 45), 0);
+  EXPECT_EQ(TextOutsideItsBox(later, 0, 45), 0);
+  EXPECT_GT(CountPixels(first, 0, 0, 800, 45, black), 200);
+}
+
+// Escape closes the innermost menu; only in the view does it switch the mode. Mouse look shows
+// the mode: 50 pixels right turn the camera by 20 degrees in flying mode, 25 down tilt it by 10.
+TEST(DesktopEndToEnd, EscapeClosesOneMenuAtATimeAndSwitchesTheModeOnlyInTheView) {
+  DemoRun run("escape", "--hide-help",
+              "key:Escape key:alt+v key:Up key:Right windows key:Escape windows key:Escape "
+              "windows mouse:50:0 key:alt+v windows click-middle windows key:Escape mouse:0:25 "
+              "key:b key:Escape windows focus-main mouse:50:0");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  const std::vector<std::string> windows = WindowLines(run.out);
+  ASSERT_EQ(windows.size(), 6u) << run.out;
+  EXPECT_EQ(OpenMenus(windows[0]), 2) << windows[0];  // View > Saved Views
+  EXPECT_EQ(OpenMenus(windows[1]), 1) << windows[1];
+  EXPECT_EQ(OpenMenus(windows[2]), 0) << windows[2];
+  EXPECT_EQ(OpenMenus(windows[3]), 1) << windows[3];
+  EXPECT_EQ(OpenMenus(windows[4]), 0) << windows[4];       // the click in the view closed it
+  EXPECT_TRUE(Shows(windows[5], "Dialog")) << windows[5];  // Escape leaves the info window open
+  float camera[5];
+  ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
+  // Selection mode after the menus, flying after the Escape in the view, still flying after the
+  // Escape in the info window.
+  EXPECT_FLOAT_EQ(camera[3], 20);
+  EXPECT_FLOAT_EQ(camera[4], 10);
+}
+
+// Each window closes by its "Close" button (click, Return, Space) and by Escape.
+TEST(DesktopEndToEnd, CloseButtonsAndEscapeCloseTheStatisticsAndTextureWindows) {
+  DemoRun run(
+      "close", "--hide-help",
+      "key:ctrl+i windows key:Return windows key:ctrl+i windows key:space windows "
+      "key:ctrl+i full:stats.txt sleep:1.2 width:^Statistics$ click-close:^Statistics$ "
+      "windows key:ctrl+i windows key:Escape windows "
+      "key:ctrl+t full:textures.txt key:Down key:Return windows key:space windows "
+      "key:Return windows key:Return windows key:Return windows 'click-close:^Texture [0-9]' "
+      "windows key:Return windows key:Escape windows key:Escape windows "
+      "key:ctrl+t windows click-close:^Textures$ windows key:ctrl+t windows "
+      "key:shift+Tab key:Return windows key:ctrl+t windows key:shift+Tab key:space windows");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  const std::vector<std::string> windows = WindowLines(run.out);
+  // Whether the statistics window, a full-size texture and the texture browser are open.
+  const std::vector<std::string> expected = {
+      "S--", "---", "S--", "---", "---", "S--", "---",                // statistics
+      "-TB", "--B", "-TB", "--B", "-TB", "--B", "-TB", "--B", "---",  // full size, browser
+      "--B", "---", "--B", "---", "--B", "---"};
+  ASSERT_EQ(windows.size(), expected.size()) << run.out;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const std::string open = std::string(Shows(windows[i], "Statistics") ? "S" : "-") +
+                             (Shows(windows[i], "Texture ") ? "T" : "-") +
+                             (Shows(windows[i], "Textures") ? "B" : "-");
+    EXPECT_EQ(open, expected[i]) << "step " << i << ": " << windows[i];
+  }
+
+  // The statistics window is wide enough for its longest line (about 7 pixels a character in
+  // the fixed font, and its frame).
+  size_t longest = 0;
+  std::istringstream lines(ReadFile(run.dir / "stats.txt"));
+  for (std::string line; std::getline(lines, line);) longest = std::max(longest, line.size());
+  int width = 0;
+  const size_t at = run.out.find("\nwidth ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  ASSERT_EQ(std::sscanf(run.out.c_str() + at, "\nwidth %d", &width), 1);
+  EXPECT_GE(width, static_cast<int>(longest) * 7 + 40) << longest << " characters";
+}
+
+// F12 pictures in one run: the start view, with "Draw Outline", after deleting the monument in
+// the middle (selected by a click in selection mode), three quick presses, then with Options >
+// Renderer > "Shadows" off.
+TEST(DesktopEndToEnd, TheGroundFollowsDeleteAndIgnoresTheOutlineAndEveryF12SavesAPicture) {
+  DemoRun run("ground", "--hide-help",
+              "key:Escape sleep:1 key:F12 sleep:1 key:alt+o key:t key:o sleep:1 key:F12 sleep:1 "
+              "key:alt+o key:t key:o click-middle key:Delete sleep:1.5 key:F12 sleep:1 "
+              "'key:F12 F12 F12' sleep:1 key:alt+o key:Down key:Right key:Down key:Return "
+              "sleep:1.5 key:F12 sleep:1");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  const std::vector<fs::path> shots = Screenshots(run.dir / "home/Pictures");
+  ASSERT_EQ(shots.size(), 7u);
+  const QImage start = Load(shots[0]), outlined = Load(shots[1]), deleted = Load(shots[2]);
+  const QImage noShadows = Load(shots[6]);
+  ASSERT_EQ(start.size(), QSize(800, 600));
+  ASSERT_EQ(outlined.size(), start.size());
+  ASSERT_EQ(deleted.size(), start.size());
+  ASSERT_EQ(noShadows.size(), start.size());
+
+  // The outline adds its cyan lines and changes nothing else of the ground (the status line at
+  // the bottom aside).
+  int cyan = 0;
+  for (int y = 380; y < 560; ++y)
+    for (int x = 0; x < 800; ++x) cyan += IsCyan(outlined.pixel(x, y)) ? 1 : 0;
+  EXPECT_GT(cyan, 1000);
+  EXPECT_EQ(DifferingPixels(start, outlined, 380, 560), 0);
+
+  // The monument's shadow falls on the grass right of its foot, as a strip just above the band
+  // of a tree's shadow; once the monument is deleted the strip is as bright as with no shadows.
+  int x = 0, y = 0;
+  Project(kDemoMonument, x, y);
+  auto strip = [&](const QImage& image) {
+    return MeanBrightness(image, x + 32, y - 7, x + 54, y - 3);
+  };
+  const double unshadowed = strip(noShadows);
+  EXPECT_LT(strip(start), 0.8 * unshadowed) << "no shadow where the test looks: " << x << "," << y;
+  EXPECT_GT(strip(deleted), 0.95 * unshadowed);
+}
+
+// Ctrl+E in flying mode gives a dialog the mouse can use: flying mode holds the pointer, the
+// dialog frees it, and closing the dialog (a click on Cancel, at its bottom right) brings flying
+// mode's hold back. The run waits for a user, so it is not a --frames run.
+TEST(DesktopEndToEnd, TheSaveDialogOfAnExportFreesThePointer) {
+  DemoRun run("save_dialog", "--hide-help",
+              "pointer key:ctrl+e windows pointer click-close:^Export\\ Level$ windows pointer", "",
+              true);
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  const std::vector<std::string> windows = WindowLines(run.out);
+  ASSERT_EQ(windows.size(), 2u) << run.out;
+  EXPECT_TRUE(Shows(windows[0], "Export Level")) << windows[0];
+  EXPECT_FALSE(Shows(windows[1], "Export Level")) << windows[1];
+  std::vector<std::string> pointer;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("pointer ", 0) == 0) pointer.push_back(line.substr(8));
+  EXPECT_EQ(pointer, (std::vector<std::string>{"grabbed", "free", "grabbed"})) << run.out;
+}
+
+}  // namespace
