@@ -215,10 +215,12 @@ TEST_F(PacingTest, FramesStartNoFasterThanTheScreenRefreshesAndKeepItsRate) {
   } cases[] = {
       {50, 0.001, 0, 50},       // a fast frame waits for the next refresh
       {50, 0.001, 0.0005, 50},  // waking a little late does not lower the rate
-      {50, 0.0, 0, 50},        {144, 0.002, 0, 144}, {0, 0.001, 0, 60},  // unknown: 60
-      {-1, 0.001, 0, 60},      {50, 0.030, 0, 34},  // a frame slower than the refresh is not held
-                                                    // back
-      {50, 0.025, 0.001, 40},
+      {50, 0.0, 0, 50},         // a frame that takes no time
+      {144, 0.002, 0, 144},     // a faster screen
+      {0, 0.001, 0, 60},        // unknown: 60
+      {-1, 0.001, 0, 60},       // nonsense: 60
+      {50, 0.030, 0, 34},       // a frame slower than the refresh is not held back
+      {50, 0.025, 0.001, 40},   // slow and late
   };
   for (const Case& c : cases) {
     platform.refreshRate = c.refreshRate;

@@ -38,7 +38,8 @@ class DemoRun {
                                 "' WINEPREFIX='" + (dir / "no-wine").string() +
                                 "' VELDVIEW_INFO_TEXT=info.txt VELDVIEW_STATS_TEXT=stats.txt" +
                                 " VELDVIEW_TEXTURES_TEXT=textures.txt GRAB_SCREEN=" + binary +
-                                "/tests/e2e/grab_screen POINTER_GRABBED=" + binary + "/tests/e2e/pointer_grabbed timeout 120 " + e2e + "/with_xvfb.sh " +
+                                "/tests/e2e/grab_screen POINTER_GRABBED=" + binary +
+                                "/tests/e2e/pointer_grabbed timeout 120 " + e2e + "/with_xvfb.sh " +
                                 program + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
