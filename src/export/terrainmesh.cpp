@@ -15,10 +15,13 @@
 namespace {
 
 // The library's error is relative to the mesh's extent and is a mean over the planes a vertex
-// carries, not a largest vertical distance: each try is measured, and a try over the bound is
-// made again with half its error.
-constexpr int kSimplifyTries = 8;
-constexpr float kFlatten = 0.01f;
+// has gathered, weighted by their areas, not a largest vertical distance: a small bump merged
+// into a wide flat counts for little. So each try is measured, and the next one pins what broke
+// the bound and halves the library's error.
+constexpr int kSimplifyTries = 12;
+// Rings of vertices pinned around a corner of a triangle that came out turned over, more for
+// every try that turns one over there again.
+constexpr int kFoldPinGrowth = 3;
 // Below this many triangles per bucket side the point location of VerticalError gains nothing.
 constexpr int kMaxBuckets = 256;
 
@@ -176,6 +179,17 @@ bool RemoveFlaps(TerrainMesh& mesh) {
   return true;
 }
 
+// The corners of the triangles that are turned over seen from above.
+std::vector<uint32_t> FoldedCorners(const TerrainMesh& mesh) {
+  std::vector<uint32_t> corners;
+  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    if (!(TwiceArea(mesh, t) > 0)) {
+      corners.insert(corners.end(), mesh.indices.begin() + t, mesh.indices.begin() + t + 3);
+    }
+  }
+  return corners;
+}
+
 // The surface is the graph of a height over the full mesh's square: every triangle turns
 // counter-clockwise seen from above, their areas add up to the full mesh's, and every edge is
 // shared by two triangles in opposite directions unless it lies on the square's outline.
@@ -212,6 +226,72 @@ bool IsHeightSurface(const TerrainMesh& full, const TerrainMesh& surface) {
   }
   return true;
 }
+
+// The largest vertical distance of the vertices of full from the surface, infinite when one of
+// them lies outside it; over: the vertices farther than bound.
+double MeasureVertically(const TerrainMesh& full, const TerrainMesh& surface, double bound,
+                         std::vector<uint32_t>& over) {
+  TriangleBuckets buckets(surface);
+  double largest = 0;
+  over.clear();
+  for (size_t i = 0; i + 2 < full.positions.size(); i += 3) {
+    double z;
+    if (!buckets.HeightAbove(full.positions[i], full.positions[i + 1], z)) {
+      return std::numeric_limits<double>::infinity();
+    }
+    double distance = std::fabs(z - full.positions[i + 2]);
+    largest = std::max(largest, distance);
+    if (distance > bound) over.push_back(static_cast<uint32_t>(i / 3));
+  }
+  return largest;
+}
+
+// The library moves many vertices in one pass, and two moves that are each fine may together
+// turn a triangle over. The vertices around such a triangle are pinned for the next try, and so
+// are those that broke the bound: the triangles of the full grid at them are left out of what
+// the library sees, which makes their corners border vertices that stay where they are, and are
+// put back after.
+class Pins {
+ public:
+  explicit Pins(const TerrainMesh& mesh)
+      : pinned(mesh.indices.size() / 3),
+        mesh_(mesh),
+        ringStart_(mesh.positions.size() / 3 + 1),
+        rings_(mesh.indices.size()),
+        radius_(mesh.positions.size() / 3) {
+    for (uint32_t v : mesh.indices) ++ringStart_[v + 1];
+    for (size_t v = 0; v + 1 < ringStart_.size(); ++v) ringStart_[v + 1] += ringStart_[v];
+    std::vector<uint32_t> filled(ringStart_.begin(), ringStart_.end() - 1);
+    for (size_t i = 0; i < mesh.indices.size(); ++i)
+      rings_[filled[mesh.indices[i]]++] = static_cast<uint32_t>(i / 3);
+  }
+
+  // Pins grow more rings of triangles around vertex than the last time.
+  void Around(uint32_t vertex, int grow) {
+    int radius = radius_[vertex] += grow;
+    std::vector<uint32_t> frontier = {vertex}, next;
+    for (int step = 0; step < radius; ++step) {
+      next.clear();
+      for (uint32_t v : frontier) {
+        for (uint32_t k = ringStart_[v]; k < ringStart_[v + 1]; ++k) {
+          uint32_t t = rings_[k];
+          pinned[t] = true;
+          next.insert(next.end(), mesh_.indices.begin() + 3 * t, mesh_.indices.begin() + 3 * t + 3);
+        }
+      }
+      std::sort(next.begin(), next.end());
+      next.erase(std::unique(next.begin(), next.end()), next.end());
+      frontier.swap(next);
+    }
+  }
+
+  std::vector<bool> pinned;  // by triangle of the full grid
+
+ private:
+  const TerrainMesh& mesh_;
+  std::vector<uint32_t> ringStart_, rings_;  // the triangles at each vertex
+  std::vector<int> radius_;
+};
 
 // The vertices the indices use, in their order of first use; normals follow their positions.
 void DropUnusedVertices(TerrainMesh& mesh) {
@@ -281,41 +361,50 @@ bool BuildTerrainMesh(const HeightGrid& grid, int depth, TerrainMesh& mesh) {
 }
 
 double VerticalError(const TerrainMesh& full, const TerrainMesh& surface) {
-  TriangleBuckets buckets(surface);
-  double largest = 0;
-  for (size_t i = 0; i + 2 < full.positions.size(); i += 3) {
-    double z;
-    if (!buckets.HeightAbove(full.positions[i], full.positions[i + 1], z)) {
-      return std::numeric_limits<double>::infinity();
-    }
-    largest = std::max(largest, std::fabs(z - full.positions[i + 2]));
-  }
-  return largest;
+  std::vector<uint32_t> over;
+  return MeasureVertically(full, surface, std::numeric_limits<double>::infinity(), over);
 }
 
 bool SimplifyTerrainMesh(TerrainMesh& mesh, float bound, double& error) {
   error = 0;
   size_t count = mesh.positions.size() / 3;
   if (!(bound > 0) || mesh.indices.empty()) return false;
-  // The library measures distances to planes; on a flattened copy of the surface they are
-  // nearly vertical ones, and seen from above its triangles keep their turn.
-  std::vector<float> flat = mesh.positions;
-  for (size_t i = 2; i < flat.size(); i += 3) flat[i] *= kFlatten;
-  float scale = meshopt_simplifyScale(flat.data(), count, 3 * sizeof(float));
+  float scale = meshopt_simplifyScale(mesh.positions.data(), count, 3 * sizeof(float));
   if (!(scale > 0)) return false;
-  std::vector<uint32_t> simplified(mesh.indices.size());
+  Pins pins(mesh);
+  std::vector<uint32_t> input, simplified(mesh.indices.size());
   TerrainMesh candidate;
   candidate.positions = mesh.positions;
-  float target = kFlatten * bound / scale;
-  for (int attempt = 0; attempt < kSimplifyTries; ++attempt, target /= 2) {
+  float target = bound / scale;
+  for (int attempt = 0; attempt < kSimplifyTries; ++attempt) {
+    input.clear();
+    std::vector<uint32_t> kept;
+    for (size_t t = 0; t < pins.pinned.size(); ++t) {
+      std::vector<uint32_t>& into = pins.pinned[t] ? kept : input;
+      into.insert(into.end(), mesh.indices.begin() + 3 * t, mesh.indices.begin() + 3 * t + 3);
+    }
     size_t written =
-        meshopt_simplify(simplified.data(), mesh.indices.data(), mesh.indices.size(), flat.data(),
+        meshopt_simplify(simplified.data(), input.data(), input.size(), mesh.positions.data(),
                          count, 3 * sizeof(float), 0, target, meshopt_SimplifyLockBorder, nullptr);
-    if (written == mesh.indices.size()) return false;  // nothing to remove within the bound
+    if (written + kept.size() == mesh.indices.size()) return false;  // nothing removed
     candidate.indices.assign(simplified.begin(), simplified.begin() + written);
-    if (!RemoveFlaps(candidate) || !IsHeightSurface(mesh, candidate)) continue;
-    double measured = VerticalError(mesh, candidate);
-    if (measured > bound) continue;
+    candidate.indices.insert(candidate.indices.end(), kept.begin(), kept.end());
+    if (!RemoveFlaps(candidate)) return false;
+    std::vector<uint32_t> folded = FoldedCorners(candidate);
+    if (!folded.empty()) {
+      std::sort(folded.begin(), folded.end());
+      folded.erase(std::unique(folded.begin(), folded.end()), folded.end());
+      for (uint32_t corner : folded) pins.Around(corner, kFoldPinGrowth);
+      continue;
+    }
+    if (!IsHeightSurface(mesh, candidate)) return false;
+    std::vector<uint32_t> over;
+    double measured = MeasureVertically(mesh, candidate, bound, over);
+    if (measured > bound) {
+      for (uint32_t vertex : over) pins.Around(vertex, 1);
+      target /= 2;
+      continue;
+    }
     error = measured;
     candidate.normals = std::move(mesh.normals);
     DropUnusedVertices(candidate);
