@@ -3,8 +3,11 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,6 +25,9 @@ constexpr int kSimplifyTries = 12;
 // Rings of vertices pinned around a corner of a triangle that came out turned over, more for
 // every try that turns one over there again.
 constexpr int kFoldPinGrowth = 3;
+// Tiles along each side of the full grid, and threads that simplify them.
+constexpr int kTileSide = 4;
+constexpr size_t kThreads = 8;
 // Below this many triangles per bucket side the point location of VerticalError gains nothing.
 constexpr int kMaxBuckets = 256;
 
@@ -310,6 +316,124 @@ void DropUnusedVertices(TerrainMesh& mesh) {
   mesh.normals = std::move(normals);
 }
 
+// A part of the full grid with its own vertices; ids: the full grid's id of each.
+class Tile {
+ public:
+  TerrainMesh mesh;
+  std::vector<uint32_t> ids;
+};
+
+// The full grid cut into kTileSide x kTileSide tiles by where its triangles lie.
+std::vector<Tile> SplitIntoTiles(const TerrainMesh& mesh) {
+  const std::vector<float>& p = mesh.positions;
+  float lowX = p[0], highX = p[0], lowY = p[1], highY = p[1];
+  for (size_t i = 0; i < p.size(); i += 3) {
+    lowX = std::min(lowX, p[i]);
+    highX = std::max(highX, p[i]);
+    lowY = std::min(lowY, p[i + 1]);
+    highY = std::max(highY, p[i + 1]);
+  }
+  double width = (double{highX} - lowX) / kTileSide, height = (double{highY} - lowY) / kTileSide;
+  std::vector<Tile> tiles(kTileSide * kTileSide);
+  std::vector<std::vector<uint32_t>> localIds(tiles.size());  // per tile, by full grid id
+  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    double x = 0, y = 0;
+    for (int c = 0; c < 3; ++c) {
+      x += p[3 * size_t{mesh.indices[t + c]}];
+      y += p[3 * size_t{mesh.indices[t + c]} + 1];
+    }
+    int column = std::clamp(static_cast<int>((x / 3 - lowX) / width), 0, kTileSide - 1);
+    int row = std::clamp(static_cast<int>((y / 3 - lowY) / height), 0, kTileSide - 1);
+    size_t k = static_cast<size_t>(row) * kTileSide + column;
+    Tile& tile = tiles[k];
+    std::vector<uint32_t>& local = localIds[k];
+    if (local.empty()) local.assign(p.size() / 3, UINT32_MAX);
+    for (int c = 0; c < 3; ++c) {
+      uint32_t v = mesh.indices[t + c];
+      if (local[v] == UINT32_MAX) {
+        local[v] = static_cast<uint32_t>(tile.ids.size());
+        tile.ids.push_back(v);
+        tile.mesh.positions.insert(tile.mesh.positions.end(), p.begin() + 3 * size_t{v},
+                                   p.begin() + 3 * size_t{v} + 3);
+      }
+      tile.mesh.indices.push_back(local[v]);
+    }
+  }
+  return tiles;
+}
+
+// The tiles' triangles on the full grid's vertices.
+TerrainMesh JoinTiles(const TerrainMesh& mesh, const std::vector<Tile>& tiles) {
+  TerrainMesh joined;
+  joined.positions = mesh.positions;
+  joined.normals = mesh.normals;
+  for (const Tile& tile : tiles) {
+    for (uint32_t v : tile.mesh.indices) joined.indices.push_back(tile.ids[v]);
+  }
+  return joined;
+}
+
+// job(k) for every k below count, on up to kThreads threads at once.
+void RunOnThreads(size_t count, const std::function<void(size_t)>& job) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k = next++; k < count; k = next++) job(k);
+  };
+  size_t helpers =
+      std::min<size_t>({count, kThreads, std::max(1u, std::thread::hardware_concurrency())});
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < helpers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The loop of tries on one tile of the full grid (its own vertices, its outline kept).
+bool SimplifyTile(TerrainMesh& mesh, float bound, double& error) {
+  error = 0;
+  size_t count = mesh.positions.size() / 3;
+  if (!(bound > 0) || mesh.indices.empty()) return false;
+  float scale = meshopt_simplifyScale(mesh.positions.data(), count, 3 * sizeof(float));
+  if (!(scale > 0)) return false;
+  Pins pins(mesh);
+  std::vector<uint32_t> input, simplified(mesh.indices.size());
+  TerrainMesh candidate;
+  candidate.positions = mesh.positions;
+  float target = bound / scale;
+  for (int attempt = 0; attempt < kSimplifyTries; ++attempt) {
+    input.clear();
+    std::vector<uint32_t> kept;
+    for (size_t t = 0; t < pins.pinned.size(); ++t) {
+      std::vector<uint32_t>& into = pins.pinned[t] ? kept : input;
+      into.insert(into.end(), mesh.indices.begin() + 3 * t, mesh.indices.begin() + 3 * t + 3);
+    }
+    size_t written =
+        meshopt_simplify(simplified.data(), input.data(), input.size(), mesh.positions.data(),
+                         count, 3 * sizeof(float), 0, target, meshopt_SimplifyLockBorder, nullptr);
+    if (written + kept.size() == mesh.indices.size()) return false;  // nothing removed
+    candidate.indices.assign(simplified.begin(), simplified.begin() + written);
+    candidate.indices.insert(candidate.indices.end(), kept.begin(), kept.end());
+    if (!RemoveFlaps(candidate)) return false;
+    std::vector<uint32_t> folded = FoldedCorners(candidate);
+    if (!folded.empty()) {
+      std::sort(folded.begin(), folded.end());
+      folded.erase(std::unique(folded.begin(), folded.end()), folded.end());
+      for (uint32_t corner : folded) pins.Around(corner, kFoldPinGrowth);
+      continue;
+    }
+    std::vector<uint32_t> over;
+    double measured = MeasureVertically(mesh, candidate, bound, over);
+    if (measured > bound) {
+      for (uint32_t vertex : over) pins.Around(vertex, 1);
+      target /= 2;
+      continue;
+    }
+    error = measured;
+    mesh.indices = std::move(candidate.indices);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool BuildTerrainMesh(const HeightGrid& grid, int depth, TerrainMesh& mesh) {
@@ -367,49 +491,20 @@ double VerticalError(const TerrainMesh& full, const TerrainMesh& surface) {
 
 bool SimplifyTerrainMesh(TerrainMesh& mesh, float bound, double& error) {
   error = 0;
-  size_t count = mesh.positions.size() / 3;
   if (!(bound > 0) || mesh.indices.empty()) return false;
-  float scale = meshopt_simplifyScale(mesh.positions.data(), count, 3 * sizeof(float));
-  if (!(scale > 0)) return false;
-  Pins pins(mesh);
-  std::vector<uint32_t> input, simplified(mesh.indices.size());
-  TerrainMesh candidate;
-  candidate.positions = mesh.positions;
-  float target = bound / scale;
-  for (int attempt = 0; attempt < kSimplifyTries; ++attempt) {
-    input.clear();
-    std::vector<uint32_t> kept;
-    for (size_t t = 0; t < pins.pinned.size(); ++t) {
-      std::vector<uint32_t>& into = pins.pinned[t] ? kept : input;
-      into.insert(into.end(), mesh.indices.begin() + 3 * t, mesh.indices.begin() + 3 * t + 3);
-    }
-    size_t written =
-        meshopt_simplify(simplified.data(), input.data(), input.size(), mesh.positions.data(),
-                         count, 3 * sizeof(float), 0, target, meshopt_SimplifyLockBorder, nullptr);
-    if (written + kept.size() == mesh.indices.size()) return false;  // nothing removed
-    candidate.indices.assign(simplified.begin(), simplified.begin() + written);
-    candidate.indices.insert(candidate.indices.end(), kept.begin(), kept.end());
-    if (!RemoveFlaps(candidate)) return false;
-    std::vector<uint32_t> folded = FoldedCorners(candidate);
-    if (!folded.empty()) {
-      std::sort(folded.begin(), folded.end());
-      folded.erase(std::unique(folded.begin(), folded.end()), folded.end());
-      for (uint32_t corner : folded) pins.Around(corner, kFoldPinGrowth);
-      continue;
-    }
-    if (!IsHeightSurface(mesh, candidate)) return false;
-    std::vector<uint32_t> over;
-    double measured = MeasureVertically(mesh, candidate, bound, over);
-    if (measured > bound) {
-      for (uint32_t vertex : over) pins.Around(vertex, 1);
-      target /= 2;
-      continue;
-    }
-    error = measured;
-    candidate.normals = std::move(mesh.normals);
-    DropUnusedVertices(candidate);
-    mesh = std::move(candidate);
-    return true;
-  }
-  return false;
+  // Tiles of the full grid are simplified on their own and at the same time; the vertices on
+  // their outlines stay, so the tiles meet without gaps, and a tile that no try keeps within
+  // the bound keeps its full grid.
+  std::vector<Tile> tiles = SplitIntoTiles(mesh);
+  std::vector<double> errors(tiles.size());
+  std::vector<uint8_t> simplified(tiles.size());
+  RunOnThreads(tiles.size(),
+               [&](size_t k) { simplified[k] = SimplifyTile(tiles[k].mesh, bound, errors[k]); });
+  if (std::find(simplified.begin(), simplified.end(), 1) == simplified.end()) return false;
+  TerrainMesh joined = JoinTiles(mesh, tiles);
+  if (!IsHeightSurface(mesh, joined)) return false;
+  error = *std::max_element(errors.begin(), errors.end());
+  DropUnusedVertices(joined);
+  mesh = std::move(joined);
+  return true;
 }
