@@ -3,14 +3,12 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/core.h"
 #include "export/export.h"
 #include "export/internal.h"
 #include "terrain/terrain.h"
@@ -373,20 +371,6 @@ TerrainMesh JoinTiles(const TerrainMesh& mesh, const std::vector<Tile>& tiles) {
   return joined;
 }
 
-// job(k) for every k below count, on up to kThreads threads at once.
-void RunOnThreads(size_t count, const std::function<void(size_t)>& job) {
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t k = next++; k < count; k = next++) job(k);
-  };
-  size_t helpers =
-      std::min<size_t>({count, kThreads, std::max(1u, std::thread::hardware_concurrency())});
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < helpers; ++i) threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads) thread.join();
-}
-
 // The loop of tries on one tile of the full grid (its own vertices, its outline kept).
 bool SimplifyTile(TerrainMesh& mesh, float bound, double& error) {
   error = 0;
@@ -498,8 +482,8 @@ bool SimplifyTerrainMesh(TerrainMesh& mesh, float bound, double& error) {
   std::vector<Tile> tiles = SplitIntoTiles(mesh);
   std::vector<double> errors(tiles.size());
   std::vector<uint8_t> simplified(tiles.size());
-  RunOnThreads(tiles.size(),
-               [&](size_t k) { simplified[k] = SimplifyTile(tiles[k].mesh, bound, errors[k]); });
+  RunInParallel(tiles.size(), kThreads,
+                [&](size_t k) { simplified[k] = SimplifyTile(tiles[k].mesh, bound, errors[k]); });
   if (std::find(simplified.begin(), simplified.end(), 1) == simplified.end()) return false;
   TerrainMesh joined = JoinTiles(mesh, tiles);
   if (!IsHeightSurface(mesh, joined)) return false;
