@@ -251,6 +251,15 @@ void BuildFromRegion() {
   }
 
   uint32_t count = RegionEntryCount(*region);
+  // The models' geometry is decoded ahead on a few threads; the walk below builds them in its
+  // own order, with its own output, from what was decoded.
+  std::vector<uint32_t> handles(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    RegionEntry entry;
+    ReadRegionEntry(*region, i, entry);
+    handles[i] = entry.objectHandle;
+  }
+  DecodeAhead(handles);
   MeshModels meshModels(grf.blocks.size());
   for (uint32_t i = 0; i < count; ++i) {
     RegionEntry entry;
@@ -286,6 +295,7 @@ void BuildFromRegion() {
     }
   }
   meshModels.ComputeBounds();
+  ForgetDecoded();
 }
 
 }  // namespace
