@@ -243,15 +243,11 @@ class Geometry2Work {
   std::vector<uint32_t> polygon;
 };
 
-// Per thread: objects are decoded ahead on several threads at once.
-thread_local Geometry2Work gGeometry2Work;
+Geometry2Work gGeometry2Work;
 
 }  // namespace
 
-thread_local bool gQuietRefusals = false;
-
 bool RefuseObject(const char* text) {
-  if (gQuietRefusals) return false;
   ThePlatform().MessageBox(text, kUnexpectedEventTitle, kBoxOk | kBoxOwnedByMainWindow);
   return false;
 }

@@ -83,15 +83,6 @@ extern std::unordered_map<uint32_t, ObjectModel*> gModelCache;
 // The cached model of a main block, else built, cached and returned; null when the handle is not
 // a main block or its geometry cannot be read. diffuse only matters for the first build.
 ObjectModel* LoadObject(uint32_t handle, float diffuse);
-// Decodes the geometry of the main blocks among handles ahead of LoadObject, on a few threads,
-// without output or boxes. LoadObject then builds the model from what was decoded, in its own
-// order and with its own output; a block that could not be decoded is decoded again there, box
-// and all. ForgetDecoded drops what no LoadObject took.
-void DecodeAhead(const std::vector<uint32_t>& handles);
-void ForgetDecoded();
-// Fewer distinct models than this are left to LoadObject: threads would cost more than they
-// save (64; tests change it).
-extern size_t gDecodeAheadLeast;
 // The texture of the object's first material, matched with diffuse; null when there is none.
 std::unique_ptr<TextureEntry> LoadSkyTexture(uint32_t handle, float diffuse);
 // 1 or 2, decided from the main block's mapping or geometry block.
@@ -111,9 +102,7 @@ void ResetGeometry();
 // The caption of every box that refuses an object.
 constexpr const char* kUnexpectedEventTitle = "Unexpected Veldmoor Event";
 // Shows text in an "Unexpected Veldmoor Event" box; returns false so refusals read as one line.
-// While gQuietRefusals is set on the calling thread (DecodeQuietly) it shows nothing.
 bool RefuseObject(const char* text);
-extern thread_local bool gQuietRefusals;
 
 class MaterialMapping {
  public:
@@ -169,9 +158,6 @@ bool DecodeGeometry1(GeometryScratch& scratch, GrfFile& archive, uint32_t geomet
 bool DecodeGeometry2(GeometryScratch& scratch, GrfFile& archive, uint32_t geometryHandle);
 // The steps of BuildObject up to the decoded geometry: name, main block, kind, mapping, geometry.
 bool DecodeObject(GeometryScratch& scratch, GrfFile& archive, uint32_t handle);
-// DecodeObject without the line on standard output and without boxes; safe on several threads
-// at once, each with its own scratch.
-bool DecodeQuietly(GeometryScratch& scratch, GrfFile& archive, uint32_t handle);
 bool BuildObject(ObjectModel& model, uint32_t handle, float diffuse);
 
 // ---- Texture keys -----------------------------------------------------------------------------

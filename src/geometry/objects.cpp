@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <unordered_map>
 
 #include "core/core.h"
 #include "geometry/geometry.h"
@@ -13,7 +11,6 @@
 std::vector<std::unique_ptr<ObjectModel>> gModelList;
 std::unordered_map<uint32_t, ObjectModel*> gModelCache;
 void (*gModelReleaseHook)(ObjectModel& model) = nullptr;
-size_t gDecodeAheadLeast = 64;
 
 namespace {
 
@@ -28,10 +25,6 @@ GeometryScratch& FreshScratch() {
   gScratch.Reset();
   return gScratch;
 }
-
-// What DecodeAhead decoded and no LoadObject has taken yet, by handle.
-std::unordered_map<uint32_t, std::unique_ptr<GeometryScratch>> gDecodedAhead;
-constexpr size_t kDecodeAheadThreads = 8;
 
 // The process-wide generator of the material colours: same sequence on every run.
 uint32_t gRandomState = 1;
@@ -178,11 +171,13 @@ int GeometryKind(GrfFile& archive, uint32_t handle) {
   return 1;
 }
 
-namespace {
-
-// DecodeObject after the block's name: main block, kind, mapping, geometry.
-bool DecodeSteps(GeometryScratch& scratch, GrfFile& archive, uint32_t handle) {
+bool DecodeObject(GeometryScratch& scratch, GrfFile& archive, uint32_t handle) {
   const GrfBlock* block = archive.GetBlock(handle);
+  if (!block) return false;
+  const char* name = block->Name();
+  std::strncpy(scratch.name, name ? name : "", kMaxObjectName);
+  std::printf("\nLoading object '%s'", scratch.name);
+
   MainBlock main;
   if (block->size < kMainBlockSize || !ReadMainBlock(*block, main)) {
     return RefuseObject("index over");
@@ -197,44 +192,9 @@ bool DecodeSteps(GeometryScratch& scratch, GrfFile& archive, uint32_t handle) {
   return DecodeGeometry1(scratch, archive, main.geometryBlock);
 }
 
-void CopyName(GeometryScratch& scratch, const GrfBlock& block) {
-  const char* name = block.Name();
-  std::strncpy(scratch.name, name ? name : "", kMaxObjectName);
-}
-
-}  // namespace
-
-bool DecodeObject(GeometryScratch& scratch, GrfFile& archive, uint32_t handle) {
-  const GrfBlock* block = archive.GetBlock(handle);
-  if (!block) return false;
-  CopyName(scratch, *block);
-  std::printf("\nLoading object '%s'", scratch.name);
-  return DecodeSteps(scratch, archive, handle);
-}
-
-bool DecodeQuietly(GeometryScratch& scratch, GrfFile& archive, uint32_t handle) {
-  const GrfBlock* block = archive.GetBlock(handle);
-  if (!block) return false;
-  CopyName(scratch, *block);
-  gQuietRefusals = true;
-  bool decoded = DecodeSteps(scratch, archive, handle);
-  gQuietRefusals = false;
-  return decoded;
-}
-
 bool BuildObject(ObjectModel& model, uint32_t handle, float diffuse) {
-  std::unique_ptr<GeometryScratch> decoded;
-  auto ahead = gDecodedAhead.find(handle);
-  if (ahead != gDecodedAhead.end()) {
-    decoded = std::move(ahead->second);
-    gDecodedAhead.erase(ahead);
-  }
-  GeometryScratch& scratch = decoded ? *decoded : FreshScratch();
-  if (decoded) {
-    std::printf("\nLoading object '%s'", scratch.name);
-  } else if (!DecodeObject(scratch, grf, handle)) {
-    return false;
-  }
+  GeometryScratch& scratch = FreshScratch();
+  if (!DecodeObject(scratch, grf, handle)) return false;
   model.kind = scratch.kind;
   model.name = scratch.name;
   std::memcpy(model.extents, scratch.extents, sizeof model.extents);
@@ -269,29 +229,6 @@ ObjectModel* LoadObject(uint32_t handle, float diffuse) {
   return built;
 }
 
-void DecodeAhead(const std::vector<uint32_t>& handles) {
-  std::vector<uint32_t> wanted;
-  std::unordered_map<uint32_t, bool> seen;
-  for (uint32_t handle : handles) {
-    const GrfBlock* block = grf.GetBlock(handle);
-    if (!block || block->type != kGrfMainBlock || gModelCache.count(handle)) continue;
-    if (seen.emplace(handle, true).second) wanted.push_back(handle);
-  }
-  if (wanted.empty() || wanted.size() < gDecodeAheadLeast) return;
-  std::vector<std::unique_ptr<GeometryScratch>> decoded(wanted.size());
-  RunInParallel(wanted.size(), kDecodeAheadThreads, [&](size_t k) {
-    auto scratch = std::make_unique<GeometryScratch>();
-    if (DecodeQuietly(*scratch, grf, wanted[k])) decoded[k] = std::move(scratch);
-  });
-  for (size_t k = 0; k < wanted.size(); ++k) {
-    if (decoded[k]) gDecodedAhead[wanted[k]] = std::move(decoded[k]);
-  }
-}
-
-void ForgetDecoded() {
-  gDecodedAhead.clear();
-}
-
 std::unique_ptr<TextureEntry> LoadSkyTexture(uint32_t handle, float diffuse) {
   const GrfBlock* block = grf.GetBlock(handle);
   if (!block || block->type != kGrfMainBlock) return nullptr;
@@ -311,7 +248,6 @@ void ReleaseModels() {
   }
   gModelList.clear();
   gModelCache.clear();
-  gDecodedAhead.clear();
   gScratch = GeometryScratch();
   gOutsideClampRange = std::vector<uint8_t>();
 }

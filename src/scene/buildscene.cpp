@@ -1,10 +1,8 @@
 // The ".region" entries turned into scene objects by their class.
-#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/core.h"
 #include "location/location.h"
 #include "scene/scene.h"
 #include "ui/ui.h"
@@ -115,29 +113,18 @@ class MeshModels {
   }
 
   void ComputeBounds() {
-    std::vector<SceneObject*> objects;
-    objects.reserve(waiting_.size());
     for (Slot* slot : waitingSlots_) {
       for (uint32_t i = slot->lastWaiting; i != kNone; i = waiting_[i].previous) {
-        objects.push_back(waiting_[i].object);
+        waiting_[i].object->ComputeBounds();
       }
       slot->lastWaiting = kNone;
     }
     waitingSlots_.clear();
     waiting_.clear();
-    // Each object's bounds are its own: many objects are shared out over a few threads, in runs
-    // that keep the objects of one model together.
-    size_t runs = (objects.size() + kBoundsRun - 1) / kBoundsRun;
-    RunInParallel(runs, runs > 1 ? kBoundsThreads : 1, [&](size_t run) {
-      size_t end = std::min(objects.size(), (run + 1) * kBoundsRun);
-      for (size_t i = run * kBoundsRun; i < end; ++i) objects[i]->ComputeBounds();
-    });
   }
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
-  static constexpr size_t kBoundsRun = 2048;
-  static constexpr size_t kBoundsThreads = 8;
   class Slot {
    public:
     bool known = false;
@@ -251,15 +238,6 @@ void BuildFromRegion() {
   }
 
   uint32_t count = RegionEntryCount(*region);
-  // The models' geometry is decoded ahead on a few threads; the walk below builds them in its
-  // own order, with its own output, from what was decoded.
-  std::vector<uint32_t> handles(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    RegionEntry entry;
-    ReadRegionEntry(*region, i, entry);
-    handles[i] = entry.objectHandle;
-  }
-  DecodeAhead(handles);
   MeshModels meshModels(grf.blocks.size());
   for (uint32_t i = 0; i < count; ++i) {
     RegionEntry entry;
@@ -295,7 +273,6 @@ void BuildFromRegion() {
     }
   }
   meshModels.ComputeBounds();
-  ForgetDecoded();
 }
 
 }  // namespace

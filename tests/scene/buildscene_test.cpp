@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <sstream>
 
 #include "scene/level_fixture.h"
 
@@ -266,60 +265,6 @@ TEST_F(BuildSceneTest, ObjectsSharePlacementAndModel) {
   EXPECT_EQ(a.objectHandle, box);
   EXPECT_EQ(a.model, gSceneObjects[1]->model);
   EXPECT_EQ(gModelList.size(), 1u);
-}
-
-// Decoded ahead on several threads or one by one, a level of many models, some of them broken
-// and some shared, builds the same models in the same order, with the same output and boxes.
-TEST_F(BuildSceneTest, ModelsDecodedAheadAreBuiltAsOneByOne) {
-  std::vector<uint32_t> handles;
-  for (int m = 0; m < 120; ++m) {
-    std::string name = "model" + std::to_string(m);
-    if (m % 17 == 5) {
-      handles.push_back(level->AddMainBlock(name, 0, 0));  // no geometry: refused with a box
-    } else {
-      handles.push_back(level->AddObject2(name, QuadGeometry(1 + m % 7, m % 3), {}));
-    }
-  }
-  int32_t terrain = OfClass("CTerrainObj", {Property::Of("Height", 2)});
-  for (int i = 0; i < 400; ++i) {
-    uint32_t handle = handles[(i * 37) % handles.size()];
-    level->Place(handle, "o" + std::to_string(i), {float(i), float(i % 9), 1},
-                 i % 50 == 3 ? terrain : -1);
-  }
-  level->Finish();
-  std::string dumps[2], output[2];
-  std::vector<std::string> boxes[2];
-  for (int ahead = 0; ahead < 2; ++ahead) {
-    ResetScene();
-    ResetCounters();
-    platform.boxes.clear();
-    InstallArchive();
-    gDecodeAheadLeast = ahead ? 1 : SIZE_MAX;
-    testing::internal::CaptureStdout();
-    BuildScene();
-    output[ahead] = testing::internal::GetCapturedStdout();
-    gDecodeAheadLeast = 64;
-    boxes[ahead] = BoxTexts();
-    std::ostringstream dump;
-    for (const std::unique_ptr<ObjectModel>& model : gModelList) {
-      dump << model->name << " " << model->vertices.size() << " " << model->triangles.size();
-      for (const ObjectVertex& v : model->vertices) dump << " " << v.x << "," << v.y << "," << v.z;
-      for (const ObjectMaterial& material : model->materials) dump << " " << material.colour.x;
-      dump << "\n";
-    }
-    for (const SceneObject* object : gSceneObjects) {
-      dump << object->id << " " << object->name << " " << object->boundsMin.x << " "
-           << object->boundsMax.y << " " << object->bounds.radius << "\n";
-    }
-    for (const auto& [key, layer] : gTerrainLayers) dump << key << ":" << layer.size() << "\n";
-    dump << gVisibleTris.value << " " << gTotalTris.value << "\n";
-    dumps[ahead] = dump.str();
-  }
-  EXPECT_EQ(dumps[1], dumps[0]);
-  EXPECT_EQ(output[1], output[0]);
-  EXPECT_EQ(boxes[1], boxes[0]);
-  EXPECT_EQ(boxes[0].size(), 7u);  // each broken model once
-  EXPECT_GT(gModelList.size(), 100u);
 }
 
 // ---- Object geometry in the world -------------------------------------------------------------
