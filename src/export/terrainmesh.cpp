@@ -26,7 +26,7 @@ constexpr int kFoldPinGrowth = 3;
 // Tiles along each side of the full grid, and threads that simplify them.
 constexpr int kTileSide = 4;
 constexpr size_t kThreads = 8;
-// Below this many triangles per bucket side the point location of VerticalError gains nothing.
+// At most this many buckets along each side of the lattice that finds a point's triangle.
 constexpr int kMaxBuckets = 256;
 
 // Twice the signed area of (a, b, p) seen from above: positive when p lies to the left of a→b.
