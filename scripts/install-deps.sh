@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3
+  # the locale definitions a test builds a comma-decimal locale from, into a temporary folder
+  locales
   # fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
   # window, menus and dialogs

@@ -26,17 +26,7 @@ if $given; then
 fi
 
 cmake --build "$root/build" --target veldview veldview-inspect veldview-demo-level
-# The viewer takes the level's name from the text before the last '-' of each file's whole path
-# and warns when they differ; keep the demo out of folders whose names hold a '-'.
 demo="$root/build/demo"
-cleanup=
-if [[ "$demo" == *-* ]]; then
-  cleanup=$(mktemp -d)
-  demo="$cleanup/demo"
-fi
 "$root/build/veldview-demo-level" "$demo" >/dev/null
 # Its GRF and PID lie in data/ beside the SWP file, where the viewer finds them.
-status=0
-"$root/build/veldview" "$@" "$demo/demo-130.swp" || status=$?
-[[ -z "$cleanup" ]] || rm -rf "$cleanup"
-exit "$status"
+exec "$root/build/veldview" "$@" "$demo/demo-130.swp"

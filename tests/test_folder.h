@@ -4,5 +4,5 @@
 
 // Runs the tests (after InitGoogleTest) in a new temporary working folder and returns what
 // RUN_ALL_TESTS returned. The folder is removed when they pass and kept, its path printed, when
-// one fails. Its name holds no '-', which level paths treat specially.
+// one fails.
 int RunTestsInTemporaryFolder();

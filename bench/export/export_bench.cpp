@@ -14,7 +14,7 @@
 #include "../quiet_stdout.h"
 #include "demolevel.h"
 #include "export/export.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"

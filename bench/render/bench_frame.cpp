@@ -9,7 +9,7 @@
 
 #include "camera/camera.h"
 #include "demolevel.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

@@ -35,7 +35,7 @@
 #include "demolevel.h"
 #include "egl_context.h"
 #include "glsupport/glsupport.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/egl/eglplatform.h"
 #include "render/render.h"
 #include "scene/scene.h"

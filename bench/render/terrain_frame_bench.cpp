@@ -98,7 +98,7 @@ void BM_OneBakeWithShadows(benchmark::State& state) {
   for (auto _ : state) {
     gBakesThisFrame = 0;
     quad->needsBake = true;
-    quad->Bake();
+    Bake(*quad);
     glFinish();
   }
   MakeWindowCurrent();

@@ -6,7 +6,7 @@
 
 #include "formats/formats.h"
 #include "levelkit/levelkit.h"
-#include "render/render.h"
+#include "render/texels.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "../quiet_stdout.h"
 #include "core/core.h"
 #include "demolevel.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 

@@ -44,11 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> indices;
   for (int i = 0; i < recordCount && i < 8; ++i) {
     const TextureRecord& record = directory.records[i];
-    // Large valid sizes only cost time; sides out of range still reach the reader's refusal.
+    // Large valid sizes only cost time; sides out of range and textures mostly past the end of
+    // the SWP part still reach the reader's refusal.
     bool large = record.width > 0 && record.height > 0 && record.width <= kMaxTextureSide &&
-                 record.height <= kMaxTextureSide && record.width * record.height > (1 << 18);
+                 record.height <= kMaxTextureSide && record.width * record.height > (1 << 18) &&
+                 MostlyWithinSwp(record, swp.size());
     if (!large && directory.ReadTexelIndices(i, indices)) {
       Check(indices.size() == static_cast<size_t>(record.width) * record.height);
+      Check(MostlyWithinSwp(record, swp.size()));
     }
     const std::vector<PaletteEntry>* palette = directory.PaletteOf(record);
     if (palette && !palette->empty()) Check((*palette)[0].unused == (*palette)[0].unused);

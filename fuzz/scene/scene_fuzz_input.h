@@ -23,7 +23,7 @@
 #include "geometry/geometry.h"
 #include "levelkit/levelkit.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "scenekit/scenekit.h"
 
 constexpr uint8_t kFuzzHasMapping = 1;
@@ -134,10 +134,11 @@ inline PidBuilder LargeFuzzTextures() {
   return textures;
 }
 
-// Decoding a texture of kMaxTextureSide squared only costs time; the refusals are cheap.
+// Decoding a texture of kMaxTextureSide squared only costs time (a row pitch of 0 lets a short
+// SWP file hold one); the refusals of textures mostly past the end of the file are cheap.
 inline bool WorthDecoding(const TextureRecord& record) {
   uint64_t swpSize = 0;
-  if (!pid.SwpSize(swpSize) || record.swpOffset >= swpSize) return true;
+  if (!pid.SwpSize(swpSize) || !MostlyWithinSwp(record, swpSize)) return true;
   return int64_t{record.width} * record.height <= (1 << 18);
 }
 

@@ -33,7 +33,6 @@ std::string UsageText();
 // A level file named on the command line must be a regular file that can be read; otherwise
 // error says what it is ("PATH: No such file or directory", "PATH: is a directory", ...).
 bool CheckLevelFile(const std::string& path, std::string& error);
-constexpr const char* kVersionText = "veldview 0.0";
 
 extern RunOptions gRunOptions;
 
@@ -91,16 +90,7 @@ void SetPerspective();
 
 // ---- Window procedure -----------------------------------------------------------------------
 
-constexpr int kCmdFreezeUpdate = 40001;
-constexpr int kCmdExit = 40002;
-constexpr int kCmdDrawOutline = 40003;
-constexpr int kCmdFreezeFrustum = 40004;
-constexpr int kCmdFog = 40005;
-constexpr int kCmdShadows = 40006;
-
-// File > "Export Level…" and "Export Selected Object…": binary glTF through a save dialog.
-constexpr int kCmdExportLevel = 41200;
-constexpr int kCmdExportSelected = 41201;
+// The boxes of the export commands.
 constexpr const char* kExportLevelTitle = "Export Level";
 constexpr const char* kExportSelectedTitle = "Export Selected Object";
 
@@ -115,27 +105,94 @@ extern bool gHelpTimeout;      // the help panel still hides itself 6 s after th
 long long MainWndProc(WindowHandle window, unsigned message, unsigned long long wParam,
                       long long lParam);
 void SetFlyMode(bool on);
-// The export commands: asks for the file, writes it and says in a box where it went or why it
-// did not. False for any other command.
-bool ExportCommand(int command);
-// Their keys, Ctrl+E and Ctrl+Shift+E (the held modifiers from gKeys). False for other keys.
-bool ExportKey(int key);
-
-// Removes an object from the scene without destroying it: from gSceneObjects keeping the order,
-// else the first occurrence in the layers of gTerrainLayers in key order, by moving the layer's
-// last object into its place. False when it is in neither.
+// Removes an object from the scene: from gSceneObjects keeping the order, else the first
+// occurrence in the layers of gTerrainLayers in key order, by moving the layer's last object into
+// its place. The object goes to gRemovedObjects, which frees it with the level. False when it is
+// in neither.
 bool RemoveFromScene(SceneObject* object);
 // Selects every object whose id is names[0] (the last match stays selected) with triangle
 // names[1].
 void SelectPickedObject(const unsigned names[2]);
 
-// The View menu's commands (ids 41100 to 41199). False for any other command.
-bool ViewCommand(int command);
 // Everything hidden through the View menu shown again and the windows about the level's
 // textures closed (before the scene is released).
 void ShowAllViews();
 // Shows the terrain again and forgets what else is hidden (tests).
 void ResetViewCommands();
+
+// ---- Commands -------------------------------------------------------------------------------
+
+// The ids of the commands; their menus, labels and keys are in the command table (commands.cpp).
+constexpr int kCmdFreezeUpdate = 40001;
+constexpr int kCmdExit = 40002;
+constexpr int kCmdDrawOutline = 40003;
+constexpr int kCmdFreezeFrustum = 40004;
+constexpr int kCmdFog = 40005;
+constexpr int kCmdShadows = 40006;
+constexpr int kCmdOpenLevel = 41000;
+constexpr int kCmdSaveScreenshot = 41001;
+constexpr int kCmdCopyCamera = 41002;
+constexpr int kCmdRecentLevel = 41010;  // + 0 … 7, newest first
+constexpr int kCmdSaveView = 41020;     // + 0 … 8: view 1 … 9
+constexpr int kCmdRecallView = 41030;   // + 0 … 8: view 1 … 9
+constexpr int kCmdExportLevel = 41200;
+constexpr int kCmdExportSelected = 41201;
+// The View menu's (41100 to 41199) are in views/menu.h.
+
+// One entry of the command table: a command, or a family of count commands from id (Recent
+// Levels, the saved views, the show/hide items), or a separator. Its place in the table is its
+// place in its menu.
+class Command {
+ public:
+  int id = 0;
+  int count = 1;
+  MenuItem::Kind kind = MenuItem::kCommand;
+  const char* menu = "";        // the path of its menu, e.g. "&Options/&Terrain"
+  const char* label = "";       // with its & mnemonic; "%d" is the number in the family, from 1
+  const char* shortcut = "";    // e.g. "Ctrl+Shift+E", "Shift+F%d"; empty: none
+  bool* check = nullptr;        // the flag its check mark starts from (null: no check mark)
+  bool (*enabled)() = nullptr;  // null: always enabled
+  void (*run)(int command) = nullptr;  // the handler, given the command's id
+};
+
+// The menu bar of the main window: the table in order, a family of commands one item each.
+std::vector<MenuItem> MenuOfCommands();
+// Runs the handler of the command whose id this is (the menu's command message); false when no
+// entry has it or the command is disabled.
+bool RunCommand(int command);
+// Runs the command whose shortcut is key with the modifiers held now (gKeys); false when key is
+// no command's shortcut.
+bool RunShortcut(int key);
+
+// A shortcut's key (a virtual-key code) and modifiers.
+class Shortcut {
+ public:
+  int key = 0;
+  bool control = false, shift = false, alt = false;
+};
+// "Ctrl+Shift+E", "F12", "Alt+F4": letters, digits and F1 to F12 after the modifiers. False for
+// any other text.
+bool ParseShortcut(const std::string& text, Shortcut& shortcut);
+
+// The handlers of the table.
+void ToggleCommand(int command);  // flips the entry's flag and sets its check mark to it
+void ExitCommand(int command);
+// The export commands: asks for the file, writes it and says in a box where it went or why it
+// did not.
+void ExportCommand(int command);
+void OpenLevelCommand(int command);
+void OpenRecentLevelCommand(int command);
+void SaveScreenshotCommand(int command);
+void CopyCameraCommand(int command);
+void SaveViewCommand(int command);
+void RecallViewCommand(int command);
+// The View menu's commands.
+void StatisticsCommand(int command);
+void TexturesCommand(int command);
+void ShowSkyCommand(int command);
+void ShowTerrainCommand(int command);
+void ShowClassCommand(int command);
+void ShowLayerCommand(int command);
 
 // Start values of the program's own state (tests).
 void ResetAppState();
@@ -144,20 +201,8 @@ void ResetAppState();
 
 constexpr const char* kWindowTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 
-constexpr int kCmdOpenLevel = 41000;       // File > Open Level… (Ctrl+O)
-constexpr int kCmdSaveScreenshot = 41001;  // File > Save Screenshot (F12)
-constexpr int kCmdCopyCamera = 41002;      // View > Copy Camera (Ctrl+C)
-constexpr int kCmdRecentLevel = 41010;     // + 0 … 7: File > Recent Levels, newest first
-constexpr int kCmdSaveView = 41020;        // + 0 … 8: save view 1 … 9 (Shift+F1 … F9)
-constexpr int kCmdRecallView = 41030;      // + 0 … 8: go to view 1 … 9 (F1 … F9)
 constexpr int kRecentLevelCount = 8;
 constexpr int kSavedViewCount = 9;
-
-extern bool gLevelLoaded;  // the last InitModels ran to the end
-
-// The commands above, from the menu or their keys; false for any other command or key.
-bool ViewerCommand(int command);
-bool ViewerKey(int key);
 
 // Releases the level and loads the one of swpPath: the location sequence for its other two
 // files, KillModels, InitModels, the camera at its player start. A cancelled location keeps the
@@ -167,7 +212,7 @@ bool OpenLevel(const std::string& swpPath);
 void OpenDroppedFile();
 // The title with the level's name after it.
 void ShowLevelTitle();
-// SWP paths of File > Recent Levels, newest first, from the viewer's settings.
+// SWP paths of the recent levels, newest first, from the viewer's settings.
 std::vector<std::string> RecentLevels();
 void AddRecentLevel(const std::string& swpPath);
 void RefreshRecentLevelsMenu();

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "formats/formats.h"
 #include "location/location.h"
 
 namespace {
@@ -124,16 +123,8 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, st
 bool CheckLevelFile(const std::string& path, std::string& error) {
   // The level's files are found ignoring letter case; so is this one.
   if (FileExists(path)) return true;
-  const std::string resolved = ResolvePath(path);
-  struct stat info {};
-  if (stat(resolved.c_str(), &info) != 0) {
-    error = path + ": " + std::strerror(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    error = path + ": is a directory";
-  } else if (!S_ISREG(info.st_mode)) {
-    error = path + ": is not a regular file";
-  } else {
-    error = path + ": cannot be read";
-  }
+  std::string reason;
+  if (IsReadableRegularFile(ResolvePath(path), reason)) reason = "cannot be read";
+  error = path + ": " + reason;
   return false;
 }

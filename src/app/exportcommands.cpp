@@ -1,11 +1,11 @@
-// The export commands of the File menu: the same export as veldview-inspect export.
+// The export commands: the same export as veldview-inspect export.
 #include <string>
 
 #include "app/app.h"
 #include "export/export.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/render.h"
-#include "scene/scene.h"
+#include "views/showhide.h"
 
 namespace {
 
@@ -38,25 +38,30 @@ std::string WrittenText(const std::string& path, const ExportReport& report) {
 
 }  // namespace
 
-bool ExportCommand(int command) {
-  if (command != kCmdExportLevel && command != kCmdExportSelected) return false;
+void ExportCommand(int command) {
   const bool selected = command == kCmdExportSelected;
   const char* title = selected ? kExportSelectedTitle : kExportLevelTitle;
+  if (!gLevelLoaded) {
+    ThePlatform().MessageBox("There is nothing to export: no level is loaded.", title,
+                             kBoxOk | kBoxIconInformation | kBoxOwnedByMainWindow);
+    return;
+  }
   ExportOptions options;
+  options.terrain = !gHidden.terrainHidden;  // as hidden classes and layers, it is left out
   std::string fileName = FileNamePart(gLevelName);
   if (selected) {
     if (!gSelected) {
       ThePlatform().MessageBox(
           "No object is selected. Press Esc for the selection mode and click an object first.",
           title, kBoxOk | kBoxIconInformation | kBoxOwnedByMainWindow);
-      return true;
+      return;
     }
     options.objectIds.push_back(gSelected->id);
     fileName += "-" + FileNamePart(gSelected->name);
   }
   std::string path = ThePlatform().ChooseSaveFile("", fileName + ".glb", title, kFilterDescription,
                                                   kFilterPattern);
-  if (path.empty()) return true;
+  if (path.empty()) return;
   ExportReport report;
   if (ExportGltf(path, options, report)) {
     ThePlatform().MessageBox(WrittenText(path, report), title,
@@ -65,10 +70,4 @@ bool ExportCommand(int command) {
     ThePlatform().MessageBox("Nothing was written to " + path + ":\n" + report.error, title,
                              kBoxOk | kBoxIconStop | kBoxOwnedByMainWindow);
   }
-  return true;
-}
-
-bool ExportKey(int key) {
-  if (key != 'E' || !gKeys[kVkControl] || gKeys[kVkMenu]) return false;
-  return ExportCommand(gKeys[kVkShift] ? kCmdExportSelected : kCmdExportLevel);
 }

@@ -1,19 +1,11 @@
-// Levels opened from the running window: File > Open Level…, File > Recent Levels, dropped files;
-// and the keys and menu commands of the viewer's own features.
-#include <GL/gl.h>
-
+// Levels opened from the running window: the open and recent-levels commands, dropped files.
 #include <algorithm>
 #include <filesystem>
 
 #include "app/app.h"
-#include "camera/camera.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/render.h"
-#include "scene/scene.h"
-#include "terrain/terrain.h"
 #include "ui/ui.h"
-
-bool gLevelLoaded = false;
 
 namespace {
 
@@ -41,18 +33,12 @@ std::string RecentLabel(int index, const std::string& swpPath) {
   return label;
 }
 
-// The level, its model display lists and textures, the sky, the terrain and the selection go;
-// the scene's start values come back.
+// The selection and the level go (ReleaseLevel); the hidden objects first go back to the level.
 void UnloadLevel() {
   gSelected = nullptr;
   gSelectedTri = 0;
   ShowAllViews();
-  KillModels();
-  if (gSkyTexture && gSkyTexture->glName != 0) glDeleteTextures(1, &gSkyTexture->glName);
-  ResetScene();
-  delete gTerrainRoot;
-  gTerrainRoot = nullptr;
-  gCameraPitch = 0;
+  ReleaseLevel();
 }
 
 void ChooseAndOpenLevel() {
@@ -86,24 +72,11 @@ void ForgetHeldKeys() {
   std::fill(std::begin(gKeys), std::end(gKeys), false);
 }
 
-bool InRange(int value, int first, int count) {
-  return value >= first && value < first + count;
-}
-
 }  // namespace
 
 bool OpenLevel(const std::string& swpPath) {
   LogMessage("\n\n    Open Level\n    ==========\nOpening '%s'", swpPath.c_str());
-  const std::string levelName = gLevelName, grfPath = gGrfPath, pidPath = gPidPath, swp = gSwpPath,
-                    given = gCommandLineSwp;
-  gCommandLineSwp = swpPath;
-  const bool located = SelectLevelFiles();
-  gCommandLineSwp = given;
-  if (!located) {
-    gLevelName = levelName;
-    gGrfPath = grfPath;
-    gPidPath = pidPath;
-    gSwpPath = swp;
+  if (!LocateLevel(swpPath)) {
     ShowStatus("Opening cancelled: " + swpPath);
     return false;
   }
@@ -119,9 +92,10 @@ bool OpenLevel(const std::string& swpPath) {
   return gLevelLoaded;
 }
 
+// A level that did not load is not named: the window shows nothing of it.
 void ShowLevelTitle() {
   std::string title = kWindowTitle;
-  if (!gLevelName.empty()) title += " - " + gLevelName;
+  if (gLevelLoaded && !gLevelName.empty()) title += " - " + gLevelName;
   ThePlatform().SetWindowTitle(g_hWnd, title);
 }
 
@@ -155,38 +129,14 @@ void RefreshRecentLevelsMenu() {
   ThePlatform().SetRecentLevelsMenu(g_hWnd, labels, kCmdRecentLevel);
 }
 
-bool ViewerCommand(int command) {
-  if (command == kCmdOpenLevel) {
-    ChooseAndOpenLevel();
-    ForgetHeldKeys();
-  } else if (command == kCmdSaveScreenshot) {
-    gScreenshotPending = true;
-  } else if (command == kCmdCopyCamera) {
-    const std::string option = CameraOption();
-    ThePlatform().SetClipboardText(option);
-    ShowStatus("Copied: " + option);
-  } else if (InRange(command, kCmdRecentLevel, kRecentLevelCount)) {
-    OpenRecentLevel(command - kCmdRecentLevel);
-    ForgetHeldKeys();
-  } else if (InRange(command, kCmdSaveView, kSavedViewCount)) {
-    SaveView(command - kCmdSaveView + 1);
-  } else if (InRange(command, kCmdRecallView, kSavedViewCount)) {
-    RecallView(command - kCmdRecallView + 1);
-  } else {
-    return false;
-  }
-  return true;
+void OpenLevelCommand(int) {
+  ChooseAndOpenLevel();
+  ForgetHeldKeys();
 }
 
-bool ViewerKey(int key) {
-  const bool control = gKeys[kVkControl], shift = gKeys[kVkShift], alt = gKeys[kVkMenu];
-  if (control && !alt && key == 'O') return ViewerCommand(kCmdOpenLevel);
-  if (control && !alt && key == 'C') return ViewerCommand(kCmdCopyCamera);
-  if (alt || control) return false;
-  if (key == kVkF12) return ViewerCommand(kCmdSaveScreenshot);
-  if (InRange(key, kVkF1, kSavedViewCount))
-    return ViewerCommand((shift ? kCmdSaveView : kCmdRecallView) + key - kVkF1);
-  return false;
+void OpenRecentLevelCommand(int command) {
+  OpenRecentLevel(command - kCmdRecentLevel);
+  ForgetHeldKeys();
 }
 
 void OpenDroppedFile() {

@@ -2,13 +2,16 @@
 #include <QApplication>
 #include <QtGlobal>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/app.h"
 #include "camera/camera.h"
+#include "core/core.h"
 #include "glsupport/glsupport.h"
 #include "platform/qt/qtplatform.h"
+#include "views/menu.h"
 
 namespace {
 
@@ -35,6 +38,19 @@ void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context,
   }
   std::fprintf(stderr, "veldview: the display could not be opened (%s)\nveldview: %s\n",
                HasEnvironment("DISPLAY") ? std::getenv("DISPLAY") : "", kNoDisplay);
+  std::_Exit(1);
+}
+
+// Set while the program runs on its display. When the display goes away, Xlib and Qt end the
+// program with exit(); the static objects' destructors would then call into Qt after its
+// thread storage is gone. Such an exit ends here, before them.
+bool gOnDisplay = false;
+
+void EndAfterLostDisplay() {
+  if (!gOnDisplay) return;
+  LogMessage("\n *** The connection to the display was lost ***");
+  std::fprintf(stderr, "veldview: the connection to the display was lost\n");
+  std::fflush(stdout);
   std::_Exit(1);
 }
 
@@ -67,7 +83,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.showVersion) {
-    std::puts(kVersionText);
+    std::printf("veldview %s\n", kVersionNumber);
     return 0;
   }
   if (!options.screenshotPath.empty() && !CanWriteImageFormat(options.screenshotPath)) {
@@ -96,6 +112,9 @@ int main(int argc, char** argv) {
   gQtMessages = qInstallMessageHandler(ExitOnPlatformFailure);
   QApplication application(qtArgc, argv);
   qInstallMessageHandler(gQtMessages);
+  // Qt set the C library's locale from the environment; numbers in files, logs, options and on
+  // the clipboard keep their '.' (menus and dialogs stay in the user's language).
+  std::setlocale(LC_NUMERIC, "C");
   // The desktop finds the installed entry, and with it the icon, by this name.
   QGuiApplication::setDesktopFileName("veldview");
   QtPlatform platform;
@@ -105,7 +124,10 @@ int main(int argc, char** argv) {
   SetViewWindowHost(&platform);
   gRunOptions = options;
 
+  std::atexit(EndAfterLostDisplay);
+  gOnDisplay = true;
   int exitCode = WinMain();
+  gOnDisplay = false;
   // Its Qt objects must go while the application exists.
   gPBuffer.Destroy();
 

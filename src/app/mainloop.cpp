@@ -8,7 +8,7 @@
 #include "camera/camera.h"
 #include "core/core.h"
 #include "glsupport/glsupport.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -90,8 +90,7 @@ void KeepHeapBetweenFrames() {
 
 int WinMain() {
   OpenLogFile("debuglog.txt");
-  gCommandLineSwp = gRunOptions.levelSwp;
-  if (!SelectLevelFiles()) {
+  if (!LocateLevel(gRunOptions.levelSwp)) {
     CloseLogFile();
     // A scripted run cannot answer the dialogs: without the level's files it failed.
     if (gRunOptions.frames <= 0) return 0;

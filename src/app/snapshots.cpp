@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "camera/camera.h"
 #include "core/core.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "ui/ui.h"
 
 bool gScreenshotPending = false;
@@ -156,4 +156,22 @@ bool RecallView(int slot) {
 std::string CameraOption() {
   return "--camera " + FloatText(gCameraPos.x) + "," + FloatText(gCameraPos.y) + "," +
          FloatText(gCameraPos.z) + "," + FloatText(gCameraYaw) + "," + FloatText(gCameraPitch);
+}
+
+void SaveScreenshotCommand(int) {
+  gScreenshotPending = true;
+}
+
+void CopyCameraCommand(int) {
+  const std::string option = CameraOption();
+  ThePlatform().SetClipboardText(option);
+  ShowStatus("Copied: " + option);
+}
+
+void SaveViewCommand(int command) {
+  SaveView(command - kCmdSaveView + 1);
+}
+
+void RecallViewCommand(int command) {
+  RecallView(command - kCmdRecallView + 1);
 }

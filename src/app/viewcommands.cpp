@@ -3,7 +3,9 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "views/views.h"
+#include "views/menu.h"
+#include "views/showhide.h"
+#include "views/statistics.h"
 
 namespace {
 
@@ -21,23 +23,6 @@ void SetTerrainShown(bool shown) {
   }
 }
 
-void ToggleClass(int command) {
-  const std::string className = kObjectClasses[command - kCmdShowClassFirst];
-  const bool shown = !IsClassShown(className);
-  SetClassShown(className, shown);
-  if (gSelected && IsHidden(gSelected)) gSelected = nullptr;
-  ThePlatform().CheckMenuItem(g_hWnd, command, shown);
-}
-
-void ToggleLayer(int command) {
-  const std::vector<int32_t> keys = TerrainLayerKeys();
-  const size_t index = static_cast<size_t>(command - kCmdShowLayerFirst);
-  if (index >= keys.size()) return;
-  const bool shown = !IsTerrainLayerShown(keys[index]);
-  SetTerrainLayerShown(keys[index], shown);
-  ThePlatform().CheckMenuItem(g_hWnd, command, shown);
-}
-
 // A window to use with the mouse: the pointer is freed from mouse look.
 void FreeThePointer() {
   if (gFlyMode) SetFlyMode(false);
@@ -45,29 +30,42 @@ void FreeThePointer() {
 
 }  // namespace
 
-bool ViewCommand(int command) {
-  ViewWindowHost* host = TheViewWindowHost();
-  if (command == kCmdStatistics) {
-    StatisticsOpened();
-    FreeThePointer();
-    if (host) host->OpenStatisticsWindow();
-  } else if (command == kCmdTextures) {
-    FreeThePointer();
-    if (host) host->OpenTextureBrowser();
-  } else if (command == kCmdShowSky) {
-    SetSkyShown(gHidden.skyHidden);
-    ThePlatform().CheckMenuItem(g_hWnd, command, !gHidden.skyHidden);
-  } else if (command == kCmdShowTerrain) {
-    SetTerrainShown(gHidden.terrainHidden);
-    ThePlatform().CheckMenuItem(g_hWnd, command, !gHidden.terrainHidden);
-  } else if (command >= kCmdShowClassFirst && command < kCmdShowClassFirst + kObjectClassCount) {
-    ToggleClass(command);
-  } else if (command >= kCmdShowLayerFirst && command < kCmdShowLayerFirst + kMaxLayerEntries) {
-    ToggleLayer(command);
-  } else {
-    return false;
-  }
-  return true;
+void StatisticsCommand(int) {
+  StatisticsOpened();
+  FreeThePointer();
+  if (ViewWindowHost* host = TheViewWindowHost()) host->OpenStatisticsWindow();
+}
+
+void TexturesCommand(int) {
+  FreeThePointer();
+  if (ViewWindowHost* host = TheViewWindowHost()) host->OpenTextureBrowser();
+}
+
+void ShowSkyCommand(int command) {
+  SetSkyShown(gHidden.skyHidden);
+  ThePlatform().CheckMenuItem(g_hWnd, command, !gHidden.skyHidden);
+}
+
+void ShowTerrainCommand(int command) {
+  SetTerrainShown(gHidden.terrainHidden);
+  ThePlatform().CheckMenuItem(g_hWnd, command, !gHidden.terrainHidden);
+}
+
+void ShowClassCommand(int command) {
+  const std::string className = kObjectClasses[command - kCmdShowClassFirst];
+  const bool shown = !IsClassShown(className);
+  SetClassShown(className, shown);
+  if (gSelected && IsHidden(gSelected)) gSelected = nullptr;
+  ThePlatform().CheckMenuItem(g_hWnd, command, shown);
+}
+
+void ShowLayerCommand(int command) {
+  const std::vector<int32_t> keys = TerrainLayerKeys();
+  const size_t index = static_cast<size_t>(command - kCmdShowLayerFirst);
+  if (index >= keys.size()) return;
+  const bool shown = !IsTerrainLayerShown(keys[index]);
+  SetTerrainLayerShown(keys[index], shown);
+  ThePlatform().CheckMenuItem(g_hWnd, command, shown);
 }
 
 void ShowAllViews() {

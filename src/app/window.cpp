@@ -4,8 +4,8 @@
 #include "app/app.h"
 #include "camera/camera.h"
 #include "glsupport/glsupport.h"
+#include "level/level.h"
 #include "render/render.h"
-#include "scene/scene.h"
 #include "terrain/terrain_gl.h"
 #include "ui/ui.h"
 
@@ -47,7 +47,7 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
   Platform& platform = ThePlatform();
   gFullscreen = fullscreen;
 
-  if (!platform.RegisterWindowClass()) {
+  if (!platform.RegisterWindowClass(MenuOfCommands())) {
     platform.MessageBox("Failed To Register The Window Class.", "ERROR", kErrorBox);
     return false;
   }
@@ -105,7 +105,7 @@ bool InitGL() {
 
   CreateFrustums();
   BuildFont();
-  InitGLExtensions();
+  gTerrainEnabled = InitGLExtensions();
   gTerrainDrawHook = DrawTerrain;  // draws nothing while the terrain is off
   gLevelLoaded = InitModels();
   return true;

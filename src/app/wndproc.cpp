@@ -28,11 +28,6 @@ void CentreCursor() {
   ThePlatform().SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
-void ToggleMenuOption(bool& option, int command) {
-  option = !option;
-  ThePlatform().CheckMenuItem(g_hWnd, command, option);
-}
-
 void DeleteSelected() {
   if (!gSelected) return;
   RemoveFromScene(gSelected);
@@ -60,7 +55,7 @@ void KeyCommand(unsigned long long key) {
       gShowHelp = !gShowHelp;
       break;
     case 'L':
-      // The "Shadows" check mark is left alone, so it can disagree with gShadows.
+      // The check mark of kCmdShadows is left alone, so it can disagree with gShadows.
       gLighting = !gLighting;
       gShadows = !gShadows;
       break;
@@ -71,38 +66,6 @@ void KeyCommand(unsigned long long key) {
       RebuildHeights(gCameraPos);  // does nothing while the terrain is off
       break;
     default:
-      if (!ViewerKey(static_cast<int>(key))) ExportKey(static_cast<int>(key));
-      break;
-  }
-}
-
-void MenuCommand(int command) {
-  switch (command) {
-    case kCmdFreezeUpdate:
-      ToggleMenuOption(gFreezeUpdate, command);
-      break;
-    case kCmdExit:
-      // Ends the program as closing the window does: the loop ends, then KillGLWindow.
-      ThePlatform().PostQuitMessage(0);
-      break;
-    case kCmdDrawOutline:
-      ToggleMenuOption(gDrawOutline, command);
-      break;
-    case kCmdFreezeFrustum:
-      ToggleMenuOption(gFreezeFrustum, command);
-      break;
-    case kCmdFog:
-      ToggleMenuOption(gFog, command);
-      break;
-    case kCmdShadows:
-      ToggleMenuOption(gShadows, command);
-      break;
-    case kCmdExportLevel:
-    case kCmdExportSelected:
-      ExportCommand(command);
-      break;
-    default:
-      if (!ViewerCommand(command)) ViewCommand(command);
       break;
   }
 }
@@ -173,14 +136,15 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
     case kWmKeyDown:
       if (wParam < 256) {
         gKeys[wParam] = true;
-        KeyCommand(wParam);
+        // A command's shortcut runs the command instead of the key's own.
+        if (!RunShortcut(static_cast<int>(wParam))) KeyCommand(wParam);
       }
       return 0;
     case kWmKeyUp:
       if (wParam < 256) gKeys[wParam] = false;
       return 0;
     case kWmCommand:
-      MenuCommand(LowWord(wParam));
+      RunCommand(LowWord(wParam));
       return DefaultWindowProc();
     case kWmSysCommand:
       if ((wParam & 0xFFF0) == kScScreenSave || (wParam & 0xFFF0) == kScMonitorPower) return 0;
@@ -199,10 +163,16 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
   }
 }
 
+void ExitCommand(int) {
+  // Ends the program as closing the window does: the loop ends, then KillGLWindow.
+  ThePlatform().PostQuitMessage(0);
+}
+
 bool RemoveFromScene(SceneObject* object) {
   auto found = std::find(gSceneObjects.begin(), gSceneObjects.end(), object);
   if (found != gSceneObjects.end()) {
     gSceneObjects.erase(found);
+    gRemovedObjects.push_back(object);
     return true;
   }
   for (auto& [key, layer] : gTerrainLayers) {
@@ -210,6 +180,7 @@ bool RemoveFromScene(SceneObject* object) {
     if (inLayer == layer.end()) continue;
     *inLayer = layer.back();
     layer.pop_back();
+    gRemovedObjects.push_back(object);
     return true;
   }
   return false;

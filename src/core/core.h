@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The version the programs show (--version): the project's, as CMakeLists.txt gives it.
+constexpr const char* kVersionNumber = "0.0";
+
 // Seconds since the first call (which returns 0), on a monotonic clock.
 double TimeNow();
 // Seconds since the previous call (the first call returns 0).

@@ -13,17 +13,18 @@
 #include <exception>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #include "camera/camera.h"
 #include "export/export.h"
+#include "export/handles.h"
 #include "export/internal.h"
 #include "formats/formats.h"
 #include "geometry/geometry.h"
 #include "image/image.h"
-#include "location/location.h"
-#include "render/render.h"
-#include "scene/scene.h"
+#include "level/level.h"
+#include "render/texels.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -453,11 +454,6 @@ int GltfBuilder::MeshOf(const ObjectModel& model, const DrawStyle& style) {
   return index;
 }
 
-std::string ClassOf(const SceneObject& object) {
-  if (object.propertiesIndex < 0) return "CInstance";
-  return gValueTable.GetString(object.propertiesIndex, "Class");
-}
-
 tinygltf::Value Handle(uint32_t handle) {
   if (handle <= INT32_MAX) return tinygltf::Value(static_cast<int>(handle));
   return tinygltf::Value(static_cast<double>(handle));
@@ -490,7 +486,7 @@ void GltfBuilder::AddObject(const SceneObject& object, int parent, const DrawSty
   node.extras = tinygltf::Value(tinygltf::Value::Object());
   tinygltf::Value::Object& extras = node.extras.Get<tinygltf::Value::Object>();
   extras.emplace("id", object.id);
-  extras.emplace("class", Utf8(ClassOf(object)));
+  extras.emplace("class", Utf8(ObjectClass(object)));
   extras.emplace("handle", Handle(object.objectHandle));
   if (object.alwaysFace) extras.emplace("always_face", true);
   ++report_.objects;
@@ -641,7 +637,7 @@ bool GltfBuilder::AddChosenObjects(int root) {
       }
     }
     if (!found) {
-      report_.error = "no object with id " + std::to_string(id) + " in the scene";
+      report_.error = "no object with id " + std::to_string(id) + " in the level";
       return false;
     }
     DrawStyle style;
@@ -755,9 +751,14 @@ bool ExportGltf(const std::string& path, const ExportOptions& options, ExportRep
   }
   bool written = false;
   try {
-    std::ofstream file(temporary.Name(), std::ios::binary | std::ios::trunc);
+    std::ostringstream glb;
     tinygltf::TinyGLTF writer;
-    written = file && writer.WriteGltfSceneToStream(&builder.Model(), file, false, true);
+    written = writer.WriteGltfSceneToStream(&builder.Model(), glb, false, true);
+    std::string bytes = glb.str();
+    written = written && WriteHandlesAsIntegers(bytes);
+    std::ofstream file(temporary.Name(), std::ios::binary | std::ios::trunc);
+    written =
+        written && file && file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
     written = written && !file.fail();
   } catch (const std::exception& e) {

@@ -6,24 +6,66 @@
 #include <cerrno>
 #include <cstring>
 
+#include "formats/formats.h"
 #include "formats/internal.h"
+
+namespace {
+
+// The file at path opened without blocking (a named pipe returns at once), and its mode; -1 with
+// reason set when it cannot be opened.
+int OpenWithoutBlocking(const char* path, struct stat& info, std::string& reason) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  if (fstat(fd, &info) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+const char* NotRegularFileText(unsigned mode) {
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISFIFO(mode)) return "is a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+  if (S_ISSOCK(mode)) return "is a socket";
+  return "is not a regular file";
+}
+
+bool IsReadableRegularFile(const std::string& path, std::string& reason) {
+  if (path.empty()) {
+    reason = "no file name";
+    return false;
+  }
+  struct stat info {};
+  int fd = OpenWithoutBlocking(path.c_str(), info, reason);
+  if (fd < 0) return false;
+  close(fd);
+  if (S_ISREG(info.st_mode)) return true;
+  reason = NotRegularFileText(info.st_mode);
+  return false;
+}
 
 FILE* OpenRegularFile(const char* path, std::string& reason) {
   if (!path || !*path) {
     reason = "no file name";
     return nullptr;
   }
-  // Non-blocking, so that opening a named pipe returns at once; fstat then refuses it.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Non-blocking, so that opening a named pipe returns at once; its mode then refuses it.
+  struct stat info {};
+  int fd = OpenWithoutBlocking(path, info, reason);
   if (fd < 0) {
-    reason = FormatText("cannot open the file: %s", std::strerror(errno));
+    reason = "cannot open the file: " + reason;
     return nullptr;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    bool directory = S_ISDIR(info.st_mode);
+  if (!S_ISREG(info.st_mode)) {
     close(fd);
-    reason = directory ? "is a directory" : "is not a regular file";
+    reason = NotRegularFileText(info.st_mode);
     return nullptr;
   }
   int flags = fcntl(fd, F_GETFL);

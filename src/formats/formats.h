@@ -136,11 +136,14 @@ class GrfBlock {
   void Rename(const char* newName);
   // Replaces the block's bytes with a copy (the editing side; writers and tests).
   void SetData(const uint8_t* bytes, uint32_t count);
+  // The block's bytes to change in place (the editing side): a copy of its own is made on the
+  // first call, and again when a copy of the block shares it. Null for a block without data.
+  uint8_t* MutableData();
   ByteReader Reader() const { return ByteReader(data, size); }
 
  private:
   friend class GrfFile;
-  std::shared_ptr<const std::vector<uint8_t>> ownData_;  // bytes given with SetData
+  std::shared_ptr<std::vector<uint8_t>> ownData_;  // bytes of its own (SetData, MutableData)
 };
 
 class GrfSymbol {
@@ -219,6 +222,13 @@ class LzFileReader {
   std::string openError;  // why the last Open failed
 };
 
+// What a file of this stat mode is, when it is not a regular file: "is a directory", "is a named
+// pipe", "is a device", "is a socket".
+const char* NotRegularFileText(unsigned mode);
+// Whether path is a regular file that may be opened for reading, found without blocking on a
+// named pipe; otherwise reason says why ("No such file or directory", "is a named pipe", ...).
+bool IsReadableRegularFile(const std::string& path, std::string& reason);
+
 // ---- PID texture directory and SWP texel store ----------------------------------------------
 
 class TextureRecord {
@@ -248,6 +258,15 @@ constexpr int kMaxTextureSide = 4096;
 // The offset just past the last texel byte of a record in the SWP file; 0 for a record that
 // reads no texels (a depth other than 8 and 16, a side out of range).
 uint64_t SwpEndOf(const TextureRecord& record);
+
+// How many texels of a record (of 8 or 16 bits) lie whole within the first swpSize bytes of the
+// SWP file; 0 for a record that reads no texels.
+uint64_t SwpTexelsWithin(const TextureRecord& record, uint64_t swpSize);
+// Whether at least half the texels of a record of 8 or 16 bits lie within the SWP file. Less
+// would be mostly made-up zeros at the full size's cost (a few bytes of file could claim a
+// texture of 64 MB), so such a record is not decoded. Records of other depths read no texels
+// and pass.
+bool MostlyWithinSwp(const TextureRecord& record, uint64_t swpSize);
 
 // The palette index of a 16-bit texel: its top six bits.
 inline uint8_t TexelIndex16(uint16_t texel) {
@@ -286,7 +305,7 @@ class PidFile {
   // The palette index of every texel of a record, row 0 first (width x height bytes). Rows or
   // parts of rows past the end of the SWP file, and depths other than 8 and 16, give index 0.
   // False for a bad record index, a side below 0 or above kMaxTextureSide, no SWP file, or a
-  // first texel that lies past the end of the SWP file (nothing of the texture is there).
+  // record of which less than half the texels lie within the SWP file (MostlyWithinSwp).
   bool ReadTexelIndices(int recordIndex, std::vector<uint8_t>& indices) const;
 
  private:

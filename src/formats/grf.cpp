@@ -136,6 +136,12 @@ void GrfBlock::Rename(const char* newName) {
   }
 }
 
+uint8_t* GrfBlock::MutableData() {
+  if (size == 0) return nullptr;
+  if (!ownData_ || ownData_.use_count() > 1 || ownData_->data() != data) SetData(data, size);
+  return ownData_->data();
+}
+
 void GrfBlock::SetData(const uint8_t* bytes, uint32_t count) {
   auto copy = std::make_shared<std::vector<uint8_t>>();
   if (count) copy->assign(bytes, bytes + count);
@@ -272,23 +278,25 @@ bool GrfFile::SaveToMemory(std::vector<uint8_t>& out) {
   for (const GrfSymbol& symbol : symbols) total += kSymbolHeaderSize + symbol.text.size() + 1;
   if (total > UINT32_MAX) return false;
 
-  out.assign(total, 0);
-  size_t at = kHeaderSize + kDirectoryEntrySize * blocks.size();
+  // Appended rather than zeroed and overwritten: one pass over the bytes, not two.
+  out.clear();
+  out.reserve(total);
+  out.resize(kHeaderSize + kDirectoryEntrySize * blocks.size());
   for (GrfBlock& block : blocks) {
-    block.fileOffset = static_cast<uint32_t>(at);
-    if (block.size) std::memcpy(out.data() + at, block.data, block.size);
-    at += block.size;
+    block.fileOffset = static_cast<uint32_t>(out.size());
+    if (block.size) out.insert(out.end(), block.data, block.data + block.size);
   }
   for (const GrfSymbol& symbol : symbols) {
     uint32_t length = static_cast<uint32_t>(symbol.text.size() + 1);
+    size_t at = out.size();
+    out.resize(at + kSymbolHeaderSize);
     PutU32(out, at, symbol.handle);
     PutU32(out, at + 4, length);
     PutU32(out, at + 8, symbol.useCount);
-    std::memcpy(out.data() + at + kSymbolHeaderSize, symbol.text.c_str(), length);
-    at += kSymbolHeaderSize + length;
+    out.insert(out.end(), symbol.text.c_str(), symbol.text.c_str() + length);
   }
 
-  at = kHeaderSize;
+  size_t at = kHeaderSize;
   for (const GrfBlock& block : blocks) {
     const uint32_t entry[8] = {block.nameSymbol, 0,           block.fileOffset, block.size, 0, 0,
                                block.type,       block.handle};

@@ -50,6 +50,27 @@ uint64_t SwpEndOf(const TextureRecord& record) {
          rowBytes;
 }
 
+uint64_t SwpTexelsWithin(const TextureRecord& record, uint64_t swpSize) {
+  if (SwpEndOf(record) == 0) return 0;
+  const uint64_t texelBytes = record.bitsPerTexel / 8;
+  const uint64_t rowBytes = texelBytes * static_cast<uint64_t>(record.width);
+  uint64_t within = 0;
+  for (int32_t y = 0; y < record.height; ++y) {
+    const uint64_t start = record.swpOffset + uint64_t{record.rowPitch} * static_cast<uint64_t>(y);
+    if (start >= swpSize) break;  // and so do the rows after it
+    within += std::min(rowBytes, swpSize - start) / texelBytes;
+  }
+  return within;
+}
+
+bool MostlyWithinSwp(const TextureRecord& record, uint64_t swpSize) {
+  const uint64_t end = SwpEndOf(record);  // 0 also for a side out of range
+  if (end == 0 || end <= swpSize) return true;
+  const uint64_t texels =
+      static_cast<uint64_t>(record.width) * static_cast<uint64_t>(record.height);
+  return 2 * SwpTexelsWithin(record, swpSize) >= texels;
+}
+
 PidFile::~PidFile() {
   Clear();
 }
@@ -187,8 +208,7 @@ bool PidFile::ReadTexelIndices(int recordIndex, std::vector<uint8_t>& indices) c
   uint64_t swpSize = 0;
   if (!SwpSize(swpSize)) return false;
   bool hasTexels = record.bitsPerTexel == 8 || record.bitsPerTexel == 16;
-  bool empty = record.width == 0 || record.height == 0;
-  if (hasTexels && !empty && record.swpOffset >= swpSize) return false;
+  if (!MostlyWithinSwp(record, swpSize)) return false;
   size_t width = record.width, height = record.height;
   indices.assign(width * height, 0);
   if (!hasTexels) return true;

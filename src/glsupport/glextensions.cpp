@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "glsupport/glsupport.h"
-#include "terrain/terrain.h"
 #include "ui/ui.h"
 
 DeviceContextHandle g_hDC = nullptr;
@@ -84,12 +83,10 @@ bool IsSeparator(char c) {
 }  // namespace
 
 bool InitGLExtensions() {
-  gTerrainEnabled = false;
   if (InitExtensions(kRequiredExtensions)) {
     gPBuffer.Create(true);
     gPBuffer.MakeCurrent();
     MakeWindowCurrent();
-    gTerrainEnabled = true;
     return true;
   }
   LogMessage("\n\nFailed Init GL Extensions");
@@ -157,5 +154,10 @@ void ResetGLExtensions() {
 void MakeWindowCurrent() {
   if (ThePlatform().MakeCurrent(g_hDC, g_hRC)) return;
   std::fputs("PBuffer::MakeCurrent() failed.\n", stderr);
-  std::exit(-1);
+  EndAfterContextFailure();
+}
+
+void EndAfterContextFailure() {
+  std::fflush(nullptr);
+  std::quick_exit(-1);
 }

@@ -14,10 +14,10 @@
 // The extensions the off-screen buffer needs.
 extern const char* const kRequiredExtensions;
 
-// Decides once whether the terrain is on: with the required extensions it creates gPBuffer,
-// makes it current, returns to the window and turns gTerrainEnabled on; without them it logs
-// what is missing, shows the "NOTE" box and leaves the terrain off. The window's context must
-// be current.
+// Decides once whether the terrain can be on (the caller sets the terrain's switch from the
+// result): with the required extensions it creates gPBuffer, makes it current, returns to the
+// window and answers true; without them it logs what is missing, shows the "NOTE" box and answers
+// false. The window's context must be current.
 bool InitGLExtensions();
 
 // True when every name of the list (separated by spaces, tabs or line breaks) is supported and
@@ -100,6 +100,10 @@ extern PBuffer gPBuffer;
 // Makes the window's GL context current again. On failure it writes
 // "PBuffer::MakeCurrent() failed.\n" to standard error and ends the process with exit status -1.
 void MakeWindowCurrent();
+
+// Ends the process with exit status -1 after a lost GL context: the streams are flushed, but the
+// static objects' destructors do not run, as they would call the platform that failed.
+[[noreturn]] void EndAfterContextFailure();
 
 // The window's device context and GL context, set by the window while it exists.
 extern DeviceContextHandle g_hDC;

@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "glsupport/glsupport.h"
 #include "ui/ui.h"
 
@@ -9,7 +7,7 @@ namespace {
 
 [[noreturn]] void CreationFailed(const char* step) {
   LogMessage("pbuffer creation error:  %s failed\n", step);
-  std::exit(-1);
+  EndAfterContextFailure();
 }
 
 // A renderbuffer of format and size attached to the bound framebuffer.
@@ -61,7 +59,7 @@ void PBuffer::Create(bool share) {
 void PBuffer::MakeCurrent() {
   if (!ThePlatform().MakeCurrent(hdc, hglrc)) {
     LogMessage("PBuffer::MakeCurrent() failed.\n");
-    std::exit(-1);
+    EndAfterContextFailure();
   }
   gGLEntryPoints.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }

@@ -168,11 +168,9 @@ void FindLevelFiles(const std::string& swpPath, std::string& grfPath, std::strin
   std::string dataPath, installPath;
   ReadGamePaths(dataPath, installPath);
   if (!DirectoryExists(dataPath)) dataPath = installPath;
-  // The name is the file's own, whatever the folders are called.
   const size_t slash = swpPath.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : swpPath.substr(0, slash);
-  const std::string name =
-      LevelBaseName(swpPath.substr(slash == std::string::npos ? 0 : slash + 1));
+  const std::string name = LevelBaseName(swpPath);
   for (auto [path, fileName] :
        {std::pair{&grfPath, name + ".grf"}, {&pidPath, name + "-130.pid"}}) {
     *path = dataPath.empty() ? std::string() : ResolvePath(JoinPath(dataPath, fileName));
@@ -190,13 +188,12 @@ std::string ChooseFile(const std::string& initialDirectory, const std::string& i
 }
 
 std::string LevelBaseName(const std::string& path) {
-  std::string name = path;
+  // The file's own name: a '-' or '.' in a folder name does not count.
+  const size_t separator = path.find_last_of("\\/");
+  std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
   size_t end = name.rfind('-');
   if (end == std::string::npos) end = name.rfind('.');
   if (end != std::string::npos) name.erase(end);
-  size_t separator = name.rfind('\\');
-  if (separator == std::string::npos) separator = name.rfind('/');
-  if (separator != std::string::npos) name.erase(0, separator + 1);
   return name;
 }
 

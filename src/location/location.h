@@ -46,7 +46,8 @@ std::string ChooseFile(const std::string& initialDirectory, const std::string& i
                        const std::string& title, const std::string& filterDescription,
                        const std::string& filterPattern);
 
-// alpha from C:\game\data\alpha-130.swp; the last '-' counts even in a directory name.
+// alpha from C:\game\data\alpha-130.swp: the file's name after the last '\' or '/', up to its
+// last '-', or else its last '.'.
 std::string LevelBaseName(const std::string& path);
 // Everything up to the last '\' (else '/'), kept, in ASCII lower case: d:\data\ from
 // D:\Data\Alpha.grf.

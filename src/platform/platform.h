@@ -144,6 +144,27 @@ class GlyphBitmap {
   std::vector<unsigned char> bits;
 };
 
+// One item of the main window's menu bar. The items come in menu order; a menu appears in the
+// bar (or as a submenu) where its first item is.
+class MenuItem {
+ public:
+  enum Kind {
+    kCommand,
+    kSeparator,
+    kRecentLevels,  // the submenu of the recent levels (text); SetRecentLevelsMenu fills it
+    kShowHide,      // the place of the View menu's show/hide items, made when the menu opens
+  };
+  Kind kind = kCommand;
+  std::string menu;  // the path of its menu, e.g. "&Options/&Terrain"
+  int command = 0;
+  std::string text;      // with its & mnemonic
+  std::string shortcut;  // shown beside the text, e.g. "Ctrl+Shift+E"; the window procedure
+                         // handles the key
+  bool checkable = false;
+  bool checked = false;         // the check mark at start
+  bool (*enabled)() = nullptr;  // asked each time the menu opens; null: always enabled
+};
+
 // ---- The platform -----------------------------------------------------------------------------
 
 class Platform {
@@ -177,8 +198,9 @@ class Platform {
   virtual short GetAsyncKeyState(int virtualKey) = 0;
 
   // The main window, in the order the GL window is built and torn down. Each call that can fail
-  // reports it with a null handle or false, so the caller can show its own message.
-  virtual bool RegisterWindowClass() = 0;
+  // reports it with a null handle or false, so the caller can show its own message. The class
+  // carries menu 105: the menu bar of the main windows created after.
+  virtual bool RegisterWindowClass(const std::vector<MenuItem>& menu) = 0;
   virtual bool UnregisterWindowClass() = 0;
   // A fullscreen display mode of the given size; false when the display cannot change mode.
   virtual bool ChangeDisplayMode(int width, int height, int bits) = 0;
@@ -249,7 +271,8 @@ class Platform {
   virtual std::string PicturesFolder() = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
   virtual void SetWindowTitle(WindowHandle window, const std::string& title) = 0;
-  // The entries of File > Recent Levels, newest first; entry i sends command firstCommand + i.
+  // The entries of the recent levels' submenu, newest first; entry i sends command firstCommand +
+  // i.
   virtual void SetRecentLevelsMenu(WindowHandle window, const std::vector<std::string>& labels,
                                    int firstCommand) = 0;
   // The oldest file dropped on the window and not yet taken; empty when none.
@@ -291,6 +314,7 @@ class HeadlessPlatform : public Platform {
   bool displayModeChanged = false;
   bool windowVisible = false;
   WindowRect windowRect{0, 0, 816, 659};
+  std::vector<MenuItem> menuItems;     // the menu of the window class
   std::map<int, bool> menuChecks;      // by command; unset means unchecked
   std::deque<WindowMessage> messages;  // pending messages, returned by PeekMessage in order
   int swapCount = 0;
@@ -316,7 +340,10 @@ class HeadlessPlatform : public Platform {
   void CaptureMouse(bool capture) override { mouseCaptured = capture; }
   short GetAsyncKeyState(int virtualKey) override;
 
-  bool RegisterWindowClass() override { return Succeeds("RegisterWindowClass"); }
+  bool RegisterWindowClass(const std::vector<MenuItem>& menu) override {
+    menuItems = menu;
+    return Succeeds("RegisterWindowClass");
+  }
   bool UnregisterWindowClass() override { return Succeeds("UnregisterWindowClass"); }
   bool ChangeDisplayMode(int width, int height, int bits) override;
   void RestoreDisplayMode() override;

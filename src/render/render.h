@@ -1,14 +1,10 @@
 // Drawing the level: textures, model display lists, the sky, the scene per frame and picking;
-// the options the menu and keys toggle for it, and the selection.
-//
-// Two targets: vv_texels (headless) decodes textures from the PID directory and the SWP file;
-// vv_render (GL + GLU) holds everything else and needs the window's GL context current.
+// the options the menu and keys toggle for it, and the selection. GL + GLU (vv_render): needs
+// the window's GL context current. The headless texture decoding is render/texels.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 class ObjectMaterial;
 class ObjectModel;
@@ -18,10 +14,10 @@ class Vector3;
 
 // ---- Options (the menu and the keys toggle them; the drawing reads them) --------------------
 
-extern bool gFog;                         // menu "Fog"
-extern bool gShadows;                     // menu "Shadows", key L
-extern bool gDrawOutline;                 // menu "Draw Outline": the terrain mesh outline
-extern bool gFreezeUpdate;                // menu "Freeze Update": no terrain refinement or baking
+extern bool gFog;                         // command 40005: linear fog
+extern bool gShadows;                     // command 40006, key L
+extern bool gDrawOutline;                 // command 40003: the terrain mesh outline
+extern bool gFreezeUpdate;                // command 40001: no terrain refinement or baking
 extern bool gLighting;                    // key L
 extern bool gDrawModelsWithoutMaterials;  // key M
 extern bool gAutoGenMipmaps;              // the GL accepts automatic mipmap generation (InitGL)
@@ -39,39 +35,6 @@ extern double gFrameStartTime;
 // Restores the start values of the options and the selection and forgets the shared textures
 // (tests).
 void ResetRenderOptions();
-
-// ---- Texture decoding (vv_texels, headless) -------------------------------------------------
-
-// An RGBA image the colour spreading works on: 4 bytes per texel in the order red, green, blue,
-// alpha (as a little-endian 32-bit word: alpha the most significant byte, red the least).
-class ImageView {
- public:
-  int32_t width = 0;
-  int32_t height = 0;
-  size_t capacity = 0;  // texels the own buffer holds; 0 when the texels are borrowed
-  uint8_t* texels = nullptr;
-  std::vector<uint8_t> storage;  // the own buffer of a reduced level
-};
-
-constexpr int kBleedLevelCount = 8;
-// The reduced levels of the colour spreading, reused from texture to texture; they only grow.
-extern ImageView gBleedLevels[kBleedLevelCount];
-
-// Decodes texture record recordIndex of pid from the open SWP file into RGBA (row 0 first):
-// palette colours, alpha 0 for index 0 of a transparent record, colour spread into the
-// transparent texels. A palette index beyond its palette's entries reads as index 0. False
-// (with a log line) for a record that cannot be a texture: a bad index, a side that is not
-// positive or above kMaxTextureSide, a palette that does not exist, no SWP file; the reason also
-// goes into refusal when given.
-bool GetTexels(int recordIndex, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba,
-               std::string* refusal = nullptr);
-// Fills the colour of image's alpha-0 texels from a four times smaller image, recursively
-// through gBleedLevels[level …].
-void Bleed(ImageView& image, int level);
-// Gives the entry its texels and counts the decoding in "gTex256" or "gTexOther".
-void SetTexels(TextureEntry& entry, int32_t width, int32_t height, std::vector<uint8_t>&& rgba);
-// True when exactly one of bits 0 to 30 of |v| is set.
-bool IsPowerOfTwo(int32_t v);
 
 // ---- Textures (vv_render) -------------------------------------------------------------------
 

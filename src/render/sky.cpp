@@ -6,8 +6,8 @@
 
 #include "camera/camera.h"
 #include "geometry/geometry.h"
+#include "level/level.h"
 #include "render/render.h"
-#include "scene/scene.h"
 
 namespace {
 
@@ -31,6 +31,12 @@ void GenerateTextureCoordinates(float radius, float side) {
   glTexGenfv(GL_T, GL_OBJECT_PLANE, tPlane);
   glEnable(GL_TEXTURE_GEN_S);
   glEnable(GL_TEXTURE_GEN_T);
+}
+
+// The level's release deletes the sky's texture through this.
+void ReleaseSkyGL(TextureEntry& sky) {
+  if (sky.glName != 0) glDeleteTextures(1, &sky.glName);
+  sky.glName = 0;
 }
 
 void DrawPlane(float r) {
@@ -79,6 +85,7 @@ void DrawSky() {
     glEnable(GL_DEPTH_TEST);
     return;
   }
+  gLevelGLHooks.releaseSky = ReleaseSkyGL;
   glBindTexture(GL_TEXTURE_2D, gSkyTexture->glName);
   glPushMatrix();
 

@@ -7,7 +7,7 @@
 #include "core/core.h"
 #include "formats/formats.h"
 #include "geometry/geometry.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "ui/ui.h"
 
 ImageView gBleedLevels[kBleedLevelCount];
@@ -22,8 +22,9 @@ bool RefuseTexture(int recordIndex, const char* reason, std::string* refusal) {
   return false;
 }
 
-// A record whose first texel lies past the end of the SWP file has nothing there: refused. One
-// that runs partly past the end keeps index 0 for the missing texels. Each is logged once.
+// A record whose first texel lies past the end of the SWP file has nothing there, and one of
+// which less than half the texels lie within it would be mostly made-up: both are refused. One
+// that is mostly there keeps index 0 for the missing texels. Each is logged once.
 bool CheckSwpCoverage(int recordIndex, const TextureRecord& record, uint64_t swpSize) {
   uint64_t end = SwpEndOf(record);
   if (end <= swpSize) return true;
@@ -35,6 +36,16 @@ bool CheckSwpCoverage(int recordIndex, const TextureRecord& record, uint64_t swp
           "\nWARNING: texture record %d is not used: its %d x %d texels start at byte %u, "
           "past the end of the SWP file (%llu bytes)",
           recordIndex, record.width, record.height, record.swpOffset, have);
+    }
+    return false;
+  }
+  if (!MostlyWithinSwp(record, swpSize)) {
+    if (first) {
+      unsigned long long within = SwpTexelsWithin(record, swpSize);
+      LogMessage(
+          "\nWARNING: texture record %d is not used: only %llu of its %d x %d texels lie within "
+          "the SWP file (%llu bytes), less than half",
+          recordIndex, within, record.width, record.height, have);
     }
     return false;
   }

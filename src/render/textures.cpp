@@ -8,6 +8,7 @@
 
 #include "geometry/geometry.h"
 #include "render/render.h"
+#include "render/texels.h"
 #include "ui/ui.h"
 
 namespace {

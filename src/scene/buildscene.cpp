@@ -163,6 +163,7 @@ SceneObject* PlaceObject(const RegionEntry& entry, ObjectModel* model, std::stri
   object->rotation = entry.rotation;
   object->objectHandle = entry.objectHandle;
   object->name = name;
+  object->regionIndex = entry.index;
   return object;
 }
 

@@ -1,5 +1,5 @@
-// The level: its loading sequence, the value table and region records, the scene objects built
-// from them, and the text dumps of one object.
+// The scene of a level: the value table and region records, the scene objects built from them,
+// and the text dumps of one object. Its loading sequence is the level's (level/level.h).
 #pragma once
 
 #include <cstdint>
@@ -91,6 +91,7 @@ class RegionEntry {
   float scale = 1;
   int32_t propertiesIndex = -1;
   uint32_t hasProperties = 0;
+  uint32_t index = 0;  // the entry's position in the block (not one of its fields)
 };
 
 // The entries of a ".region" block: its count, limited to the whole entries the block holds.
@@ -105,6 +106,7 @@ class SceneObject {
   std::string name;
   int32_t propertiesIndex = -1;
   int32_t id;                    // 1, 2, 3, … in construction order over the whole run
+  uint32_t regionIndex = 0;      // the ".region" entry it was built from
   ObjectModel* model = nullptr;  // shared, owned by gModelList
   Vector3 position;
   Vector3 rotation;  // radians about x, y, z
@@ -134,10 +136,16 @@ class SceneObject {
   void TraceInstance() const;
 };
 
+// The class the object was built from: its "Class" property, "CInstance" without properties.
+std::string ObjectClass(const SceneObject& object);
+
 // Placed mesh objects in region order; owns them (deleted by KillModels).
 extern std::vector<SceneObject*> gSceneObjects;
 // Terrain-surface objects by layer key; owns them (deleted by KillTerrain).
 extern std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
+// Objects taken out of the scene for good (the Delete key); owns them until the level is
+// released (KillModels), as the objects of the scene.
+extern std::vector<SceneObject*> gRemovedObjects;
 // The sky's texture, or null.
 extern std::unique_ptr<TextureEntry> gSkyTexture;
 
@@ -152,14 +160,6 @@ extern PlayerStart gPlayerStart;
 
 // Builds gSceneObjects, gTerrainLayers, the sky, the light and the camera start from grf.
 void BuildScene();
-
-// ---- Loading sequence -------------------------------------------------------------------------
-
-// Loads the level named by the location globals. Failures are reported; the caller goes on
-// either way. True when the sequence ran to the end (the three files loaded, scene built).
-bool InitModels();
-// Releases the models, the scene objects and the terrain objects.
-void KillModels();
 
 // Back to the state before any load: models, objects, value table, sky, light, camera start and
 // the id counter (tests; the program loads one level per run).

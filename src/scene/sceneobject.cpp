@@ -11,6 +11,7 @@
 #include "scene/scene.h"
 
 std::vector<SceneObject*> gSceneObjects;
+std::vector<SceneObject*> gRemovedObjects;
 std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
 std::unique_ptr<TextureEntry> gSkyTexture;
 PlayerStart gPlayerStart;
@@ -197,6 +198,11 @@ bool SuitsByFour(const SceneObject& object) {
 
 }  // namespace
 
+std::string ObjectClass(const SceneObject& object) {
+  if (object.propertiesIndex < 0) return "CInstance";
+  return gValueTable.GetString(object.propertiesIndex, "Class");
+}
+
 Vector3 SceneObject::WorldVertex(uint32_t i, const Matrix3& orientation) const {
   return Turned(orientation, scale, model->vertices[i]) + position;
 }
@@ -224,6 +230,8 @@ void SceneObject::ComputeBounds() {
 void ResetScene() {
   for (SceneObject* object : gSceneObjects) delete object;
   gSceneObjects.clear();
+  for (SceneObject* object : gRemovedObjects) delete object;
+  gRemovedObjects.clear();
   for (auto& [key, layer] : gTerrainLayers) {
     for (SceneObject* object : layer) delete object;
   }

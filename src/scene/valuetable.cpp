@@ -276,6 +276,7 @@ uint32_t RegionEntryCount(const GrfBlock& region) {
 bool ReadRegionEntry(const GrfBlock& region, uint32_t index, RegionEntry& entry) {
   if (index >= RegionEntryCount(region)) return false;
   ByteReader reader = region.Reader();
+  entry.index = index;
   reader.Seek(4 + kRegionEntrySize * size_t{index});
   reader.ReadU32(entry.objectHandle);
   reader.ReadU32(entry.nameSymbol);

@@ -121,13 +121,13 @@ void BakeShadows(const TerrainNode& node) {
   glDisable(GL_BLEND);
 }
 
-void TerrainNode::Bake() {
-  if (!texture) return;
+void Bake(TerrainNode& node) {
+  if (!node.texture) return;
   if (++gBakesThisFrame > kBakeBudget) return;  // needsBake stays set for a later frame
-  needsBake = false;
-  const BakeArea area(*this);
+  node.needsBake = false;
+  const BakeArea area(node);
   // The buffer is the texture's size; its context may have begun with another surface's viewport.
-  glViewport(0, 0, texture->width, texture->height);
+  glViewport(0, 0, node.texture->width, node.texture->height);
   glDisable(GL_DEPTH_TEST);  // later layers and objects paint over earlier ones
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -136,11 +136,11 @@ void TerrainNode::Bake() {
 
   glClearColor(kBakeBackground, kBakeBackground, kBakeBackground, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  DrawTerrainLayers(*this);
-  if (gShadowsBaked) BakeShadows(*this);
+  DrawTerrainLayers(node);
+  if (gShadowsBaked) BakeShadows(node);
 
-  glBindTexture(GL_TEXTURE_2D, texture->name);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, texture->width, texture->height);
+  glBindTexture(GL_TEXTURE_2D, node.texture->name);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, node.texture->width, node.texture->height);
 }
 
 void UpdateTextures(TerrainNode& node, LodVisitor& rule) {
@@ -168,7 +168,7 @@ void UpdateTextures(TerrainNode& node, LodVisitor& rule) {
       node.texture = gTexturePool.Acquire();
       node.needsBake = true;
     }
-    if (node.texture && node.needsBake) node.Bake();
+    if (node.texture && node.needsBake) Bake(node);
   } else {
     node.ReleaseTexture();  // needsBake keeps its value
   }

@@ -1,9 +1,12 @@
 // The height field: lowest heights of the near-horizontal parts of the scene's objects, holes
 // filled from a pyramid of coarser grids and smoothed.
 #include <algorithm>
-#include <barrier>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
 #include <vector>
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -12,6 +15,7 @@
 #include "terrain/smoothing.h"
 #include "terrain/terrain.h"
 #include "terrain/workers.h"
+#include "ui/ui.h"
 
 HeightGrid gHeightGrid;
 HeightGrid gHeightPyramid[kHeightPyramidLevels];
@@ -93,6 +97,7 @@ void PickMeasured(const HeightGrid& grid, HeightGrid& coarse) {
       std::min(RebuildThreads(), static_cast<size_t>(std::max(grid.rows / kLeastBandRows, 1))));
   const int32_t bandRows = (grid.rows / static_cast<int32_t>(threads) + 3) / 4 * 4;
   RunTogether(threads, [&](size_t band) {
+    RebuildPartStarts("pick", band);
     const int32_t first = static_cast<int32_t>(band) * bandRows;
     const int32_t end = band + 1 == threads ? grid.rows : std::min(first + bandRows, grid.rows);
     PickMeasuredRows(grid, coarse, std::min(first, grid.rows), end);
@@ -204,7 +209,8 @@ void MeasureInto(const HeightGrid& grid, const SceneObject& object, Sink& sink) 
   if (count == 0) return;
   Matrix3 orientation = object.Orientation();
   const ObjectVertex* vertices = object.model->vertices.data();
-  if (placed.size() < count) {
+  // Each is checked: an allocation that failed may have left one shorter than the others.
+  if (placed.size() < count || flat.size() < count || distance.size() < count) {
     placed.resize(count);
     flat.resize(count);
     distance.resize(count);
@@ -297,23 +303,33 @@ void MeasureObjects(HeightGrid& grid, const std::vector<SceneObject*>& objects) 
   const int32_t rowsPerBand = static_cast<int32_t>((grid.rows + threads - 1) / threads);
   gBandRecords.resize(threads);
   for (auto& bands : gBandRecords) bands.resize(threads);
-  std::barrier step(static_cast<std::ptrdiff_t>(threads));
-  RunTogether(threads, [&](size_t t) {
+  // A part that fails (its records cannot grow) breaks the barrier, and the others stop too.
+  StepBarrier step(threads);
+  auto measure = [&](size_t t) {
     const size_t bandCells = static_cast<size_t>(rowsPerBand) * static_cast<size_t>(grid.cols);
     const size_t firstCell = std::min(grid.heights.size(), t * bandCells);
     const size_t endCell = std::min(grid.heights.size(), (t + 1) * bandCells);
     FillCells(grid.heights.data() + firstCell, endCell - firstCell, kUnmeasured);
     float* cells = grid.heights.data();
     for (size_t s = 0; s < sliceEnds.size(); ++s) {
+      RebuildPartStarts("measure", t);
       for (auto& records : gBandRecords[t]) records.clear();
       BandRecords records{gBandRecords[t].data(), grid.cols, rowsPerBand};
       const size_t* range = bounds.data() + s * (threads + 1) + t;
       for (size_t i = range[0]; i < range[1]; ++i) MeasureInto(grid, *objects[i], records);
-      step.arrive_and_wait();  // every record of the slice is kept
+      if (!step.ArriveAndWait()) return;  // every record of the slice is kept
       for (const auto& bands : gBandRecords) {
         for (const CellRecord& record : bands[t]) RecordLowest(cells[record.cell], record.z);
       }
-      step.arrive_and_wait();  // every record of the slice is applied
+      if (!step.ArriveAndWait()) return;  // every record of the slice is applied
+    }
+  };
+  RunTogether(threads, [&](size_t t) {
+    try {
+      measure(t);
+    } catch (...) {
+      step.Break();
+      throw;
     }
   });
 }
@@ -394,18 +410,58 @@ Vector3 HeightGrid::CellNormalAt(float x, float y) const {
   return NormalAtCell(WrapIndex(std::trunc(g.x), cols), WrapIndex(std::trunc(g.y), rows));
 }
 
-void MeasureHeights(HeightGrid& grid, const Vector3& centre) {
-  // trunc toward zero, kept in float so that no centre overflows an int
-  grid.origin =
-      Vector3(std::trunc(centre.x) - grid.sizeX / 2, std::trunc(centre.y) - grid.sizeY / 2, 0);
-  MeasureObjects(grid, gSceneObjects);
-  FillHolesAt(grid, 0, true);
+bool MeasureHeights(HeightGrid& grid, const Vector3& centre, std::string* failure) {
+  std::string reason;
+  try {
+    // trunc toward zero, kept in float so that no centre overflows an int
+    grid.origin =
+        Vector3(std::trunc(centre.x) - grid.sizeX / 2, std::trunc(centre.y) - grid.sizeY / 2, 0);
+    MeasureObjects(grid, gSceneObjects);
+    FillHolesAt(grid, 0, true);
+    return true;
+  } catch (const std::bad_alloc&) {
+    reason = "out of memory";
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+    reason = "an unknown failure";
+  }
+  if (failure) *failure = reason;
+  return false;
 }
+
+namespace {
+
+// The grid a rebuild fills before it takes the place of gHeightGrid; kept between rebuilds.
+HeightGrid gRebuiltGrid;
+
+}  // namespace
 
 void RebuildHeights(const Vector3& centre) {
   if (!gTerrainEnabled) return;
   if (gHeightGrid.heights.empty()) return;
-  MeasureHeights(gHeightGrid, centre);
+  // Filled apart, so that a rebuild that fails leaves the heights (and their origin) as they were.
+  HeightGrid& rebuilt = gRebuiltGrid;
+  std::string failure;
+  bool measured = false;
+  try {
+    if (rebuilt.cols != gHeightGrid.cols || rebuilt.rows != gHeightGrid.rows ||
+        rebuilt.heights.size() != gHeightGrid.heights.size()) {
+      rebuilt.Allocate(gHeightGrid.cols, gHeightGrid.rows, 0);
+    }
+    rebuilt.sizeX = gHeightGrid.sizeX;
+    rebuilt.sizeY = gHeightGrid.sizeY;
+    rebuilt.heightScale = gHeightGrid.heightScale;
+    measured = MeasureHeights(rebuilt, centre, &failure);
+  } catch (const std::bad_alloc&) {
+    failure = "out of memory";
+  }
+  if (!measured) {
+    LogMessage("\n *** RebuildHeights failed: %s; the heights stay as they were ***",
+               failure.c_str());
+    return;
+  }
+  std::swap(gHeightGrid, rebuilt);
   if (gTerrainRoot) gTerrainRoot->UpdateBoundsRecursive();
 }
 

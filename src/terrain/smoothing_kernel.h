@@ -85,7 +85,15 @@ class SkewedStrips {
       RunChunk(0);
       return;
     }
-    RunTogether(chunks, [this](size_t chunk) { RunChunk(static_cast<int32_t>(chunk)); });
+    RunTogether(chunks, [this](size_t chunk) {
+      try {
+        RebuildPartStarts("smooth", chunk);
+        RunChunk(static_cast<int32_t>(chunk));
+      } catch (...) {
+        Release(static_cast<int32_t>(chunk));
+        throw;
+      }
+    });
   }
 
  private:
@@ -127,6 +135,12 @@ class SkewedStrips {
       progress.head.store(-1, std::memory_order_relaxed);
       progress.done.store(0, std::memory_order_relaxed);
     }
+  }
+
+  // A chunk that failed lets its neighbours go on without it (the grid is not used then).
+  void Release(int32_t k) {
+    progress_[k].head.store(INT32_MAX, std::memory_order_release);
+    progress_[k].done.store(INT32_MAX, std::memory_order_release);
   }
 
   // The first block of chunk k (k = chunks_: the end of the swept blocks), whole tiles apart.

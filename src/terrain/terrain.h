@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "math/mathlib.h"
@@ -66,12 +67,15 @@ void MeasureObject(HeightGrid& grid, const SceneObject& object);
 
 // Centres grid (already allocated, with its sizes set) on centre and fills it from
 // gSceneObjects: the rebuild's steps on any grid, leaving gHeightGrid and the quadtree alone.
-void MeasureHeights(HeightGrid& grid, const Vector3& centre);
+// False when it failed on any of its threads (memory ran out); failure then says why, and the
+// grid's cells are not to be used.
+bool MeasureHeights(HeightGrid& grid, const Vector3& centre, std::string* failure = nullptr);
 
 // Re-centres gHeightGrid on centre and rebuilds it from gSceneObjects, then brings the bounds
 // of the quadtree up to date. Does nothing while gTerrainEnabled is false. The objects are
 // measured, and the grids of at least 512 columns filled and smoothed, on several threads at
-// once (the result is the same bits as on one); the threads are started once and kept.
+// once (the result is the same bits as on one); the threads are started once and kept. A
+// rebuild that fails writes one line on the log and leaves gHeightGrid as it was.
 void RebuildHeights(const Vector3& centre);
 // Threads RebuildHeights works with: 0 (the start value) for one per core up to eight, 1 for
 // everything in order on the calling thread. The measuring takes at most one per 256 objects.
@@ -156,9 +160,6 @@ class TerrainNode {
   void ReleaseTexture();
   // Sets needsBake on every texture quad of the subtree that holds a texture.
   void MarkDirty();
-  // Renders the node's area from above into its texture, within the frame's bake budget. Part of
-  // the drawing half (vv_terrain_gl, terrain/terrain_gl.h); needs a GL context.
-  void Bake();
 };
 
 // Answers 1 (split the node), 0 (leave it) or -1 (merge its children into it).

@@ -56,6 +56,9 @@ extern float gShadowDistance;
 // Oblique projection along the light, column-major; elements 8 and 9 are set before each use.
 extern float gShadowMatrix[16];
 
+// Renders the node's area from above into its texture, within the frame's bake budget. Needs a
+// GL context.
+void Bake(TerrainNode& node);
 // The texture pass: refines and coarsens the texture quads, gives the quads within the camera's
 // range a texture and bakes those that need it. Runs in the off-screen context.
 void UpdateTextures(TerrainNode& node, LodVisitor& rule);
@@ -83,6 +86,6 @@ void DrawOutline();
 // the three statistics lines.
 void DrawTerrainMesh();
 // The terrain's step of every frame (gTerrainDrawHook): re-centres the height field, refines
-// and bakes in the off-screen buffer unless picking or "Freeze Update", then draws the mesh and,
-// with "Draw Outline", its outline, and prints the statistics.
+// and bakes in the off-screen buffer unless picking or gFreezeUpdate, then draws the mesh and,
+// with gDrawOutline, its outline, and prints the statistics.
 void DrawTerrain();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -49,14 +50,26 @@ class WorkerPool {
       std::lock_guard lock(mutex_);
       job_ = &job;
       count_ = count;
+      failure_ = nullptr;
       unfinished_.store(static_cast<int32_t>(count - 1), std::memory_order_relaxed);
       generation_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
-    job(0);
+    try {
+      job(0);
+    } catch (...) {
+      KeepFailure(std::current_exception());
+    }
+    // The workers still hold the job: it stays until the last of them is done with it.
     for (uint32_t spins = 0; unfinished_.load(std::memory_order_acquire) != 0; ++spins) {
       Relax(spins);
     }
+    std::exception_ptr failure;
+    {
+      std::lock_guard lock(mutex_);
+      failure.swap(failure_);
+    }
+    if (failure) std::rethrow_exception(failure);
   }
 
  private:
@@ -68,8 +81,14 @@ class WorkerPool {
   bool stopping_ = false;
   const std::function<void(size_t)>* job_ = nullptr;
   size_t count_ = 0;
+  std::exception_ptr failure_;           // the first part of the current job that failed
   std::atomic<uint64_t> generation_{0};  // jobs started
   std::atomic<int32_t> unfinished_{0};   // workers still in the current job
+
+  void KeepFailure(std::exception_ptr failure) {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::move(failure);
+  }
 
   // Worker index, started when generation_ was seen: the next job is the first it may take.
   void Work(size_t index, uint64_t seen) {
@@ -95,7 +114,12 @@ class WorkerPool {
       // A job for fewer threads leaves this one out; it cannot miss a job it is part of, as the
       // next job starts only when every part of this one is done.
       if (index < count) {
-        (*job)(index);
+        // An exception leaving the thread would end the program.
+        try {
+          (*job)(index);
+        } catch (...) {
+          KeepFailure(std::current_exception());
+        }
         unfinished_.fetch_sub(1, std::memory_order_release);
       }
     }
@@ -109,6 +133,8 @@ WorkerPool& Pool() {
 }
 
 }  // namespace
+
+void (*gRebuildPartHook)(const char* job, size_t part) = nullptr;
 
 size_t RebuildThreads() {
   constexpr size_t kMostThreads = 8;

@@ -1,23 +1,16 @@
-// The View menu's entries and the host of its windows.
+// The View menu's show/hide items and the host of its windows.
 #include <cstdio>
 
 #include "terrain/terrain.h"
-#include "views/views.h"
+#include "views/menu.h"
+#include "views/showhide.h"
 
 namespace {
 
 ViewWindowHost* gViewWindowHost = nullptr;
 
-MenuEntry Command(int command, const char* text, const char* shortcut) {
-  MenuEntry entry;
-  entry.command = command;
-  entry.text = text;
-  entry.shortcut = shortcut;
-  return entry;
-}
-
-MenuEntry Check(int command, std::string text, bool checked) {
-  MenuEntry entry;
+MenuItem Check(int command, std::string text, bool checked) {
+  MenuItem entry;
   entry.command = command;
   entry.text = std::move(text);
   entry.checkable = true;
@@ -41,13 +34,8 @@ ViewWindowHost* TheViewWindowHost() {
   return gViewWindowHost;
 }
 
-std::vector<MenuEntry> ViewWindowEntries() {
-  return {Command(kCmdStatistics, "&Statistics", "Ctrl+I"),
-          Command(kCmdTextures, "&Textures\u2026", "Ctrl+T")};
-}
-
-std::vector<MenuEntry> ShowHideEntries() {
-  std::vector<MenuEntry> entries;
+std::vector<MenuItem> ShowHideEntries() {
+  std::vector<MenuItem> entries;
   for (const std::string& className : ClassesInScene())
     entries.push_back(
         Check(kCmdShowClassFirst + ClassIndex(className), className, IsClassShown(className)));

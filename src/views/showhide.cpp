@@ -3,7 +3,8 @@
 
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "views/views.h"
+#include "views/showhide.h"
+#include "views/statistics.h"
 
 HiddenScene gHidden;
 
@@ -19,11 +20,6 @@ void RebakeTheGround() {
 }
 
 }  // namespace
-
-std::string ObjectClass(const SceneObject& object) {
-  if (object.propertiesIndex < 0) return "CInstance";
-  return gValueTable.GetString(object.propertiesIndex, "Class");
-}
 
 std::vector<std::string> ClassesInScene() {
   std::vector<std::string> present;

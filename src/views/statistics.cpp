@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "core/core.h"
-#include "views/views.h"
+#include "views/statistics.h"
 
 StatisticsRecorder gStatisticsRecorder;
 

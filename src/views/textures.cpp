@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "formats/formats.h"
-#include "render/render.h"
-#include "views/views.h"
+#include "render/texels.h"
+#include "views/textures.h"
 
 bool DescribeTextureRecord(int record, TextureFacts& facts, RgbaImage& picture) {
   facts = TextureFacts();

@@ -43,6 +43,7 @@ void AppTest::SetUp() {
   gRunOptions = RunOptions();
   gSceneObjects.clear();
   gTerrainLayers.clear();
+  gRemovedObjects.clear();
   gInfoWnd = nullptr;
   OpenLogFile(LogPath().c_str());
 }
@@ -54,6 +55,7 @@ void AppTest::TearDown() {
   gInfoWnd = nullptr;
   gSceneObjects.clear();
   gTerrainLayers.clear();
+  gRemovedObjects.clear();
   SetTextWindowHost(nullptr);
   SetPlatform(nullptr);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/app.h"
@@ -67,6 +70,28 @@ TEST(CommandLine, BadArgumentsAreRefused) {
     EXPECT_FALSE(Parse(args, options, error)) << args.front();
     EXPECT_FALSE(error.empty());
   }
+}
+
+// A level named on the command line that is not a file to read says what it is.
+TEST(CommandLine, ALevelFileThatIsNotARegularFileSaysWhatItIs) {
+  const std::string folder = "vvlevelfile";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/dir-130.swp");
+  ASSERT_EQ(mkfifo((folder + "/pipe-130.swp").c_str(), 0600), 0);
+  std::ofstream(folder + "/good-130.swp") << "x";
+  std::string error;
+  EXPECT_TRUE(CheckLevelFile(folder + "/good-130.swp", error));
+  const std::pair<std::string, std::string> cases[] = {
+      {folder + "/none-130.swp", "No such file or directory"},
+      {folder + "/dir-130.swp", "is a directory"},
+      {folder + "/pipe-130.swp", "is a named pipe"},
+      {"/dev/null", "is a device"},
+  };
+  for (const auto& [path, reason] : cases) {
+    EXPECT_FALSE(CheckLevelFile(path, error)) << path;
+    EXPECT_EQ(error, path + ": " + reason);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // File > "Export Level…" and "Export Selected Object…" through the window procedure.
+#include <algorithm>
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "export/export.h"
 #include "export/export_fixture.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "views/showhide.h"
 
 namespace {
 
@@ -25,7 +28,8 @@ class ExportCommandTest : public AppTest {
     gGrfPath = folder + "/gen.grf";
     gPidPath = folder + "/gen-130.pid";
     gSwpPath = folder + "/gen-130.swp";
-    ASSERT_TRUE(InitModels());
+    gLevelLoaded = InitModels();
+    ASSERT_TRUE(gLevelLoaded);
     ASSERT_TRUE(platform.boxes.empty());
   }
 
@@ -45,6 +49,14 @@ class ExportCommandTest : public AppTest {
     std::string error;
     EXPECT_TRUE(ReadGlb(path, model, error)) << error;
     return ObjectNodes(model).size();
+  }
+
+  bool HasTerrainMesh(const std::string& path) {
+    tinygltf::Model model;
+    std::string error;
+    EXPECT_TRUE(ReadGlb(path, model, error)) << error;
+    return std::any_of(model.nodes.begin(), model.nodes.end(),
+                       [](const tinygltf::Node& node) { return node.name == kExportTerrainName; });
   }
 };
 
@@ -67,6 +79,37 @@ TEST_F(ExportCommandTest, ExportLevelAsksForTheFileAndSaysWhereItWent) {
   Command(kCmdExportLevel);
   EXPECT_EQ(platform.fileRequests.size(), 2u);
   EXPECT_EQ(platform.boxes.size(), 1u);
+}
+
+// The file holds what View shows: with the terrain hidden, no terrain mesh.
+TEST_F(ExportCommandTest, AHiddenTerrainIsLeftOut) {
+  for (bool hidden : {true, false}) {
+    gHidden.terrainHidden = hidden;
+    const std::string path = folder + (hidden ? "/hidden.glb" : "/shown.glb");
+    platform.fileAnswers.push_back(path);
+    Command(kCmdExportLevel);
+    EXPECT_EQ(HasTerrainMesh(path), !hidden) << path;
+  }
+  gHidden.terrainHidden = false;
+}
+
+// After a load that failed there is nothing to export: no question, no file, a box that says so.
+TEST_F(ExportCommandTest, AfterAFailedLoadNothingIsExported) {
+  KillModels();
+  gGrfPath = folder + "/none.grf";
+  gLevelLoaded = InitModels();
+  ASSERT_FALSE(gLevelLoaded);
+  platform.boxes.clear();
+  for (int command : {kCmdExportLevel, kCmdExportSelected}) {
+    platform.fileAnswers.push_back(folder + "/empty.glb");
+    Command(command);
+    EXPECT_TRUE(platform.fileRequests.empty());
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, "There is nothing to export: no level is loaded.");
+    platform.boxes.clear();
+    platform.fileAnswers.clear();
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + "/empty.glb"));
 }
 
 TEST_F(ExportCommandTest, ExportSelectedObjectNeedsASelection) {

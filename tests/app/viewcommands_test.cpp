@@ -3,7 +3,8 @@
 #include "geometry/geometry.h"
 #include "render/render.h"
 #include "scene/scene.h"
-#include "views/views.h"
+#include "views/menu.h"
+#include "views/statistics.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app_fixture.h"
 #include "camera/camera.h"
 #include "demolevel.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -111,6 +111,24 @@ TEST_F(ViewerTest, OpeningASecondLevelReleasesTheFirst) {
   EXPECT_LT(kill, log.rfind("InitModels (load level)"));
 }
 
+// Objects removed with Delete go with their level (the sanitizer build's leak check sees it).
+TEST_F(ViewerTest, DeletedObjectsAreFreedWithTheirLevel) {
+  const std::string swp = WriteDemo("first");
+  ASSERT_TRUE(OpenLevel(swp));
+  const size_t objects = gSceneObjects.size();
+  for (int i = 0; i < 3; ++i) {
+    gSelected = gSceneObjects[static_cast<size_t>(i)];
+    Key(kVkDelete);
+  }
+  gSelected = gTerrainLayers.begin()->second.front();
+  Key(kVkDelete);
+  EXPECT_EQ(gSceneObjects.size(), objects - 3);
+  EXPECT_EQ(gRemovedObjects.size(), 4u);
+  ASSERT_TRUE(OpenLevel(swp));
+  EXPECT_TRUE(gRemovedObjects.empty());
+  EXPECT_EQ(gSceneObjects.size(), objects);
+}
+
 TEST_F(ViewerTest, ACancelledChoiceKeepsTheOpenLevel) {
   const std::string swp = WriteDemo("first");
   ASSERT_TRUE(OpenLevel(swp));
@@ -146,7 +164,8 @@ TEST_F(ViewerTest, ADamagedLevelLeavesAnEmptyWorldAndTheNextOneOpens) {
   EXPECT_FALSE(gLevelLoaded);
   EXPECT_TRUE(gSceneObjects.empty());
   EXPECT_TRUE(gTerrainLayers.empty());
-  EXPECT_EQ(platform.windowTitle, std::string(kWindowTitle) + " - bad");
+  EXPECT_TRUE(pid.records.empty());               // View > Textures lists nothing of the good level
+  EXPECT_EQ(platform.windowTitle, kWindowTitle);  // nor does the title name a level
   EXPECT_EQ(RecentLevels(), std::vector<std::string>{good});  // only levels that loaded
   EXPECT_NE(StatusLine().find("Could not load " + bad), std::string::npos);
 

@@ -5,14 +5,17 @@
 #include "app_fixture.h"
 #include "camera/camera.h"
 #include "render/render.h"
+#include "terrain/terrain.h"
 
 namespace {
 
 using WindowTest = AppTest;
 
 TEST_F(WindowTest, StartUpAndShutDownLogTheirBannersInOrder) {
+  gTerrainEnabled = false;
   ASSERT_TRUE(CreateGLWindow("Veldmoor Level Viewer (VeldView v0.0)", 800, 600, 16, false));
   EXPECT_TRUE(platform.windowVisible);
+  EXPECT_TRUE(gTerrainEnabled);  // the extension check found the off-screen buffer's extensions
   EXPECT_NE(gModelFrustum, nullptr);
   EXPECT_NE(gTerrainFrustum, nullptr);
   KillGLWindow();

@@ -151,6 +151,7 @@ TEST_F(DeleteTest, SceneObjectIsRemovedKeepingTheOrder) {
   gSelected = &objects[1];
   Key(kVkDelete);
   EXPECT_EQ(gSceneObjects, (std::vector<SceneObject*>{&objects[0], &objects[2]}));
+  EXPECT_EQ(gRemovedObjects, std::vector<SceneObject*>{&objects[1]});  // freed with the level
   EXPECT_EQ(gSelected, nullptr);
 }
 

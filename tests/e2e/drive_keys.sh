@@ -22,8 +22,11 @@ else
 fi
 sleep 0.3
 if [[ "$ending" == menu ]]; then
+  # Exit is the File menu's last item: Up from its first wraps to it.
   xdotool key alt+f
   sleep 0.5
+  xdotool key Up
+  sleep 0.2
   xdotool key Return
 else
   press_alt_f4

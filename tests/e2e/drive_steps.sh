@@ -16,6 +16,8 @@
 #        full:FILE    wait up to 10 s for FILE to be there and not empty
 #        copy:FROM:TO copy a file as it is now
 #        grab:FILE    save the whole screen as a PNG through the program named by $GRAB_SCREEN
+#        clipboard    print the clipboard's text as "clipboard TEXT" on a line of its own, through
+#                     the program named by $READ_CLIPBOARD
 set -euo pipefail
 veldview=$1
 shift
@@ -74,6 +76,7 @@ for step in "$@"; do
       cp "${files%%:*}" "${files#*:}"
       ;;
     grab:*) "$GRAB_SCREEN" "${step#grab:}" ;;
+    clipboard) echo; echo "clipboard $("$READ_CLIPBOARD")" ;;
     *) echo "drive_steps.sh: unknown step '$step'" >&2; exit 2 ;;
   esac
 done

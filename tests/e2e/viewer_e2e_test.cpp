@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kScripts = std::string(VV_SOURCE_DIR) + "/tests/e2e";
+const std::string kReadClipboard = std::string(VV_BINARY_DIR) + "/tests/e2e/read_clipboard";
 const std::string kTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 const Vector3 kSecondStart(3, 4, 5);
 
@@ -189,7 +190,7 @@ TEST_F(ViewerEndToEnd, BadInputIsReportedAndTheProgramKeepsRunning) {
   ASSERT_EQ(exitCode, 1) << err;
 
   EXPECT_EQ(Count(log, "\nWARNING: the viewer's settings file '" + Settings().string() +
-                           "' cannot be read; it is ignored."),
+                           "' cannot be read (not text); it is ignored."),
             1u)
       << log;
   EXPECT_EQ(ReadFile(Settings()), noise);  // left as it was
@@ -259,6 +260,43 @@ TEST_F(ViewerEndToEnd, ScreenshotFormatsByTheirSuffix) {
   EXPECT_EQ(exitCode, 2);
   EXPECT_NE(err.find("veldview: cannot write 'shot.xyz'"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir / "debuglog.txt"));
+}
+
+// German writes 1,5 for 1.5: none of the numbers the viewer writes or reads changes with it. The
+// demo lies in a folder whose name holds a '-', which is no part of its name.
+TEST_F(ViewerEndToEnd, UnderACommaLocaleAndInADashedFolderNumbersAndNamesStay) {
+  const fs::path locales = dir / "locales";
+  fs::create_directories(locales);
+  const std::string localedef =
+      "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' 2>&1";
+  ASSERT_EQ(std::system(localedef.c_str()), 0) << "needs Debian's locales package";
+  fs::rename(dir / "demo", dir / "my-levels");
+  WriteFile(Settings(), "[SavedViews]\ndemo\\1=1.5 -2.25 3.125 10.5 -5.5\n");
+
+  Run("env LC_ALL=de_DE.UTF-8 LOCPATH='" + locales.string() + "' READ_CLIPBOARD=" + kReadClipboard +
+      " " + kScripts + "/drive_steps.sh " + kVeldview + " --frames 100000000 '" +
+      (dir / "my-levels/demo-130.swp").string() +
+      "' -- key:F1 key:ctrl+c clipboard key:shift+F2 title");
+  ASSERT_EQ(exitCode, 0) << err;
+
+  EXPECT_EQ(err.find("[WARNING]"), std::string::npos) << err;  // no "names don't match" box
+  EXPECT_EQ(log.find("don't match"), std::string::npos) << log;
+  EXPECT_NE(out.find("\n" + kTitle + " - demo\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nclipboard --camera 1.5,-2.25,3.125,10.5,-5.5\n"), std::string::npos) << out;
+  EXPECT_NE(ReadFile(Settings()).find("demo\\2=1.5 -2.25 3.125 10.5 -5.5\n"), std::string::npos)
+      << ReadFile(Settings());
+  EXPECT_NE(out.find("\ncamera 1.5000,-2.2500,3.1250,10.5000,-5.5000\n"), std::string::npos) << out;
+}
+
+// The X server goes away under the running viewer: one log line, exit status 1, no crash in the
+// static objects' destructors.
+TEST_F(ViewerEndToEnd, LosingTheDisplayEndsTheProgramWithOneAndALogLine) {
+  Run(kScripts + "/drive_lost_display.sh " + kVeldview + " '" + Demo().string() + "'");
+  ASSERT_EQ(exitCode, 0) << err;
+  EXPECT_TRUE(out.ends_with("\nexit 1\n")) << out << err;
+  EXPECT_TRUE(log.ends_with("\n *** The connection to the display was lost ***")) << log;
+  EXPECT_NE(err.find("veldview: the connection to the display was lost\n"), std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ fdfile=$(mktemp)
 # a search of xdotool), and a program connecting during the reset is refused.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
 xvfb=$!
+# For tests that end the server under a running program.
+export XVFB_PID=$xvfb
 command=
 runtime=
 stop() {

@@ -13,7 +13,7 @@
 #include "demolevel.h"
 #include "export/export.h"
 #include "export/export_fixture.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "scene/json.h"
 
 namespace {
@@ -489,7 +489,9 @@ TEST_F(ExportTest, BadRequestsWriteNothing) {
     std::string arguments, error;
   };
   const Case cases[] = {
-      {"--object 9999 -o '" + kept + "'", "no object with id 9999"},
+      // On a line of its own, not behind the loader's last progress line.
+      {"--object 9999 -o '" + kept + "'",
+       "\nveldview-inspect: no object with id 9999 in the level: nothing written\n"},
       {"-o '" + folder + "/missing/new.glb'", "cannot create a file beside"},
       {"--object x -o '" + kept + "'", "--object needs an object id"},
       {"", "no -o OUT.glb given"},
@@ -506,6 +508,37 @@ TEST_F(ExportTest, BadRequestsWriteNothing) {
               1);
   }
   EXPECT_EQ(Leftovers(), std::set<std::string>({"kept"}));
+}
+
+// Handles are whole numbers in the JSON, also those with the top bit set (blocks added by the
+// archive's editing side), which the glTF library alone writes as 2147483649.0.
+TEST_F(ExportTest, HandlesAreJsonIntegers) {
+  uint32_t box = level->AddObject2("box", QuadGeometry(1), {});
+  const uint32_t flagged = box | kGrfNewBlockFlag;
+  level->Place(box, "plain", {});
+  level->Place(flagged, "flagged \"handle\":7.0", {2, 0, 0});
+  level->Finish();
+  ASSERT_TRUE(level->Save(folder + "/flag.grf"));
+  ASSERT_TRUE(textures.Save(folder + "/flag-130.pid", folder + "/flag-130.swp"));
+  const std::string path = folder + "/flag.glb";
+  ASSERT_EQ(Inspect("export " + Level("flag") + " -o '" + path + "'"), 0) << err;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadFileBytes(path, bytes));
+  ByteReader file(bytes.data(), bytes.size());
+  uint32_t length = 0, jsonLength = 0;
+  ASSERT_TRUE(file.U32At(8, length) && file.U32At(12, jsonLength));
+  EXPECT_EQ(length, bytes.size());
+  EXPECT_EQ(jsonLength % 4, 0u);
+  ASSERT_LE(20 + size_t{jsonLength}, bytes.size());
+  const std::string json(bytes.begin() + 20, bytes.begin() + 20 + jsonLength);
+  EXPECT_NE(json.find("\"handle\":" + std::to_string(box) + ","), std::string::npos) << json;
+  EXPECT_NE(json.find("\"handle\":" + std::to_string(flagged) + ","), std::string::npos) << json;
+  EXPECT_EQ(json.find(std::to_string(flagged) + ".0"), std::string::npos) << json;
+  EXPECT_NE(json.find("flagged \\\"handle\\\":7.0"), std::string::npos) << json;  // a name
+  tinygltf::Model model = Read(path);
+  EXPECT_EQ(ObjectNodes(model).size(), 2u);
+  std::string report;
+  EXPECT_EQ(RunValidator({path}, report), 0) << report;
 }
 
 // A truncated archive loads nothing and writes nothing; an object the archive cannot build and

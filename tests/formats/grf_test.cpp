@@ -267,6 +267,28 @@ TEST(GrfEdit, AddSymbolCountsUsesAndInsertsInByteOrder) {
   EXPECT_EQ(archive.FindSymbol("a"), 0xAF0030);
 }
 
+TEST(GrfEdit, MutableDataIsACopyOfItsOwnThatNoOtherBlockSees) {
+  GrfBuilder builder;
+  builder.AddBlock("a", Bytes("abc"));
+  std::vector<uint8_t> file = builder.Bytes();
+  GrfFile archive;
+  ASSERT_TRUE(archive.LoadFromMemory(file.data(), file.size(), "a.grf"));
+  GrfBlock& block = archive.blocks[0];
+  const uint8_t* loaded = block.data;
+  uint8_t* bytes = block.MutableData();
+  EXPECT_NE(bytes, loaded);  // loaded bytes live in the one buffer of the file
+  bytes[0] = 'x';
+  EXPECT_EQ(BlockText(&block), "xbc");
+  EXPECT_EQ(block.MutableData(), bytes);  // made once
+
+  GrfBlock copy = block;  // shares the bytes until one of them changes them
+  copy.MutableData()[1] = 'y';
+  EXPECT_EQ(BlockText(&copy), "xyc");
+  EXPECT_EQ(BlockText(&block), "xbc");
+  GrfBlock empty;
+  EXPECT_EQ(empty.MutableData(), nullptr);
+}
+
 TEST(GrfEdit, AddBlockRenameAndFreeBlock) {
   ResetSymbolHandleCounter();
   GrfFile archive;

@@ -9,7 +9,8 @@ bool StartOffscreenBuffer(HeadlessEGLPlatform& platform) {
   g_hDC = platform.GetDeviceContext(platform.CreateMainWindow("test", 128, 128));
   g_hRC = platform.CreateGLContext(g_hDC);
   if (!platform.MakeCurrent(g_hDC, g_hRC)) return false;
-  return InitGLExtensions() && gTerrainEnabled;
+  gTerrainEnabled = InitGLExtensions();  // as the program's GL set-up does
+  return gTerrainEnabled;
 }
 
 void StopOffscreenBuffer() {

@@ -5,8 +5,8 @@
 #include "platform/egl/eglplatform.h"
 
 // Installs platform, makes its window handles (g_hDC, g_hRC) stand for the EGL context current
-// now and runs InitGLExtensions, which creates gPBuffer and turns the terrain on. False when the
-// terrain stayed off.
+// now and runs InitGLExtensions, which creates gPBuffer, and turns the terrain on with its result
+// as the program does. False when the terrain stayed off.
 bool StartOffscreenBuffer(HeadlessEGLPlatform& platform);
 // Destroys gPBuffer with the window's context current again, forgets the window handles and the
 // loaded extensions, and restores the default platform.

@@ -10,7 +10,6 @@
 #include "buffer_texture.h"
 #include "glsupport/glsupport.h"
 #include "platform/qt/qtplatform.h"
-#include "terrain/terrain.h"
 #include "test_files.h"
 #include "ui/ui.h"
 
@@ -18,7 +17,7 @@ namespace {
 
 // The window's GL context as CreateGLWindow makes it.
 void CreateWindowContext(QtPlatform& platform) {
-  ASSERT_TRUE(platform.RegisterWindowClass());
+  ASSERT_TRUE(platform.RegisterWindowClass({}));
   WindowHandle window = platform.CreateMainWindow("pbuffer", 320, 240);
   g_hDC = platform.GetDeviceContext(window);
   PixelFormatRequest request;
@@ -40,7 +39,6 @@ TEST(QtOffscreenBuffer, SharesTexturesWithTheWindowAndHasEightAlphaBits) {
   ASSERT_NO_FATAL_FAILURE(CreateWindowContext(platform));
 
   ASSERT_TRUE(InitGLExtensions());
-  EXPECT_TRUE(gTerrainEnabled);
   EXPECT_EQ(ReadFile("log_qt_pbuffer.txt"), "Created a 128 x 128 pbuffer\n");
   EXPECT_EQ(platform.CurrentGLContext(), g_hRC);
 

@@ -19,13 +19,11 @@
 
 class LocationTest : public ::testing::Test {
  protected:
-  std::string root;  // a real path without '-', which would count in level names
+  std::string root;  // a real path
   HeadlessPlatform platform;
 
   void SetUp() override {
-    std::string base = ::testing::TempDir();
-    if (base.find('-') != std::string::npos) base = "/tmp/";
-    std::string pattern = JoinPath(base, "vvlocXXXXXX");
+    std::string pattern = JoinPath(::testing::TempDir(), "vvlocXXXXXX");
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     char* real = realpath(pattern.c_str(), nullptr);
     ASSERT_NE(real, nullptr);

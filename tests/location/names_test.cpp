@@ -15,7 +15,7 @@ void PrintTo(const NameCase& c, std::ostream* out) {
 
 class LevelBaseNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(LevelBaseNameTest, CutsAtTheLastDashOrDotAndAfterTheLastSeparator) {
+TEST_P(LevelBaseNameTest, TakesTheFileNameUpToItsLastDashOrDot) {
   EXPECT_EQ(LevelBaseName(GetParam().path), GetParam().expected);
 }
 
@@ -23,14 +23,18 @@ INSTANTIATE_TEST_SUITE_P(Paths, LevelBaseNameTest,
                          ::testing::Values(NameCase{"C:\\game\\data\\alpha-130.swp", "alpha"},
                                            NameCase{"C:\\game\\data\\alpha.grf", "alpha"},
                                            NameCase{"alpha-130.pid", "alpha"},
-                                           // The dash search covers the directories too.
-                                           NameCase{"C:\\my-levels\\alpha.grf", "my"},
+                                           // A '-' or '.' in a folder's name does not count.
+                                           NameCase{"C:\\my-levels\\alpha.grf", "alpha"},
+                                           NameCase{"/tmp/ui-walk/demo-130.swp", "demo"},
+                                           NameCase{"/home/me/my-levels/data/demo.grf", "demo"},
+                                           NameCase{"/games/v1.2/alpha", "alpha"},
+                                           NameCase{"/games/v1-2/alpha", "alpha"},
                                            NameCase{"/home/me/data/Alpha-130.PID", "Alpha"},
-                                           NameCase{"/games/v1.2/alpha", "v1"},
-                                           // '\' wins over a later '/'.
+                                           // The last separator, whichever it is.
                                            NameCase{"C:\\a/b\\alpha.grf", "alpha"},
-                                           NameCase{"C:\\a\\b/alpha.grf", "b/alpha"},
-                                           NameCase{"alpha", "alpha"}, NameCase{"", ""}));
+                                           NameCase{"C:\\a\\b/alpha.grf", "alpha"},
+                                           NameCase{"/a/b/", ""}, NameCase{"alpha", "alpha"},
+                                           NameCase{"", ""}));
 
 class DirectoryOfTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -70,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"/d/omega.grf", "/d/alpha-130.pid", "/i/alpha-130.swp", false},
                       MatchCase{"/d/alpha.grf", "/d/omega-130.pid", "/i/alpha-130.swp", false},
                       MatchCase{"/d/alpha.grf", "/d/alpha-130.pid", "/i/omega-130.swp", false},
-                      MatchCase{"/d/alpha.grf", "/d/alpha-130.pid", "/i/alphaX-130.swp", false}));
+                      MatchCase{"/d/alpha.grf", "/d/alpha-130.pid", "/i/alphaX-130.swp", false},
+                      MatchCase{"/my-data/alpha.grf", "/my-data/alpha-130.pid",
+                                "/tmp/ui-walk/alpha-130.swp", true}));
 
 TEST(JoinPath, PutsOneSeparatorBetween) {
   EXPECT_EQ(JoinPath("/games/data/", "alpha.grf"), "/games/data/alpha.grf");

@@ -353,6 +353,21 @@ TEST_F(SelectTest, FilesBesideTheSwpNeedNoDataDirectoryNorDialog) {
   }
 }
 
+// A '-' in a folder's name is no part of a level name.
+TEST_F(SelectTest, FoldersWithADashGiveNoMismatch) {
+  const std::string grf = Write("my-levels/data/alpha.grf");
+  const std::string pid = Write("my-levels/data/alpha-130.pid");
+  gCommandLineSwp = Write("my-levels/alpha-130.swp");
+
+  ASSERT_TRUE(SelectLevelFiles());
+
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_EQ(Log().find("don't match"), std::string::npos) << Log();
+  EXPECT_EQ(gLevelName, "alpha");
+  EXPECT_EQ(gGrfPath, grf);
+  EXPECT_EQ(gPidPath, pid);
+}
+
 TEST_F(SelectTest, TheDataDirectoryWinsOverFilesBesideTheSwp) {
   InstallGame();
   const std::string grf = Write("cdrom/data/alpha.grf");

@@ -1,8 +1,9 @@
 // The Qt platform's services for the viewer's own features: its settings file, images, the
-// window's title, the recent-levels menu, dropped files, scripted file answers and modifier keys.
-// One process on a private X server.
+// window's title, the menu bar, the recent-levels menu, dropped files, scripted file answers and
+// modifier keys. One process on a private X server.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QSettings>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +33,8 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+bool gExportEnabled = false;
+
 // A folder of its own with the log open and the viewer's settings under config/.
 class QtServicesTest : public ::testing::Test {
  protected:
@@ -42,8 +44,7 @@ class QtServicesTest : public ::testing::Test {
     dir = fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir);
     fs::create_directories(dir);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString((dir / "config").string()));
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     OpenLogFile((dir / "debuglog.txt").c_str());
   }
   void TearDown() override { CloseLogFile(); }
@@ -81,10 +82,15 @@ TEST_F(QtServicesTest, SettingsLastAcrossRuns) {
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(QtServicesTest, ADamagedSettingsFileIsIgnoredWithOneLineAndLeftAsItIs) {
-  for (const std::string& damage : {std::string("[RecentLevels]\n1=/a\0b\n", 20),
-                                    std::string("[RecentLevels]\n1=\xff\xfe\n")}) {
-    SCOPED_TRACE(damage);
+// Settings files the viewer cannot read are ignored with one line and never written over.
+TEST_F(QtServicesTest, SettingsThatCannotBeReadAreIgnoredWithOneLineAndLeftAsTheyAre) {
+  const std::string big = "[RecentLevels]\n1=" + std::string(1 << 20, 'a') + "\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string("[RecentLevels]\n1=/a\0b\n", 20), "not text"},
+      {"[RecentLevels]\n1=\xff\xfe\n", "not text"},
+      {big, "larger than 1 MB"}};
+  for (const auto& [damage, reason] : cases) {
+    SCOPED_TRACE(reason);
     CloseLogFile();
     ASSERT_TRUE(OpenLogFile((dir / "debuglog.txt").c_str()));
     WriteFile(SettingsFile(), damage);
@@ -94,8 +100,57 @@ TEST_F(QtServicesTest, ADamagedSettingsFileIsIgnoredWithOneLineAndLeftAsItIs) {
     EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "/b-130.swp");  // for the run
     EXPECT_EQ(ReadFile(SettingsFile()), damage);
     EXPECT_EQ(Log(), "\nWARNING: the viewer's settings file '" + SettingsFile().string() +
-                         "' cannot be read; it is ignored.");
+                         "' cannot be read (" + reason + "); it is ignored.");
   }
+}
+
+// Valid text with one line that is no setting: what parsed serves the run, and the file, with
+// its comments and the line, stays byte for byte.
+TEST_F(QtServicesTest, ASettingsFileWithABadLineIsLeftByteForByte) {
+  const std::string text =
+      "; my notes\n[RecentLevels]\n1=/levels/a-130.swp\nthis line is no setting\n"
+      "[SavedViews]\ndemo\\1=1 2 3 4 5\n";
+  WriteFile(SettingsFile(), text);
+  {
+    QtPlatform platform;
+    EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "/levels/a-130.swp");
+    platform.WriteSetting("RecentLevels/1", "/b-130.swp");
+    platform.WriteSetting("SavedViews/demo/2", "6 7 8 9 10");
+    EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "/b-130.swp");
+    EXPECT_EQ(platform.ReadSetting("SavedViews/demo/1"), "1 2 3 4 5");
+  }
+  EXPECT_EQ(ReadFile(SettingsFile()), text);
+  EXPECT_EQ(Log(), "\nWARNING: the viewer's settings file '" + SettingsFile().string() +
+                       "' has lines that cannot be read; it is left as it is and settings last "
+                       "for this run only.");
+}
+
+// A named pipe, a directory or a device in the file's place is refused without being opened
+// for reading; a pipe would otherwise block the viewer before its first window.
+TEST_F(QtServicesTest, OnlyARegularFileIsReadAsSettings) {
+  fs::create_directories(SettingsFile().parent_path());
+  ASSERT_EQ(mkfifo(SettingsFile().c_str(), 0600), 0);
+  {
+    QtPlatform platform;
+    EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "");
+    platform.WriteSetting("RecentLevels/1", "/b-130.swp");
+    EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "/b-130.swp");
+  }
+  EXPECT_EQ(fs::status(SettingsFile()).type(), fs::file_type::fifo);
+  for (bool device : {true, false}) {
+    fs::remove(SettingsFile());
+    if (device) {
+      fs::create_symlink("/dev/zero", SettingsFile());
+    } else {
+      fs::create_directory(SettingsFile());
+    }
+    QtPlatform platform;
+    EXPECT_EQ(platform.ReadSetting("RecentLevels/1"), "");
+  }
+  const std::string start = "\nWARNING: the viewer's settings file '" + SettingsFile().string();
+  EXPECT_EQ(Log(), start + "' cannot be read (a named pipe); it is ignored." + start +
+                       "' cannot be read (a device); it is ignored." + start +
+                       "' cannot be read (a directory); it is ignored.");
 }
 
 TEST_F(QtServicesTest, SettingsThatCannotBeWrittenLastForTheRunWithOneLine) {
@@ -138,10 +193,48 @@ TEST_F(QtServicesTest, ImagesInTheFormatTheirSuffixNames) {
 
 TEST_F(QtServicesTest, TitleRecentMenuDropsAndModifierKeys) {
   QtPlatform platform;
+  MenuItem recentLevels;
+  recentLevels.kind = MenuItem::kRecentLevels;
+  recentLevels.menu = "&File";
+  recentLevels.text = "&Recent Levels";
+  MenuItem separator;
+  separator.kind = MenuItem::kSeparator;
+  separator.menu = "&File/&Saved";
+  MenuItem exportLevel;
+  exportLevel.menu = "&File/&Saved";
+  exportLevel.command = 41200;
+  exportLevel.text = "&Export";
+  exportLevel.shortcut = "Ctrl+E";
+  exportLevel.enabled = [] { return gExportEnabled; };
+  ASSERT_TRUE(platform.RegisterWindowClass({recentLevels, separator, exportLevel}));
   WindowHandle window = platform.CreateMainWindow("title", 320, 240);
   ASSERT_NE(window, nullptr);
   QMainWindow* main = MainWindowOf();
   ASSERT_NE(main, nullptr);
+
+  // The menus of the items' paths, in order; the shortcut is shown after the tab, the enabled
+  // state asked for when the menu opens.
+  ASSERT_EQ(main->menuBar()->actions().size(), 1);
+  QMenu* file = main->menuBar()->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->title(), "&File");
+  ASSERT_EQ(file->actions().size(), 2);
+  QMenu* saved = file->actions()[1]->menu();
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->title(), "&Saved");
+  ASSERT_EQ(saved->actions().size(), 2);
+  EXPECT_TRUE(saved->actions()[0]->isSeparator());
+  QAction* exportAction = saved->actions()[1];
+  EXPECT_EQ(exportAction->text(), "&Export\tCtrl+E");
+  EXPECT_FALSE(exportAction->isEnabled());
+  gExportEnabled = true;
+  emit saved->aboutToShow();
+  EXPECT_TRUE(exportAction->isEnabled());
+  Messages(platform);
+  exportAction->trigger();
+  std::vector<WindowMessage> triggered = Messages(platform);
+  ASSERT_EQ(triggered.size(), 1u);
+  EXPECT_EQ(triggered[0].wParam, 41200u);
   platform.SetWindowTitle(window, "title - demo");
   EXPECT_EQ(main->windowTitle(), "title - demo");
 

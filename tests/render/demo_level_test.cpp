@@ -7,9 +7,9 @@
 
 #include "core/core.h"
 #include "demolevel.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
 #include "texture_fixture.h"
@@ -257,6 +257,51 @@ TEST(GeneratedLevelTest, LoadsWithEveryObjectOverTenPerModelAndSharedTextures) {
   EXPECT_EQ(gModelList.size(), 25u);
   EXPECT_EQ(materials, 50u);
   EXPECT_LT(records.size(), materials);  // materials of several models share a texture
+  ResetScene();
+  pid.Clear();
+  grf.Clear();
+  SetPlatform(nullptr);
+}
+
+// The demo's records all claiming 4096 x 4096 texels at byte 32 of a 64-byte SWP file: the level
+// loads, and what its first frame decodes (every textured material and the sky) is nothing, each
+// record refused with one log line. Decoded in full they took the viewer to 789 MB.
+TEST(DemoLevelClaimsTest, HugeTexturesOverATinySwpFileDecodeToNothing) {
+  SceneBuilder level;
+  PidBuilder textures;
+  BuildDemoLevel(level, textures);
+  ASSERT_EQ(textures.records.size(), 30u);
+  for (TextureRecord& record : textures.records) {
+    record.width = record.height = kMaxTextureSide;
+    record.swpOffset = 32;
+  }
+  textures.swp.resize(64);
+  const std::string folder = TestFileName("");
+  std::string error;
+  ASSERT_TRUE(WriteLevelFiles(folder, kDemoLevelName, level, textures, error)) << error;
+  HeadlessPlatform platform;
+  SetPlatform(&platform);
+  ResetScene();
+  UseLevelFiles(folder, kDemoLevelName);
+  ASSERT_TRUE(InitModels());
+  std::set<int> used;
+  size_t decodedBytes = 0;
+  auto decode = [&](int record) {
+    used.insert(record);
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    if (GetTexels(record, width, height, rgba)) decodedBytes += rgba.size();
+  };
+  for (const auto& model : gModelList) {
+    for (const ObjectMaterial& material : model->materials) {
+      if (material.textured) decode(material.texture.recordIndex);
+    }
+  }
+  ASSERT_NE(gSkyTexture, nullptr);
+  decode(gSkyTexture->recordIndex);
+  EXPECT_GE(used.size(), 10u);
+  EXPECT_EQ(decodedBytes, 0u);
+  EXPECT_EQ(pid.swpReported, used);
   ResetScene();
   pid.Clear();
   grf.Clear();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/render.h"
+#include "render/texels.h"
 #include "texture_fixture.h"
 
 #ifdef VV_READ_PNG_WITH_QT

@@ -2,6 +2,7 @@
 // selection names, culling by the frustum and by size, and the model release.
 #include <cmath>
 
+#include "level/level.h"
 #include "render_fixture.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <GL/glu.h>
 
+#include "level/level.h"
+
 void RenderTest::SetUp() {
   HeadlessGLTest::SetUp();
   if (HasFatalFailure()) return;
@@ -23,6 +25,7 @@ void RenderTest::TearDown() {
   ResetScene();  // the release hook deletes display lists and textures in this context
   gSkyTexture.reset();
   gModelReleaseHook = nullptr;
+  gLevelGLHooks = LevelGLHooks();
   gTerrainDrawHook = nullptr;
   DeleteFrustums();
   pid.Clear();

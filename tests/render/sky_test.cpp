@@ -1,6 +1,7 @@
 // The sky: texture drift and offsets, the plane and the sun, and the GL state it leaves.
 #include <cmath>
 
+#include "level/level.h"
 #include "render_fixture.h"
 
 namespace {
@@ -105,6 +106,16 @@ TEST_F(SkyTest, ASkyTextureThatCannotBeDecodedLeavesTheLevelWithoutSky) {
   EXPECT_EQ(gSkyTexture, nullptr);
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(SkyTest, TheLevelsReleaseDeletesTheDrawnSkysTexture) {
+  AddSky();
+  DrawSky();
+  const GLuint name = gSkyTexture->glName;
+  ASSERT_TRUE(glIsTexture(name));
+  ReleaseLevel();
+  EXPECT_FALSE(glIsTexture(name));
+  EXPECT_EQ(gSkyTexture, nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "core/core.h"
 #include "geometry/geometry.h"
-#include "render/render.h"
+#include "render/texels.h"
 #include "texture_fixture.h"
 #include "ui/ui.h"
 
@@ -96,11 +96,11 @@ TEST_F(TexelsTest, IndexBeyondThePaletteReadsAsIndexZero) {
 TEST_F(TexelsTest, RowsPastTheEndOfTheSwpFileGiveIndexZero) {
   textures.AddPalette(RampPalette());
   int record = textures.AddTexture(PlainSpec(4, 4), std::vector<uint8_t>(16, 9));
-  textures.swp.resize(6);  // the first row whole, two texels of the second
+  textures.swp.resize(10);  // the first two rows whole, two texels of the third
   Decode(record);
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(At(x, 0), Ramp(9));
-  EXPECT_EQ(At(1, 1), Ramp(9));
-  EXPECT_EQ(At(2, 1), Ramp(0));
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(At(x, 1), Ramp(9));
+  EXPECT_EQ(At(1, 2), Ramp(9));
+  EXPECT_EQ(At(2, 2), Ramp(0));
   EXPECT_EQ(At(3, 3), Ramp(0));
 }
 
@@ -192,36 +192,40 @@ TEST_F(TexelsTest, OpaqueTexturesKeepIndexZeroOpaque) {
   EXPECT_EQ(At(3, 3), (Rgba{5, 6, 7, 255}));
 }
 
-// What the SWP file does not hold costs no memory: a texture whose first texel lies past its end
-// is refused, one that runs partly past keeps index 0 for the rest; one log line per record.
+// What the SWP file does not hold costs no memory: a texture of which less than half the texels
+// lie within it is refused (also one that starts past its end), one that is mostly there keeps
+// index 0 for the rest; one log line per record.
 TEST_F(TexelsTest, TexturesPastTheEndOfTheSwpFile) {
   textures.AddPalette(RampPalette());
   textures.AddTexture(PlainSpec(4, 2), {1, 2, 3, 4, 5, 6, 7, 8});  // the whole 8-byte file
-  auto claim = [&](uint32_t offset, int32_t side) {
+  auto claim = [&](uint32_t offset, int32_t width, int32_t height, uint32_t pitch) {
     TextureRecord record = textures.records[0];
     record.swpOffset = offset;
-    record.width = record.height = side;
-    record.rowPitch = static_cast<uint32_t>(side);
+    record.width = width;
+    record.height = height;
+    record.rowPitch = pitch;
     textures.records.push_back(record);
   };
-  claim(4, 4);                // 1: row 0 is the file's second row, rows 1 to 3 are missing
-  claim(8, kMaxTextureSide);  // 2: starts at the end
-  claim(0x80000000u, 4);      // 3: far beyond
-  claim(7, kMaxTextureSide);  // 4: one texel there, the rest missing
+  claim(0, 4, 4, 4);                              // 1: half there, rows 2 and 3 missing
+  claim(4, 4, 3, 4);                              // 2: a third there
+  claim(8, kMaxTextureSide, kMaxTextureSide, 0);  // 3: starts at the end
+  claim(0x80000000u, 4, 4, 4);                    // 4: far beyond
+  claim(7, kMaxTextureSide, kMaxTextureSide, kMaxTextureSide);  // 5: one texel there
+  claim(0, 16, 16, 0);                            // 6: every row reads the file: half of each
+  claim(0, kMaxTextureSide, kMaxTextureSide, 0);  // 7: 8 texels of every row
   const std::string logName = TestFileName(".log");
   ASSERT_TRUE(OpenLogFile(logName.c_str()));
   InstallTextures(textures);
   for (int pass = 0; pass < 2; ++pass) {
     ASSERT_TRUE(GetTexels(1, width, height, rgba));
-    EXPECT_EQ(At(3, 0), Ramp(8));
-    EXPECT_EQ(At(0, 1), Ramp(0));
+    EXPECT_EQ(At(3, 1), Ramp(8));
+    EXPECT_EQ(At(0, 2), Ramp(0));
     EXPECT_EQ(At(3, 3), Ramp(0));
-    EXPECT_FALSE(GetTexels(2, width, height, rgba));
-    EXPECT_FALSE(GetTexels(3, width, height, rgba));
+    for (int refused : {2, 3, 4, 5, 7}) EXPECT_FALSE(GetTexels(refused, width, height, rgba));
   }
-  ASSERT_TRUE(GetTexels(4, width, height, rgba));
-  EXPECT_EQ(At(0, 0), Ramp(8));
-  EXPECT_EQ(At(1, 0), Ramp(0));
+  ASSERT_TRUE(GetTexels(6, width, height, rgba));
+  EXPECT_EQ(At(7, 15), Ramp(8));
+  EXPECT_EQ(At(8, 15), Ramp(0));
   EXPECT_TRUE(GetTexels(0, width, height, rgba));
   CloseLogFile();
   std::vector<uint8_t> bytes;
@@ -229,13 +233,59 @@ TEST_F(TexelsTest, TexturesPastTheEndOfTheSwpFile) {
   const std::string log(bytes.begin(), bytes.end());
   EXPECT_EQ(log,
             "\nWARNING: texture record 1 runs past the end of the SWP file: its 4 x 4 texels need "
-            "20 bytes, the file holds 8; the missing texels are 0"
-            "\nWARNING: texture record 2 is not used: its 4096 x 4096 texels start at byte 8, past "
+            "16 bytes, the file holds 8; the missing texels are 0"
+            "\nWARNING: texture record 2 is not used: only 4 of its 4 x 3 texels lie within the "
+            "SWP file (8 bytes), less than half"
+            "\nWARNING: texture record 3 is not used: its 4096 x 4096 texels start at byte 8, past "
             "the end of the SWP file (8 bytes)"
-            "\nWARNING: texture record 3 is not used: its 4 x 4 texels start at byte 2147483648, "
+            "\nWARNING: texture record 4 is not used: its 4 x 4 texels start at byte 2147483648, "
             "past the end of the SWP file (8 bytes)"
-            "\nWARNING: texture record 4 runs past the end of the SWP file: its 4096 x 4096 "
-            "texels need 16777223 bytes, the file holds 8; the missing texels are 0");
+            "\nWARNING: texture record 5 is not used: only 1 of its 4096 x 4096 texels lie within "
+            "the SWP file (8 bytes), less than half"
+            "\nWARNING: texture record 7 is not used: only 32768 of its 4096 x 4096 texels lie "
+            "within the SWP file (8 bytes), less than half"
+            "\nWARNING: texture record 6 runs past the end of the SWP file: its 16 x 16 texels "
+            "need 16 bytes, the file holds 8; the missing texels are 0");
+}
+
+// Directories that claim huge textures over a tiny SWP file decode to nothing at all, however
+// many records they hold: the memory of the viewer and the time of the inspector stay those of
+// the file, not of what it claims.
+TEST_F(TexelsTest, HugeClaimsOverATinySwpFileDecodeToNothing) {
+  struct Fixture {
+    const char* what;
+    int records;
+    uint32_t firstOffset, offsetStep, pitch;
+  };
+  const Fixture fixtures[] = {
+      {"64 records starting inside the file", 64, 0, 1, kMaxTextureSide},
+      {"30 records at offset 32", 30, 32, 0, kMaxTextureSide},
+      {"900 records of row pitch 0", 900, 0, 0, 0},
+  };
+  for (const Fixture& fixture : fixtures) {
+    SCOPED_TRACE(fixture.what);
+    textures = PidBuilder();
+    textures.AddPalette(RampPalette());
+    textures.AddTexture(PlainSpec(8, 8), std::vector<uint8_t>(64, 5));  // the whole 64-byte file
+    textures.records.clear();
+    for (int i = 0; i < fixture.records; ++i) {
+      TextureRecord record;
+      record.swpOffset = fixture.firstOffset + fixture.offsetStep * static_cast<uint32_t>(i);
+      record.width = record.height = kMaxTextureSide;
+      record.rowPitch = fixture.pitch;
+      record.bitsPerTexel = i % 2 ? 16 : 8;
+      record.key = static_cast<uint32_t>(i + 1);
+      textures.records.push_back(record);
+    }
+    ASSERT_EQ(textures.swp.size(), 64u);
+    InstallTextures(textures);
+    size_t decodedBytes = 0;
+    for (int i = 0; i < fixture.records; ++i) {
+      if (GetTexels(i, width, height, rgba)) decodedBytes += rgba.size();
+    }
+    EXPECT_EQ(decodedBytes, 0u);
+    EXPECT_EQ(pid.swpReported.size(), static_cast<size_t>(fixture.records));
+  }
 }
 
 TEST(IsPowerOfTwoTest, OneBitOfTheMagnitude) {

@@ -1,5 +1,6 @@
 // Texture upload: the mipmap path, wrap and filters, release, and the material fallback for a
 // texture that cannot be decoded.
+#include "render/texels.h"
 #include "render_fixture.h"
 
 namespace {

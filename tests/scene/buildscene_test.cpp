@@ -56,6 +56,20 @@ TEST_F(BuildSceneTest, NameRulesForEntriesWithAndWithoutProperties) {
   EXPECT_GE(gSceneObjects[1]->propertiesIndex, 0);
 }
 
+TEST_F(BuildSceneTest, ObjectClassIsTheClassPropertyAndCInstanceWithoutProperties) {
+  level->Place(box, "plain", {});
+  level->Place(box, "fountain", {}, OfClass("CInstance"));
+  level->Place(box, "deer", {}, OfClass("CAnimal"));
+  level->Place(box, "sky", {}, OfClass("CSky"));
+  level->Place(box, "unnamed", {}, Props({Property::Of("Shadow", true)}));
+  BuildLevel();
+  ASSERT_EQ(Names(gSceneObjects),
+            (std::vector<std::string>{"plain", "fountain", "deer", "sky", "unnamed"}));
+  const char* expected[] = {"CInstance", "CInstance", "CAnimal", "CSky", "CInstance"};
+  for (size_t i = 0; i < gSceneObjects.size(); ++i)
+    EXPECT_EQ(ObjectClass(*gSceneObjects[i]), expected[i]) << gSceneObjects[i]->name;
+}
+
 TEST_F(BuildSceneTest, InstanceFlags) {
   using P = Property;
   level->Place(box, "facing", {},

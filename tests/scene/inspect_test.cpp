@@ -263,33 +263,54 @@ TEST_F(InspectSceneTest, TexturesTheSwpFileDoesNotHoldCostNoMemory) {
 }
 
 // A file that is not a regular file is refused at once, with what it is; a named pipe would
-// otherwise block the load for ever and a device never end.
+// otherwise block the load for ever and a device never end. A wrong SWP file is named itself, not
+// through the GRF name derived from it.
 TEST_F(InspectSceneTest, RefusesWhatIsNotARegularFile) {
   uint32_t box = level->AddObject2("box", QuadGeometry(1), {});
   level->Place(box, "box", {});
   SaveLevel("delta");
   const std::string pipe = folder + "/pipe.grf";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string pipeSwp = folder + "/pipe-130.swp";
+  ASSERT_EQ(mkfifo(pipeSwp.c_str(), 0600), 0);
+  const std::string walk = folder + "/ui-walk";
+  std::filesystem::create_directories(walk);
   const std::string swp = "'" + folder + "/delta-130.swp'";
   struct Case {
-    std::string options;
+    std::string arguments;
     std::string message;
   } cases[] = {
-      {"--grf '" + pipe + "'", "Could not load GRF file\n'" + pipe + "': is not a regular file"},
-      {"--pid /dev/zero", "Could not load PID file\n'/dev/zero': is not a regular file"},
-      {"--grf '" + folder + "'", "Could not load GRF file\n'" + folder + "': is a directory"},
+      {"scene " + swp + " --grf '" + pipe + "'",
+       "Could not load GRF file\n'" + pipe + "': is a named pipe"},
+      {"scene " + swp + " --pid /dev/zero", "Could not load PID file\n'/dev/zero': is a device"},
+      {"scene " + swp + " --grf '" + folder + "'",
+       "Could not load GRF file\n'" + folder + "': is a directory"},
+      {"scene '" + walk + "'", "veldview-inspect: " + walk + ": is a directory\n"},
+      {"scene '" + pipeSwp + "'", "veldview-inspect: " + pipeSwp + ": is a named pipe\n"},
+      {"heights /dev/null --at 0,0", "veldview-inspect: /dev/null: is a device\n"},
+      {"textures '" + walk + "' -o '" + folder + "/out'",
+       "veldview-inspect: " + walk + ": is a directory\n"},
+      {"texture '" + folder + "/missing-130.swp' --record 0 -o t.png",
+       "veldview-inspect: " + folder + "/missing-130.swp: No such file or directory\n"},
   };
   const std::string tool = std::string(VV_BINARY_DIR) + "/tools/inspect/veldview-inspect";
   for (const Case& c : cases) {
     // A hang ends in timeout's 124; the refusal itself takes milliseconds.
-    const std::string command = "timeout 5 '" + tool + "' scene " + swp + " " + c.options +
-                                " >/dev/null 2>'" + folder + "/err.txt'";
+    const std::string command =
+        "timeout 5 '" + tool + "' " + c.arguments + " >/dev/null 2>'" + folder + "/err.txt'";
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     err = ReadFile(folder + "/err.txt");
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.options << "\n" << err;
-    EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    std::printf("%s refused in %.3f s\n", c.options.c_str(), took.count());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.arguments << "\n" << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.arguments << "\n" << err;
+    EXPECT_EQ(err.find("ui.grf"), std::string::npos) << err;
+    std::printf("%s refused in %.3f s\n", c.arguments.c_str(), took.count());
   }
+}
+
+TEST_F(InspectSceneTest, VersionAnswersAsTheViewersDoes) {
+  EXPECT_EQ(Inspect("--version"), 0);
+  EXPECT_EQ(out, "veldview-inspect 0.0\n");
+  EXPECT_EQ(err, "");
 }

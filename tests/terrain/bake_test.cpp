@@ -43,7 +43,7 @@ TEST_F(BakeTest, ThePoolRecyclesTexturesLastInFirstOutAndDeletesThemAll) {
 TEST_F(BakeTest, WithoutTerrainLayersThePictureIsUniformlyTheBackground) {
   StartTerrain(Vector3(8, 8, 5));
   auto node = TextureQuad(0, 0, 16, 16);
-  node->Bake();
+  Bake(*node);
   EXPECT_FALSE(node->needsBake);
   EXPECT_EQ(gBakesThisFrame, 1);
   TexturePicture picture(*node->texture);
@@ -65,7 +65,7 @@ TEST_F(BakeTest, ATileOverAQuarterOfTheQuadFillsThatQuarterOfThePicture) {
   AddTile(0, 200, 8, 0, 16, 8);  // high x, low y
   InstallTextures();
   auto node = TextureQuad(0, 0, 16, 16);
-  node->Bake();
+  Bake(*node);
   TexturePicture picture(*node->texture);
   int wrong = 0;
   for (int row = 0; row < kTerrainTextureSize; ++row) {
@@ -88,7 +88,7 @@ TEST_F(BakeTest, TheOutermostTexelsAreCentredOnTheQuadsEdges) {
   AddTile(0, 200, quarterTexel, 0, 16 - quarterTexel, 16);
   InstallTextures();
   auto node = TextureQuad(0, 0, 16, 16);
-  node->Bake();
+  Bake(*node);
   TexturePicture picture(*node->texture);
   for (int row : {0, 64, 127}) {
     EXPECT_TRUE(Near(picture.At(0, row), kBackground)) << row;
@@ -106,13 +106,13 @@ TEST_F(BakeTest, LaterLayersPaintOverEarlierOnesAndTouchingOrSmallTilesFollowThe
   AddTile(7, 90, 10, 10, 10.6f, 10.6f);
   InstallTextures();
   auto node = TextureQuad(0, 0, 16, 16);
-  node->Bake();
+  Bake(*node);
   TexturePicture picture(*node->texture);
   EXPECT_TRUE(Near(picture.At(20, 20), kTileColour));
   EXPECT_TRUE(Near(picture.At(83, 83), kTileColour));  // under the small tile
   // The small tile is drawn into a quad of its own size.
   auto small = TextureQuad(10, 10, 11, 11);
-  small->Bake();
+  Bake(*small);
   TexturePicture smallPicture(*small->texture);
   EXPECT_TRUE(Near(smallPicture.At(30, 30), {90, 165, 45}));
 }
@@ -133,7 +133,7 @@ TEST_F(BakeTest, AnObjectWhoseCircleOnlyTouchesTheQuadsCircleIsDrawn) {
     node->needsBake = true;
     gBakesThisFrame = 0;
     gGLCalls.Start();
-    node->Bake();
+    Bake(*node);
     gGLCalls.Stop();
     return gGLCalls.Count("glCallList") == 1;
   };
@@ -265,7 +265,7 @@ class ShadowTest : public TerrainGLTest {
 const std::array<int, 3> kShadowed{102, 102, 102};  // 0.8 halved
 
 TEST_F(ShadowTest, APointTenAboveThePlaneShadowsFourteenTowardsMinusXAndTenTowardsPlusY) {
-  node->Bake();
+  Bake(*node);
   EXPECT_TRUE(Near(TexelAt(foot.x - 14, foot.y + 10), kShadowed));
   EXPECT_TRUE(Near(TexelAt(foot.x, foot.y), kBackground));
   EXPECT_TRUE(Near(TexelAt(foot.x + 14, foot.y - 10), kBackground));
@@ -283,7 +283,7 @@ TEST_F(ShadowTest, CastersUpToTheShadowDistanceFromTheCameraCast) {
     gCameraPos = Vector3(foot.x, foot.y, c.cameraHeight);
     node->needsBake = true;
     gBakesThisFrame = 0;
-    node->Bake();
+    Bake(*node);
     EXPECT_EQ(Near(TexelAt(foot.x - 14, foot.y + 10), kShadowed), c.casts) << c.cameraHeight;
   }
 }
@@ -292,7 +292,7 @@ TEST_F(ShadowTest, ObjectsThatCastNoShadowOrLieOutsideTheLightsCylinderAreSkippe
   auto bake = [&] {
     node->needsBake = true;
     gBakesThisFrame = 0;
-    return FeedbackPolygons([&] { node->Bake(); });
+    return FeedbackPolygons([&] { Bake(*node); });
   };
   const int withCaster = bake();
   caster->castsShadow = false;
@@ -300,7 +300,7 @@ TEST_F(ShadowTest, ObjectsThatCastNoShadowOrLieOutsideTheLightsCylinderAreSkippe
   EXPECT_EQ(withCaster, areaFillsOnly + 1);
   node->needsBake = true;
   gBakesThisFrame = 0;
-  node->Bake();
+  Bake(*node);
   EXPECT_TRUE(Near(TexelAt(foot.x - 14, foot.y + 10), kBackground));
   // A caster far off the light's cylinder through the quad.
   caster->castsShadow = true;
@@ -311,7 +311,7 @@ TEST_F(ShadowTest, ObjectsThatCastNoShadowOrLieOutsideTheLightsCylinderAreSkippe
 
 TEST_F(ShadowTest, AHorizontalLightSkipsTheShadowStep) {
   gLightDir = Vector3(-1, 0, 0);
-  node->Bake();
+  Bake(*node);
   EXPECT_TRUE(Near(TexelAt(foot.x - 14, foot.y + 10), kBackground));
   EXPECT_TRUE(Near(TexelAt(foot.x, foot.y), kBackground));
   EXPECT_EQ(TakeGLErrors(), "");

@@ -4,13 +4,18 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <new>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "terrain/smoothing.h"
 #include "terrain/workers.h"
 #include "terrain_fixture.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -378,6 +383,64 @@ TEST_F(HeightFieldTest, MeasuringOnSeveralThreadsGivesTheBitsOfOneThread) {
     RebuildHeights(gCameraPos);
     ExpectSameCells(alone, gHeightGrid.heights);
   }
+  gRebuildThreads = 0;
+}
+
+// What the injected failure hits: the job and the part of it, and how it fails.
+struct InjectedFailure {
+  const char* job = nullptr;
+  size_t part = 0;
+  bool outOfMemory = true;
+};
+InjectedFailure gInjected;
+
+void FailInjectedPart(const char* job, size_t part) {
+  if (std::strcmp(job, gInjected.job) != 0 || part != gInjected.part) return;
+  if (gInjected.outOfMemory) throw std::bad_alloc();
+  throw std::runtime_error("injected failure");
+}
+
+// A part of a threaded rebuild that fails, on a worker or on the calling thread, in any of the
+// three jobs: no part waits for it for ever, the program goes on, the rebuild fails with one log
+// line and leaves the heights and their origin as they were; the next rebuild works.
+TEST_F(HeightFieldTest, AFailedPartOfARebuildKeepsTheHeightsAndTheProgram) {
+  for (int i = 0; i < 1200; ++i) {
+    AddSceneObject(FlatPlate(1.0f + static_cast<float>(i % 5)),
+                   Vector3(static_cast<float>(i % 40) * 17 - 300,
+                           static_cast<float>(i / 40) * 13 - 200, 1 + static_cast<float>(i % 7)));
+  }
+  gRebuildThreads = 4;
+  StartTerrain(0, 0, 10);
+  const std::vector<float> before = gHeightGrid.heights;
+  const Vector3 origin = gHeightGrid.origin;
+  const Vector3 elsewhere(300, -150, 10);
+  const std::string logName = "AFailedPartOfARebuild.log";
+  const InjectedFailure cases[] = {
+      {"measure", 1, true}, {"measure", 3, false}, {"measure", 0, true},
+      {"pick", 2, true},    {"smooth", 1, true},   {"smooth", 0, false},
+  };
+  gRebuildPartHook = FailInjectedPart;
+  for (const InjectedFailure& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.job << " part " << c.part);
+    gInjected = c;
+    ASSERT_TRUE(OpenLogFile(logName.c_str()));
+    RebuildHeights(elsewhere);
+    CloseLogFile();
+    EXPECT_EQ(gHeightGrid.origin, origin);
+    ExpectSameCells(before, gHeightGrid.heights);
+    std::ifstream file(logName);
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log, std::string("\n *** RebuildHeights failed: ") +
+                       (c.outOfMemory ? "out of memory" : "injected failure") +
+                       "; the heights stay as they were ***");
+  }
+  gRebuildPartHook = nullptr;
+  RebuildHeights(elsewhere);
+  EXPECT_NE(gHeightGrid.origin, origin);
+  const std::vector<float> threaded = gHeightGrid.heights;
+  gRebuildThreads = 1;
+  RebuildHeights(elsewhere);
+  ExpectSameCells(gHeightGrid.heights, threaded);
   gRebuildThreads = 0;
 }
 

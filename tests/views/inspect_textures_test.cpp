@@ -108,7 +108,7 @@ TEST(InspectTextures, MissingFilesAndArgumentsFailWithAReason) {
   struct Case {
     const char* args;
     const char* message;
-  } cases[] = {{"none-130.swp -o out", "cannot load PID file"},
+  } cases[] = {{"none-130.swp -o out", "none-130.swp: No such file or directory"},
                {"none-130.swp", "usage: veldview-inspect textures"},
                {"none-130.swp -o out --bogus", "unknown argument '--bogus'"}};
   for (const Case& c : cases) {

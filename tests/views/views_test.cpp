@@ -4,12 +4,15 @@
 
 #include "core/core.h"
 #include "demolevel.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
 #include "render/texture_fixture.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "views/views.h"
+#include "views/menu.h"
+#include "views/showhide.h"
+#include "views/statistics.h"
+#include "views/textures.h"
 
 namespace {
 
@@ -125,7 +128,7 @@ TEST_F(DemoViewsTest, TheSkyHidesAndComesBack) {
 TEST_F(DemoViewsTest, MenuEntriesFollowTheSceneAndWhatIsHidden) {
   auto texts = [] {
     std::vector<std::string> lines;
-    for (const MenuEntry& entry : ShowHideEntries()) {
+    for (const MenuItem& entry : ShowHideEntries()) {
       EXPECT_TRUE(entry.checkable) << entry.text;
       lines.push_back(std::to_string(entry.command) + " " + entry.text +
                       (entry.checked ? " [x]" : " [ ]"));
@@ -150,12 +153,6 @@ TEST_F(DemoViewsTest, MenuEntriesFollowTheSceneAndWhatIsHidden) {
   EXPECT_EQ(gSceneObjects, sceneOrder);
   EXPECT_EQ(gTerrainLayers, layers);
   EXPECT_NE(gSkyTexture, nullptr);
-
-  const std::vector<MenuEntry> windows = ViewWindowEntries();
-  ASSERT_EQ(windows.size(), 2u);
-  EXPECT_EQ(windows[0].command, kCmdStatistics);
-  EXPECT_EQ(windows[1].command, kCmdTextures);
-  EXPECT_FALSE(windows[0].checkable);
 }
 
 TEST_F(DemoViewsTest, EveryRecordOfTheDemoDecodesWithTheFactsOfItsRecord) {

@@ -79,6 +79,7 @@ int RunExport(const std::vector<std::string>& args) {
     }
   }
   if (output.empty()) return InspectFailure("no -o OUT.glb given (usage: %s)", kUsage);
+  if (!LevelSwpReadable(level)) return 1;
 
   HeadlessPlatform platform;
   bool loaded = LoadLevelHeadless(level, platform);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "inspect.h"
+#include "level/level.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -85,6 +85,7 @@ int RunHeights(const std::vector<std::string>& args) {
     points.push_back(point);
   }
   if (points.empty()) return InspectFailure("no --at X,Y given (usage: %s)", kUsage);
+  if (!LevelSwpReadable(options)) return 1;
 
   HeadlessPlatform platform;
   gTerrainEnabled = true;

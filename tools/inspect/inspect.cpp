@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "location/location.h"
+#include "formats/formats.h"
+#include "level/level.h"
 
 namespace {
 
@@ -68,6 +69,13 @@ int InspectFailure(const char* format, ...) {
   return 1;
 }
 
+bool LevelSwpReadable(const LevelOptions& options) {
+  std::string reason;
+  if (IsReadableRegularFile(options.swpPath, reason)) return true;
+  InspectFailure("%s: %s", options.swpPath.c_str(), reason.c_str());
+  return false;
+}
+
 void LevelFilesBeside(const std::string& swpPath, std::string& grfPath, std::string& pidPath) {
   size_t slash = swpPath.find_last_of('/');
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -117,6 +125,7 @@ bool ParseLevelOptions(const std::vector<std::string>& args,
     error = "no LEVEL.swp given";
     return false;
   }
+
   std::string grfFound, pidFound;
   FindLevelFiles(out.swpPath, grfFound, pidFound);
   if (out.grfPath.empty()) out.grfPath = grfFound;

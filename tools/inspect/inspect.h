@@ -50,6 +50,11 @@ bool ParseLevelOptions(const std::vector<std::string>& args,
                        const std::vector<std::string>& valueOptions, LevelOptions& out,
                        std::string& error);
 
+// Whether LEVEL.swp is a regular file that can be read; otherwise prints what it is instead
+// ("veldview-inspect: PATH: is a named pipe"), and the command ends with exit code 1. The other
+// two files' names derive from it: a wrong SWP file is named itself, not as a missing GRF file.
+bool LevelSwpReadable(const LevelOptions& options);
+
 // L.grf and L-130.pid beside swpPath.
 void LevelFilesBeside(const std::string& swpPath, std::string& grfPath, std::string& pidPath);
 

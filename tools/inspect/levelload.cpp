@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "inspect.h"
-#include "location/location.h"
-#include "scene/scene.h"
+#include "level/level.h"
 
 namespace {
 
@@ -19,6 +18,7 @@ class StdoutToStderr {
     if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   }
   ~StdoutToStderr() {
+    std::fputc('\n', stdout);  // ends the last progress line, which a later message would join
     std::fflush(stdout);
     if (saved_ < 0) return;
     dup2(saved_, STDOUT_FILENO);
@@ -38,10 +38,8 @@ bool LoadLevelHeadless(const LevelOptions& options, HeadlessPlatform& platform) 
   LevelFilesBeside(options.swpPath, grfBeside, pidBeside);
   size_t slash = grfBeside.find_last_of('/');
   std::string name = grfBeside.substr(slash == std::string::npos ? 0 : slash + 1);
-  gLevelName = name.substr(0, name.size() - 4);  // without ".grf"
-  gGrfPath = options.grfPath;
-  gPidPath = options.pidPath;
-  gSwpPath = options.swpPath;
+  SetLevelFiles(name.substr(0, name.size() - 4),  // without ".grf"
+                options.grfPath, options.pidPath, options.swpPath);
 
   platform.echoBoxesToStderr = true;
   SetPlatform(&platform);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core.h"
 #include "inspect.h"
 
 namespace {
@@ -12,10 +13,12 @@ void PrintUsage(FILE* out) {
   for (const InspectCommand* command : InspectCommands()) {
     std::fprintf(out, "  %s %s\n      %s\n", command->name, command->usage, command->summary);
   }
-  std::fprintf(out,
-               "\nCommands that take LEVEL.swp also take --grf G and --pid P. Without them L.grf\n"
-               "and L-130.pid are looked for in the game's data directory, beside the SWP file\n"
-               "and in data/ beside it.\n");
+  std::fprintf(
+      out,
+      "\nCommands that take LEVEL.swp also take --grf G and --pid P. Without them L.grf\n"
+      "and L-130.pid are looked for in the game's data directory, beside the SWP file\n"
+      "and in data/ beside it.\n\n"
+      "veldview-inspect --help shows this text, veldview-inspect --version the version.\n");
 }
 
 }  // namespace
@@ -28,6 +31,10 @@ int main(int argc, char** argv) {
   std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     PrintUsage(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    std::printf("veldview-inspect %s\n", kVersionNumber);
     return 0;
   }
   const InspectCommand* command = FindInspectCommand(name);

@@ -9,9 +9,8 @@
 
 #include "core/core.h"
 #include "inspect.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 
 namespace {
 
@@ -240,6 +239,7 @@ int RunScene(const std::vector<std::string>& args) {
   if (!options.rest.empty()) {
     return InspectFailure("unexpected argument '%s'", options.rest[0].c_str());
   }
+  if (!LevelSwpReadable(options)) return 1;
   HeadlessPlatform platform;
   bool loaded = LoadLevelHeadless(options, platform);
   std::string json = SceneJson(platform.boxes);

@@ -11,7 +11,7 @@
 #include "geometry/geometry.h"
 #include "image/image.h"
 #include "inspect.h"
-#include "render/render.h"
+#include "render/texels.h"
 
 namespace {
 
@@ -61,6 +61,7 @@ int RunTexture(const std::vector<std::string>& args) {
   if (!ParseIndex(recordText, record)) {
     return InspectFailure("--record needs a record index, not '%s'", recordText.c_str());
   }
+  if (!LevelSwpReadable(level)) return 1;
 
   if (!pid.Load(level.pidPath.c_str())) {
     return InspectFailure("cannot load PID file '%s': %s", level.pidPath.c_str(),

@@ -11,7 +11,7 @@
 #include "formats/formats.h"
 #include "image/image.h"
 #include "inspect.h"
-#include "views/views.h"
+#include "views/textures.h"
 
 namespace {
 
@@ -55,13 +55,15 @@ int RunTextures(const std::vector<std::string>& args) {
     }
   }
   if (folder.empty()) return InspectFailure("%s", usage);
+  if (!LevelSwpReadable(level)) return 1;
 
   if (!pid.Load(level.pidPath.c_str())) {
     return InspectFailure("cannot load PID file '%s': %s", level.pidPath.c_str(),
                           pid.loadError.c_str());
   }
   if (!pid.OpenSwp(level.swpPath.c_str())) {
-    return InspectFailure("cannot open SWP file '%s'", level.swpPath.c_str());
+    return InspectFailure("cannot open SWP file '%s': %s", level.swpPath.c_str(),
+                          pid.loadError.c_str());
   }
   std::error_code made;
   std::filesystem::create_directories(folder, made);

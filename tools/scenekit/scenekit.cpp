@@ -8,6 +8,11 @@ void Vec(ByteWriter& w, const Vector3& v) {
   w.F32(v.x).F32(v.y).F32(v.z);
 }
 
+// count bytes of the skipped fields.
+void Skipped(ByteWriter& w, size_t count, uint8_t filler) {
+  for (size_t i = 0; i < count; ++i) w.U8(filler);
+}
+
 constexpr int16_t kBoolType = 257, kEmptyType = 258, kIntType = 259, kFloatType = 260,
                   kStringType = 261, kListType = 262;
 
@@ -31,11 +36,11 @@ void ValueTableWriter::AddNameEntry(const std::string& text, uint32_t key) {
 int32_t ValueTableWriter::Raw(int16_t type, uint32_t nameKey, const Bytes& payload) {
   ByteWriter w;
   w.U16(static_cast<uint16_t>(type));
-  w.Zeros(9);
+  Skipped(w, 9, filler);
   w.U32(nameKey);
-  w.Zeros(12);
+  Skipped(w, 12, filler);
   w.Bytes(payload);
-  w.Zeros(8);
+  Skipped(w, 8, filler);
   valueBytes.insert(valueBytes.end(), w.bytes.begin(), w.bytes.end());
   return valueCount++;
 }
@@ -71,7 +76,7 @@ int32_t ValueTableWriter::List(const std::string& name, const std::vector<int32_
   w.I32(static_cast<int32_t>(members.size()));
   for (int32_t member : members) {
     w.I32(member);
-    w.U32(0);
+    Skipped(w, 4, filler);
   }
   return Raw(kListType, Key(name), w.bytes);
 }
@@ -84,17 +89,17 @@ int32_t ValueTableWriter::ListWithCount(const std::string& name, int32_t count) 
 
 Bytes ValueTableWriter::Build() const {
   ByteWriter w;
-  w.Zeros(6);
+  Skipped(w, 6, filler);
   w.U32(static_cast<uint32_t>(nameEntries.size()));
-  w.Zeros(10);
+  Skipped(w, 10, filler);
   for (const NameEntry& entry : nameEntries) {
     w.CString(entry.text);
     w.U32(entry.key);
-    w.U32(0);
+    Skipped(w, 4, filler);
   }
-  w.Zeros(5);
+  Skipped(w, 5, filler);
   w.I32(valueCount);
-  w.Zeros(9);
+  Skipped(w, 9, filler);
   w.Bytes(valueBytes);
   return w.bytes;
 }

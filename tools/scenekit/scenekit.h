@@ -28,6 +28,7 @@ class ValueTableWriter {
   std::vector<NameEntry> nameEntries;
   Bytes valueBytes;
   int32_t valueCount = 0;
+  uint8_t filler = 0;  // the byte every skipped field is written with
 
   // The key of a name, adding a name entry the first time (keys 100, 101, …).
   uint32_t Key(const std::string& name);

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <QKeyEvent>
-#include <QSettings>
+#include <QVariant>
 #include <QWidget>
 
-#include <map>
 #include <string>
 
 #include "ui/ui.h"
@@ -16,9 +15,11 @@ int VirtualKeyOf(const QKeyEvent& event);
 // The info window (dialog 102) owned by parent.
 TextWindow* CreateInfoDialog(QWidget* parent);
 
-// The viewer's own settings: $XDG_CONFIG_HOME/VeldView/VeldView.conf, opened at the first use
-// (after the log). A file that is not settings text, or that cannot be written, is ignored with
-// one log line and never written over; the values then live in memory for the run.
+// The viewer's own settings: $XDG_CONFIG_HOME/VeldView/VeldView.ini, read at the first use
+// (after the log) and saved through QSaveFile at every change. Only a regular file of at most
+// 1 MB is read. A file that is not settings text, or has a line that does not parse, or cannot
+// be written, is never written over, with one log line; the values then live in memory for the
+// run.
 class ViewerSettings {
  public:
   ViewerSettings();
@@ -29,10 +30,14 @@ class ViewerSettings {
 
  private:
   void Open();
-  QSettings settings_;
+  // The file's values into values; false, with one log line, when it may not be written over.
+  bool Load(QVariantMap& values);
+  bool Save(const QVariantMap& values);
+  void Change(const QString& key, const QVariant& value);  // an invalid value removes the key
+  QString path_;
   bool opened_ = false;
   bool inMemory_ = false;
-  std::map<std::string, std::string> memory_;
+  QVariantMap values_;
 };
 // The View menu's windows, owned by owner; each exists once and is raised when open.
 void OpenStatisticsDialog(QWidget* owner);

@@ -205,8 +205,8 @@ class QtPlatform::Impl {
     return OffscreenContext(handle);
   }
 
-  QAction* AddCommand(QMenu* menu, const char* text, int command, bool checkable, bool checked) {
-    QAction* action = menu->addAction(QString::fromUtf8(text));
+  QAction* AddCommand(QMenu* menu, const QString& text, int command, bool checkable, bool checked) {
+    QAction* action = menu->addAction(text);
     action->setCheckable(checkable);
     action->setChecked(checked);
     // The window procedure sets check marks itself; the action only reports the command.
@@ -216,51 +216,71 @@ class QtPlatform::Impl {
     return action;
   }
 
-  // File > Export (commands 41200 and 41201), after the other File entries; the window
-  // procedure handles the keys after the tab.
-  void AddExportEntries(QMenu* file) {
-    file->addSeparator();
-    AddCommand(file, "&Export Level\u2026\tCtrl+E", 41200, false, false);
-    AddCommand(file, "Export Selected Object\u2026\tCtrl+Shift+E", 41201, false, false);
+  // The shortcut is shown after the tab; the window procedure handles its key.
+  void AddCommand(QMenu* menu, const MenuItem& item) {
+    QString text = QString::fromStdString(item.text);
+    if (!item.shortcut.empty()) text += "\t" + QString::fromStdString(item.shortcut);
+    QAction* action = AddCommand(menu, text, item.command, item.checkable, item.checked);
+    if (bool (*enabled)() = item.enabled) {
+      action->setEnabled(enabled());
+      QObject::connect(menu, &QMenu::aboutToShow, action,
+                       [action, enabled] { action->setEnabled(enabled()); });
+    }
+  }
+
+  // Menu 105 of the window class, in the order of its items.
+  std::vector<MenuItem> menuItems;
+  std::map<std::string, QMenu*> menus;  // by path
+
+  QMenu* AddMenu(QMenu* parent, const std::string& title) {
+    const QString text = QString::fromStdString(title);
+    QMenu* menu = parent ? parent->addMenu(text) : mainWindow->menuBar()->addMenu(text);
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { FocusSurface(); });
+    return menu;
+  }
+
+  QMenu* MenuAt(const std::string& path) {
+    auto found = menus.find(path);
+    if (found != menus.end()) return found->second;
+    const size_t slash = path.rfind('/');
+    QMenu* menu = slash == std::string::npos
+                      ? AddMenu(nullptr, path)
+                      : AddMenu(MenuAt(path.substr(0, slash)), path.substr(slash + 1));
+    menus[path] = menu;
+    return menu;
   }
 
   void BuildMenu() {
-    QMenuBar* bar = mainWindow->menuBar();
-    QMenu* file = bar->addMenu("&File");
-    AddCommand(file, "Exit", 40002, false, false);
-    QMenu* options = bar->addMenu("&Options");
-    QMenu* terrain = options->addMenu("&Terrain");
-    AddCommand(terrain, "Draw &Outline", 40003, true, false);
-    terrain->addSeparator();
-    AddCommand(terrain, "Freeze Update", 40001, true, false);
-    QMenu* renderer = options->addMenu("Renderer");
-    AddCommand(renderer, "Fog", 40005, true, true);
-    AddCommand(renderer, "Shadows", 40006, true, true);
-    renderer->addSeparator();
-    AddCommand(renderer, "Freeze &Frustrum", 40004, true, false);
-    AddFileEntries(file);
-    AddExportEntries(file);
-    QMenu* view = ViewMenu(bar);
-    AddShowHideEntries(view);
-    AddViewEntries(view);
-    for (QMenu* menu : {file, options, terrain, renderer, view})
-      QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { FocusSurface(); });
+    for (const MenuItem& item : menuItems) {
+      QMenu* menu = MenuAt(item.menu);
+      switch (item.kind) {
+        case MenuItem::kCommand:
+          AddCommand(menu, item);
+          break;
+        case MenuItem::kSeparator:
+          menu->addSeparator();
+          break;
+        case MenuItem::kRecentLevels:
+          recentMenu = AddMenu(menu, item.text);
+          recentMenu->addAction("(none)")->setEnabled(false);
+          break;
+        case MenuItem::kShowHide:
+          AddShowHidePlace(menu);
+          break;
+      }
+    }
   }
 
-  // At the top of the View menu: its window commands, then the show/hide check items of the
-  // level, rebuilt each time the menu opens (the level loads after the menu is made).
+  // The show/hide check items of the level, rebuilt each time their menu opens (the level
+  // loads after the menu is made), before an invisible action that marks their place.
   QMenu* viewMenu = nullptr;
   std::vector<QAction*> showHideActions;
   QAction* showHideEnd = nullptr;
 
-  void AddShowHideEntries(QMenu* view) {
-    viewMenu = view;
-    for (const MenuEntry& entry : ViewWindowEntries()) {
-      QAction* action = AddCommand(viewMenu, entry.text.c_str(), entry.command, false, false);
-      action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut)));
-    }
-    viewMenu->addSeparator();
-    showHideEnd = viewMenu->addSeparator();
+  void AddShowHidePlace(QMenu* menu) {
+    viewMenu = menu;
+    showHideEnd = menu->addAction(QString());
+    showHideEnd->setVisible(false);
     QObject::connect(viewMenu, &QMenu::aboutToShow, viewMenu, [this] { RebuildShowHide(); });
   }
 
@@ -271,44 +291,12 @@ class QtPlatform::Impl {
       delete action;
     }
     showHideActions.clear();
-    for (const MenuEntry& entry : ShowHideEntries()) {
-      QAction* action =
-          AddCommand(viewMenu, entry.text.c_str(), entry.command, entry.checkable, entry.checked);
+    for (const MenuItem& entry : ShowHideEntries()) {
+      QAction* action = AddCommand(viewMenu, QString::fromStdString(entry.text), entry.command,
+                                   entry.checkable, entry.checked);
       viewMenu->removeAction(action);
       viewMenu->insertAction(showHideEnd, action);
       showHideActions.push_back(action);
-    }
-  }
-
-  // After Exit; the shortcut after the tab is the key the window procedure handles.
-  void AddFileEntries(QMenu* file) {
-    file->addSeparator();
-    AddCommand(file, "&Open Level…\tCtrl+O", 41000, false, false);
-    recentMenu = file->addMenu("&Recent Levels");
-    QObject::connect(recentMenu, &QMenu::aboutToHide, recentMenu, [this] { FocusSurface(); });
-    recentMenu->addAction("(none)")->setEnabled(false);
-    AddCommand(file, "&Save Screenshot\tF12", 41001, false, false);
-  }
-
-  static QMenu* ViewMenu(QMenuBar* bar) {
-    for (QAction* action : bar->actions())
-      if (action->menu() && action->text() == "&View") return action->menu();
-    return bar->addMenu("&View");
-  }
-
-  void AddViewEntries(QMenu* view) {
-    AddCommand(view, "&Copy Camera\tCtrl+C", 41002, false, false);
-    QMenu* views = view->addMenu("Saved &Views");
-    QObject::connect(views, &QMenu::aboutToHide, views, [this] { FocusSurface(); });
-    for (int slot = 1; slot <= 9; ++slot) {
-      const std::string n = std::to_string(slot);
-      AddCommand(views, ("Go to View &" + n + "\tF" + n).c_str(), 41030 + slot - 1, false, false);
-    }
-    views->addSeparator();
-    for (int slot = 1; slot <= 9; ++slot) {
-      const std::string n = std::to_string(slot);
-      AddCommand(views, ("Save View " + n + "\tShift+F" + n).c_str(), 41020 + slot - 1, false,
-                 false);
     }
   }
 
@@ -322,7 +310,8 @@ class QtPlatform::Impl {
     }
     if (labels.empty()) recentMenu->addAction("(none)")->setEnabled(false);
     for (size_t i = 0; i < labels.size(); ++i)
-      AddCommand(recentMenu, labels[i].c_str(), firstCommand + static_cast<int>(i), false, false);
+      AddCommand(recentMenu, QString::fromStdString(labels[i]), firstCommand + static_cast<int>(i),
+                 false, false);
   }
 };
 
@@ -555,7 +544,8 @@ short QtPlatform::GetAsyncKeyState(int virtualKey) {
   return static_cast<short>(result);
 }
 
-bool QtPlatform::RegisterWindowClass() {
+bool QtPlatform::RegisterWindowClass(const std::vector<MenuItem>& menu) {
+  impl_->menuItems = menu;
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
@@ -595,6 +585,10 @@ bool QtPlatform::DestroyMainWindow(WindowHandle window) {
   if (!impl_->script)
     impl_->settings.WriteBytes("Window/geometry", impl_->mainWindow->saveGeometry());
   impl_->recentMenu = nullptr;
+  impl_->viewMenu = nullptr;
+  impl_->showHideActions.clear();
+  impl_->showHideEnd = nullptr;
+  impl_->menus.clear();
   delete impl_->mainWindow;
   impl_->mainWindow = nullptr;
   impl_->surface = nullptr;

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "ui/ui.h"
-#include "views/views.h"
+#include "views/menu.h"
 
 // Whether an image can be written in the format the path's suffix names (.png, .jpg, .bmp, ...).
 bool CanWriteImageFormat(const std::string& path);
@@ -32,7 +32,7 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
   void CaptureMouse(bool capture) override;
   short GetAsyncKeyState(int virtualKey) override;
 
-  bool RegisterWindowClass() override;
+  bool RegisterWindowClass(const std::vector<MenuItem>& menu) override;
   bool UnregisterWindowClass() override;
   bool ChangeDisplayMode(int width, int height, int bits) override;
   void RestoreDisplayMode() override;

@@ -1,9 +1,20 @@
 // The viewer's own settings file and its images.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/qt/qtinternal.h"
 #include "platform/qt/qtplatform.h"
@@ -25,82 +36,178 @@ QByteArray FormatOfSuffix(const QString& path) {
   return QFileInfo(path).suffix().toLower().toLatin1();
 }
 
+const char* KindOfEntry(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+// The bytes of the regular file at path, at most kMaxSettingsBytes of them, read without
+// blocking on whatever else the path may name. Missing: false with problem empty.
+bool ReadSettingsBytes(const QString& path, QByteArray& bytes, std::string& problem) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info;
+  if (stat(name.constData(), &info) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) problem = std::strerror(errno);
+    return false;
+  }
+  // Only a regular file is opened: a pipe or a device could block or answer for ever.
+  if (!S_ISREG(info.st_mode)) {
+    problem = KindOfEntry(info.st_mode);
+    return false;
+  }
+  const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    problem = "not a regular file";
+  } else if (info.st_size > kMaxSettingsBytes) {
+    problem = "larger than 1 MB";
+  } else {
+    bytes.resize(static_cast<qsizetype>(info.st_size));
+    qint64 total = 0;
+    while (total < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + total, static_cast<size_t>(bytes.size() - total));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) problem = std::strerror(errno);
+      if (n <= 0) break;
+      total += n;
+    }
+    bytes.resize(total);
+  }
+  close(fd);
+  return problem.empty();
+}
+
+// The values of settings text, parsed by Qt from a private copy (Qt reads settings only from
+// files). False when a line did not parse; values then holds those that did.
+bool ParseSettingsText(const QByteArray& bytes, QVariantMap& values) {
+  values.clear();
+  QTemporaryDir folder;
+  QFile copy(folder.filePath("settings.ini"));
+  if (!folder.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+    return false;
+  copy.close();
+  QSettings parsed(copy.fileName(), QSettings::IniFormat);
+  for (const QString& key : parsed.allKeys()) values.insert(key, parsed.value(key));
+  return parsed.status() == QSettings::NoError;
+}
+
+// The values as settings text, in Qt's format.
+bool FormatSettingsText(const QVariantMap& values, QByteArray& bytes) {
+  QTemporaryDir folder;
+  if (!folder.isValid()) return false;
+  const QString path = folder.filePath("settings.ini");
+  {
+    QSettings formatted(path, QSettings::IniFormat);
+    for (auto entry = values.begin(); entry != values.end(); ++entry)
+      formatted.setValue(entry.key(), entry.value());
+    formatted.sync();
+    if (formatted.status() != QSettings::NoError) return false;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return values.isEmpty();
+  bytes = file.readAll();
+  return true;
+}
+
 }  // namespace
 
-ViewerSettings::ViewerSettings()
-    : settings_(QSettings::IniFormat, QSettings::UserScope, "VeldView", "VeldView") {}
+ViewerSettings::ViewerSettings() = default;
 
 void ViewerSettings::Open() {
   if (opened_) return;
   opened_ = true;
-  const QString path = settings_.fileName();
-  const QFileInfo info(path);
-  if (!info.exists()) return;
-  QFile file(path);
-  bool usable = info.isFile() && info.size() <= kMaxSettingsBytes && file.open(QIODevice::ReadOnly);
-  if (usable) usable = LooksLikeSettingsText(file.readAll());
-  if (usable) usable = settings_.status() == QSettings::NoError;
-  if (!usable) {
-    // Never written over: the user may want what is in it.
+  path_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+          "/VeldView/VeldView.ini";
+  if (!Load(values_)) inMemory_ = true;
+}
+
+bool ViewerSettings::Load(QVariantMap& values) {
+  values.clear();
+  QByteArray bytes;
+  std::string problem;
+  const bool read = ReadSettingsBytes(path_, bytes, problem);
+  if (!read && problem.empty()) return true;  // no file yet
+  if (read && !LooksLikeSettingsText(bytes)) problem = "not text";
+  if (!problem.empty()) {
+    LogMessage("\nWARNING: the viewer's settings file '%s' cannot be read (%s); it is ignored.",
+               QFile::encodeName(path_).constData(), problem.c_str());
+    return false;
+  }
+  if (ParseSettingsText(bytes, values)) return true;
+  // What parsed serves the run; the file stays as the user left it.
+  LogMessage(
+      "\nWARNING: the viewer's settings file '%s' has lines that cannot be read; it is left as "
+      "it is and settings last for this run only.",
+      QFile::encodeName(path_).constData());
+  return false;
+}
+
+bool ViewerSettings::Save(const QVariantMap& values) {
+  QByteArray bytes;
+  QSaveFile file(path_);
+  const bool saved = FormatSettingsText(values, bytes) && QDir().mkpath(QFileInfo(path_).path()) &&
+                     file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                     file.commit();
+  if (!saved) {
+    LogMessage(
+        "\nWARNING: the viewer's settings file '%s' cannot be written; settings last for "
+        "this run only.",
+        QFile::encodeName(path_).constData());
+  }
+  return saved;
+}
+
+void ViewerSettings::Change(const QString& key, const QVariant& value) {
+  Open();
+  if (value.isValid()) {
+    values_.insert(key, value);
+  } else {
+    values_.remove(key);
+  }
+  if (inMemory_) return;
+  // The file as it is now, with this one change: what another run saved meanwhile stays.
+  QVariantMap onDisk;
+  if (!Load(onDisk)) {
     inMemory_ = true;
-    LogMessage("\nWARNING: the viewer's settings file '%s' cannot be read; it is ignored.",
-               path.toLocal8Bit().constData());
+    return;
+  }
+  QVariantMap changed = onDisk;
+  if (value.isValid()) {
+    changed.insert(key, value);
+  } else {
+    changed.remove(key);
+  }
+  if (changed == onDisk) {
+    values_ = onDisk;
+  } else if (Save(changed)) {
+    values_ = changed;
+  } else {
+    inMemory_ = true;
   }
 }
 
 std::string ViewerSettings::Read(const std::string& key) {
   Open();
-  if (inMemory_) {
-    auto found = memory_.find(key);
-    return found == memory_.end() ? std::string() : found->second;
-  }
-  return settings_.value(QString::fromStdString(key)).toString().toStdString();
+  return values_.value(QString::fromStdString(key)).toString().toStdString();
 }
 
 void ViewerSettings::Write(const std::string& key, const std::string& value) {
-  Open();
-  if (inMemory_) {
-    if (value.empty()) {
-      memory_.erase(key);
-    } else {
-      memory_[key] = value;
-    }
-    return;
-  }
-  const QString name = QString::fromStdString(key);
-  if (value.empty()) {
-    settings_.remove(name);
-  } else {
-    settings_.setValue(name, QString::fromStdString(value));
-  }
-  settings_.sync();
-  if (settings_.status() == QSettings::NoError) return;
-  // Keep what the run set so far, from now on in memory only.
-  for (const QString& known : settings_.allKeys())
-    memory_[known.toStdString()] = settings_.value(known).toString().toStdString();
-  if (value.empty()) {
-    memory_.erase(key);
-  } else {
-    memory_[key] = value;
-  }
-  inMemory_ = true;
-  LogMessage(
-      "\nWARNING: the viewer's settings file '%s' cannot be written; settings last for "
-      "this run only.",
-      settings_.fileName().toLocal8Bit().constData());
+  Change(QString::fromStdString(key),
+         value.empty() ? QVariant() : QVariant(QString::fromStdString(value)));
 }
 
 QByteArray ViewerSettings::ReadBytes(const std::string& key) {
   Open();
-  if (inMemory_) return QByteArray();
-  return settings_.value(QString::fromStdString(key)).toByteArray();
+  return values_.value(QString::fromStdString(key)).toByteArray();
 }
 
 void ViewerSettings::WriteBytes(const std::string& key, const QByteArray& bytes) {
-  Open();
-  if (inMemory_) return;
-  settings_.setValue(QString::fromStdString(key), bytes);
-  settings_.sync();
+  Change(QString::fromStdString(key), QVariant(bytes));
 }
 
 bool CanWriteImageFormat(const std::string& path) {

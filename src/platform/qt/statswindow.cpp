@@ -14,7 +14,7 @@
 
 #include "core/core.h"
 #include "platform/qt/qtinternal.h"
-#include "views/views.h"
+#include "views/statistics.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "formats/formats.h"
 #include "platform/qt/qtinternal.h"
-#include "views/views.h"
+#include "views/textures.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The level loading sequence and its release.
 #include "core/core.h"
-#include "location/location.h"
+#include "level/level.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 #include "terrain/terrain.h"
 #include "ui/ui.h"
 
@@ -40,11 +39,16 @@ void CheckSwpSize() {
 
 }  // namespace
 
+bool gLevelLoaded = false;
+
 bool InitModels() {
   LogMessage("\n\n    InitModels (load level)\n    ==========");
+  gLevelLoaded = false;
   ReleaseModels();
   double t0 = TimeNow();
 
+  // A level whose archive does not load has no textures either, not the previous level's.
+  pid.Clear();
   LogMessage("\n\nLoading Level '%s'", gLevelName.c_str());
   LogMessage("\nLoading GRF file: '%s'...", gGrfPath.c_str());
   if (!grf.Load(gGrfPath.c_str())) {
@@ -74,6 +78,7 @@ bool InitModels() {
   DebugTrace("%s", CounterSummary().c_str());
   DebugTrace("\n\nLevel load time: %.1f seconds", TimeNow() - t0);
   DebugTrace("\n\n\n");
+  gLevelLoaded = true;
   return true;
 }
 
@@ -82,5 +87,7 @@ void KillModels() {
   ReleaseModels();
   for (SceneObject* object : gSceneObjects) delete object;
   gSceneObjects.clear();
+  for (SceneObject* object : gRemovedObjects) delete object;
+  gRemovedObjects.clear();
   KillTerrain();
 }

@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "level/level.h"
 #include "scene/level_fixture.h"
 #include "terrain/terrain.h"
 #include "test_files.h"
@@ -44,6 +46,7 @@ class LoadLevelTest : public LevelTest {
   }
   void TearDown() override {
     CloseLogFile();
+    ResetTerrain();
     LevelTest::TearDown();
   }
 
@@ -103,7 +106,9 @@ TEST_F(LoadLevelTest, PidOfVersion303StopsBeforeTheSwp) {
 
 TEST_F(LoadLevelTest, MissingSwpStopsBeforeTheScene) {
   WriteLevel(true, true, false);
+  gLevelLoaded = true;  // the level before
   EXPECT_FALSE(InitModels());
+  EXPECT_FALSE(gLevelLoaded);
   const std::string detail = "'" + gSwpPath + "': cannot open the file: No such file or directory";
   EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: '" + gPidPath + "'... done." +
                            "\nLoading SWP file: '" + gSwpPath + "'..." +
@@ -118,6 +123,7 @@ TEST_F(LoadLevelTest, CompleteLoadLogsTheThreeFilesAndBuildsTheScene) {
   gNeighbourTriTex.value = 99;
   gTotalTris.value = 5;
   InitModels();
+  EXPECT_TRUE(gLevelLoaded);
   EXPECT_EQ(ReadLog(), Prefix() + " done.\nLoading PID file: '" + gPidPath + "'... done." +
                            "\nLoading SWP file: '" + gSwpPath + "'... done.");
   EXPECT_TRUE(platform.boxes.empty());
@@ -170,10 +176,11 @@ TEST_F(LoadLevelTest, FilesThatAreNotRegularFilesAreRefusedWithTheirReason) {
     const char* reason;
   } cases[] = {
       {&gGrfPath, folder, "Could not load GRF file", "is a directory"},
-      {&gGrfPath, pipe, "Could not load GRF file", "is not a regular file"},
-      {&gPidPath, "/dev/zero", "Could not load PID file", "is not a regular file"},
+      {&gGrfPath, pipe, "Could not load GRF file", "is a named pipe"},
+      {&gPidPath, "/dev/zero", "Could not load PID file", "is a device"},
       {&gPidPath, folder, "Could not load PID file", "is a directory"},
-      {&gSwpPath, pipe, "Could not load SWP file", "is not a regular file"},
+      {&gSwpPath, pipe, "Could not load SWP file", "is a named pipe"},
+      {&gSwpPath, "/dev/null", "Could not load SWP file", "is a device"},
       {&gSwpPath, folder, "Could not load SWP file", "is a directory"},
   };
   for (const Case& c : cases) {
@@ -197,14 +204,71 @@ TEST_F(LoadLevelTest, KillModelsReleasesModelsObjectsAndTerrainObjects) {
   BuildLevel();
   ASSERT_EQ(gSceneObjects.size(), 1u);
   ASSERT_EQ(gTerrainLayers.size(), 1u);
-  static int released = 0;
-  released = 0;
-  gModelReleaseHook = [](ObjectModel&) { ++released; };
+  // Models first, while the objects that use them still stand; the terrain's objects last.
+  static std::vector<std::pair<size_t, size_t>> released;  // objects and layers per model
+  released.clear();
+  gModelReleaseHook = [](ObjectModel&) {
+    released.push_back({gSceneObjects.size(), gTerrainLayers.size()});
+  };
   KillModels();
   gModelReleaseHook = nullptr;
-  EXPECT_EQ(released, 2);
+  EXPECT_EQ(released, (std::vector<std::pair<size_t, size_t>>{{1, 1}, {1, 1}}));
   EXPECT_TRUE(gModelList.empty());
   EXPECT_TRUE(gSceneObjects.empty());
   EXPECT_TRUE(gTerrainLayers.empty());
   EXPECT_EQ(ReadLog(), "\n\n    KillModels\n\n    KillTerrain\n    ===========\n");
+}
+
+// ---- The order of the steps -------------------------------------------------------------------
+
+// The terrain is built after the scene, from its objects: one object at height 7 sets the whole
+// height field to 7 (built first, the field would be flat at 1).
+TEST_F(LoadLevelTest, TheTerrainIsBuiltAfterTheFilesAndFromTheBuiltScene) {
+  uint32_t stone = level->AddObject2("stone", QuadGeometry(1), {});
+  level->Place(stone, "stone", {20, 30, 7});
+  WriteLevel(true, true, true);
+  gTerrainEnabled = true;
+  EXPECT_TRUE(InitModels());
+  const std::string log = ReadLog();
+  const std::string swpDone = "\nLoading SWP file: '" + gSwpPath + "'... done.";
+  EXPECT_TRUE(log.ends_with(swpDone + "\n\n    InitTerrain\n    ===========\n")) << log;
+  ASSERT_NE(gTerrainRoot, nullptr);
+  auto [low, high] = std::minmax_element(gHeightGrid.heights.begin(), gHeightGrid.heights.end());
+  EXPECT_NEAR(*low, 7.0f, 1e-4);
+  EXPECT_NEAR(*high, 7.0f, 1e-4);
+}
+
+// The whole level goes: the models and the sky through the GL hooks, in that order, then the
+// scene's start values, the quadtree and the camera's pitch.
+TEST_F(LoadLevelTest, ReleaseLevelReleasesTheGLSideThenTheScene) {
+  uint32_t box = level->AddObject2("box", QuadGeometry(1), {});
+  level->Place(box, "box", {});
+  BuildLevel();
+  gSkyTexture = std::make_unique<TextureEntry>();
+  TextureEntry* sky = gSkyTexture.get();
+  gTerrainRoot = new TerrainNode(0, 0, 8, 8, 0, nullptr);
+  gCameraPos = Vector3(1, 2, 3);
+  gCameraPitch = 30;
+  static std::vector<std::string> steps;
+  static TextureEntry* releasedSky = nullptr;
+  steps.clear();
+  releasedSky = nullptr;
+  gModelReleaseHook = [](ObjectModel&) { steps.push_back("model"); };
+  gLevelGLHooks.releaseSky = [](TextureEntry& entry) {
+    steps.push_back(gSceneObjects.empty() ? "sky after the objects" : "sky with objects");
+    releasedSky = &entry;
+  };
+  ReleaseLevel();
+  gModelReleaseHook = nullptr;
+  gLevelGLHooks = LevelGLHooks();
+  EXPECT_EQ(steps, (std::vector<std::string>{"model", "sky after the objects"}));
+  EXPECT_EQ(releasedSky, sky);
+  EXPECT_EQ(gSkyTexture, nullptr);
+  EXPECT_EQ(gTerrainRoot, nullptr);
+  EXPECT_EQ(gCameraPos, Vector3(9, -3, 5));
+  EXPECT_EQ(gCameraPitch, 0.0f);
+  EXPECT_TRUE(gModelList.empty());
+
+  ReleaseLevel();  // again, and without hooks: nothing left to release
+  EXPECT_EQ(steps.size(), 2u);
 }

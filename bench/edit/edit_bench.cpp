@@ -1,0 +1,117 @@
+// Edits on the generated level of 20 000 objects with terrain: one move until the next frame's
+// terrain state is there (heights rebuilt around the camera, quads marked) against one height
+// rebuild, and one verified save of the archive against its load. Each reports the ratio of the
+// fastest runs, both measured in the same iterations.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../quiet_stdout.h"
+#include "demolevel.h"
+#include "edit/edit.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+constexpr int kObjects = 20000;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The level loaded, its scene built, the terrain around the camera, open for editing.
+void LoadGeneratedLevel() {
+  static std::vector<uint8_t> archive, directory;
+  if (archive.empty()) {
+    SceneBuilder level;
+    PidBuilder textures;
+    BuildGeneratedLevel(kObjects, level, textures, true);
+    archive = level.archive.Bytes();
+    directory = textures.PidBytes();
+  }
+  QuietStdout quiet;
+  StopEditing();
+  ResetTerrain();
+  ResetScene();
+  grf.LoadFromMemory(archive.data(), archive.size(), "bench.grf");
+  pid.LoadFromMemory(directory.data(), directory.size());
+  BuildScene();
+  gCameraPos = Vector3(600, 600, 10);
+  gTerrainEnabled = true;
+  InitTerrain();
+  StartEditing(true);
+}
+
+// Argument: the threads of the rebuild (0: one per core, as the viewer runs it; 1: one, which a
+// crowded machine disturbs less).
+void BM_MoveUntilTheNextFrame(benchmark::State& state) {
+  LoadGeneratedLevel();
+  gRebuildThreads = static_cast<int>(state.range(0));
+  const SceneObject* object = gSceneObjects[gSceneObjects.size() / 2];
+  const int32_t id = object->id;
+  const Vector3 from = object->position;
+  double rebuild = 1e9, move = 1e9;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    RebuildHeights(gCameraPos);
+    rebuild = std::min(rebuild, Seconds(start));
+
+    start = std::chrono::steady_clock::now();
+    MoveObject operation(id, from + Vector3(3, 2, 0));
+    std::string error;
+    if (!operation.Apply(error)) state.SkipWithError(error.c_str());
+    ApplyTerrainMarks(gCameraPos);
+    move = std::min(move, Seconds(start));
+
+    state.PauseTiming();
+    operation.Revert();
+    ApplyTerrainMarks(gCameraPos);
+    state.ResumeTiming();
+  }
+  state.counters["rebuild_ms"] = rebuild * 1e3;
+  state.counters["move_ms"] = move * 1e3;
+  state.counters["ratio"] = move / rebuild;  // target: at most 1.2
+  gRebuildThreads = 0;
+}
+BENCHMARK(BM_MoveUntilTheNextFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_SaveAgainstLoad(benchmark::State& state) {
+  LoadGeneratedLevel();
+  char folder[] = "/tmp/veldview-edit-bench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string path = std::string(folder) + "/bench.grf";
+  const std::string plain = std::string(folder) + "/plain.grf";
+  double save = 1e9, load = 1e9, plainSave = 1e9;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    if (!SaveLevelArchive(path, error)) state.SkipWithError(error.c_str());
+    save = std::min(save, Seconds(start));
+
+    start = std::chrono::steady_clock::now();
+    GrfFile loaded;
+    if (!loaded.Load(path.c_str())) state.SkipWithError(loaded.loadError.c_str());
+    load = std::min(load, Seconds(start));
+
+    start = std::chrono::steady_clock::now();
+    grf.Save(plain.c_str());
+    plainSave = std::min(plainSave, Seconds(start));
+  }
+  state.counters["save_ms"] = save * 1e3;
+  state.counters["load_ms"] = load * 1e3;
+  state.counters["ratio"] = save / load;  // target: at most 1.5
+  state.counters["unverified_save_ratio"] = plainSave / load;
+  for (const std::string& file : {path, path + ".bak", plain}) std::remove(file.c_str());
+  rmdir(folder);
+  ResetSaveHistory();
+}
+BENCHMARK(BM_SaveAgainstLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

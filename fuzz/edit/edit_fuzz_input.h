@@ -1,0 +1,15 @@
+// The input of fuzz_edit: one byte choosing the level (the quirky level of the edit tests or the
+// demo level), then operations of eight bytes each: kind, object (an index into the objects the
+// scene holds at that moment), property name, and five bytes of values.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kFuzzEditLevels = 2;
+constexpr int kFuzzEditKinds =
+    9;  // move, rotate, scale, set, add, remove, delete, duplicate, offset
+constexpr int kFuzzEditOperationSize = 8;
+constexpr int kFuzzEditMaxOperations = 16;
+
+inline const char* const kFuzzEditNames[] = {"Visible", "Shadow", "Unlit",  "AlwaysFace", "Class",
+                                             "Note",    "Count",  "Height", "Diffuse",    "New"};

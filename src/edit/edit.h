@@ -1,0 +1,241 @@
+// Changes to the loaded level and its save. Each operation applies itself to grf's ".region" and
+// ".valuetable" bytes, gValueTable, the scene objects and the terrain's marks, and reverts itself
+// exactly; bytes it has no reason to change stay as they are. The save writes the archive through
+// the safe writer, reads the written file back and compares it before it replaces the original.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "math/mathlib.h"
+#include "scene/scene.h"
+
+// ---- The level being edited -------------------------------------------------------------------
+
+// Opens the level InitModels loaded for editing; complete is what InitModels returned. Edits of a
+// level that did not load completely are refused.
+void StartEditing(bool complete);
+// Forgets the editing state and deletes the objects that edits took out of the scene (before
+// KillModels, or when the level is released; operations still held must be dropped first).
+void StopEditing();
+
+// Why the loaded level cannot be edited, or "" when it can.
+std::string EditRefusal();
+
+// Why the scene shows less than the edited level ("" when it shows all of it): an edit the scene
+// could not follow in place (a new model, layer or sky); loading the saved level shows it.
+extern std::string gSceneGap;
+
+// A placed object by its id: in gSceneObjects or in a terrain layer; null when neither has it.
+SceneObject* FindEditableObject(int32_t id);
+
+// ---- Terrain marks ----------------------------------------------------------------------------
+
+// A rectangle of the ground, world units.
+class GroundArea {
+ public:
+  float minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// What edits left for the terrain to redo: the heights (an object that measures them moved, came
+// or went) and the painted quads over areas (the object's footprint and its shadow).
+class TerrainMarks {
+ public:
+  bool heights = false;
+  std::vector<GroundArea> areas;
+};
+extern TerrainMarks gTerrainMarks;
+
+// The next frame's terrain step for the marks: rebuilds the heights around camera when they are
+// marked (terrain on only), sets needsBake on the texture quads over the marked areas, and clears
+// the marks.
+void ApplyTerrainMarks(const Vector3& camera);
+
+// ---- Operations -------------------------------------------------------------------------------
+
+class EditOperation {
+ public:
+  virtual ~EditOperation() = default;
+  // Applies the change. False, with error set, changes nothing.
+  virtual bool Apply(std::string& error) = 0;
+  // Takes back the last Apply exactly: every byte, the scene objects, the value table.
+  virtual void Revert() = 0;
+  // One line on the change: the object, what changed, old -> new.
+  virtual std::string Describe() const = 0;
+};
+
+// Position, rotation (radians) or scale of an object, set to a new value: its region entry's
+// field and its object (a terrain-surface object stays on the ground).
+class MoveObject : public EditOperation {
+ public:
+  MoveObject(int32_t objectId, const Vector3& position);
+  bool Apply(std::string& error) override;
+  void Revert() override;
+  std::string Describe() const override;
+
+  int32_t id;
+  Vector3 position;
+  Vector3 oldPosition;  // the entry's
+
+ private:
+  std::vector<uint8_t> oldBytes_;
+  Vector3 oldObjectPosition_;
+};
+
+class RotateObject : public EditOperation {
+ public:
+  RotateObject(int32_t objectId, const Vector3& radians);
+  bool Apply(std::string& error) override;
+  void Revert() override;
+  std::string Describe() const override;
+
+  int32_t id;
+  Vector3 rotation;
+  Vector3 oldRotation;
+
+ private:
+  std::vector<uint8_t> oldBytes_;
+  Vector3 oldObjectRotation_;
+};
+
+class ScaleObject : public EditOperation {
+ public:
+  ScaleObject(int32_t objectId, float newScale);
+  bool Apply(std::string& error) override;
+  void Revert() override;
+  std::string Describe() const override;
+
+  int32_t id;
+  float scale;
+  float oldScale = 1;
+
+ private:
+  std::vector<uint8_t> oldBytes_;
+  float oldObjectScale_ = 1;
+};
+
+// A typed property value, as a value entry stores it.
+class PropertyValue {
+ public:
+  ValueType type = ValueType::Bool;
+  bool boolValue = false;
+  int32_t intValue = 0;
+  float floatValue = 0;
+  std::string stringValue;
+};
+
+// Reads text as a value of type: bool (true, false, 1, 0), int (decimal), float ('.' decimals,
+// finite), string (as it is). False, with error set, for anything else.
+bool ParsePropertyValue(ValueType type, const std::string& text, PropertyValue& out,
+                        std::string& error);
+// "bool", "int", "float", "string" as ParsePropertyValue takes them; false for other names.
+bool ParsePropertyType(const std::string& name, ValueType& type);
+// The value as text, numbers without locale ('.' decimals, shortest exact form).
+std::string PropertyText(const PropertyValue& value);
+
+// The property edits keep the ".valuetable" block they replaced for their revert; the scene
+// objects follow what changed ("Visible", "Class", "Shadow", "Unlit", "AlwaysFace") as the scene
+// build would have them.
+class LevelSnapshot;
+class PropertyEdit : public EditOperation {
+ public:
+  PropertyEdit();
+  ~PropertyEdit() override;
+  void Revert() override;
+
+ protected:
+  std::unique_ptr<LevelSnapshot> before_;  // taken by Commit
+  // Takes the snapshot, installs the new table bytes and lets the scene follow.
+  void Commit(std::vector<uint8_t>&& table);
+};
+
+// Sets an existing member of the object's property list; value's type must be the stored one.
+class SetProperty : public PropertyEdit {
+ public:
+  SetProperty(int32_t objectId, const std::string& propertyName, const PropertyValue& newValue);
+  bool Apply(std::string& error) override;
+  std::string Describe() const override;
+
+  int32_t id;
+  std::string name;
+  PropertyValue value;
+  PropertyValue oldValue;
+};
+
+// Appends a new value (its name interned in the table) to the object's property list.
+class AddProperty : public PropertyEdit {
+ public:
+  AddProperty(int32_t objectId, const std::string& propertyName, const PropertyValue& newValue);
+  bool Apply(std::string& error) override;
+  std::string Describe() const override;
+
+  int32_t id;
+  std::string name;
+  PropertyValue value;
+};
+
+// Takes the member out of the object's property list; the value entry stays in the table.
+class RemoveProperty : public PropertyEdit {
+ public:
+  RemoveProperty(int32_t objectId, const std::string& propertyName);
+  bool Apply(std::string& error) override;
+  std::string Describe() const override;
+
+  int32_t id;
+  std::string name;
+  PropertyValue oldValue;
+};
+
+// Removes the object's region entry (its property list stays in the table) and the object.
+class DeleteObject : public EditOperation {
+ public:
+  explicit DeleteObject(int32_t objectId);
+  ~DeleteObject() override;
+  bool Apply(std::string& error) override;
+  void Revert() override;
+  std::string Describe() const override;
+
+  int32_t id;
+
+ private:
+  std::unique_ptr<LevelSnapshot> before_;
+  SceneObject* removed_ = nullptr;  // owned while the deletion stands
+  std::string name_;
+};
+
+// A new region entry after the last one, for the same geometry, with a copy of the object's
+// property list (and of its members), offset by a vector; and its scene object.
+class DuplicateObject : public EditOperation {
+ public:
+  DuplicateObject(int32_t objectId, const Vector3& by);
+  ~DuplicateObject() override;
+  bool Apply(std::string& error) override;
+  void Revert() override;
+  std::string Describe() const override;
+
+  int32_t id;
+  Vector3 offset;
+  int32_t newId = 0;  // the copy's id after Apply
+
+ private:
+  std::unique_ptr<LevelSnapshot> before_;
+  SceneObject* copy_ = nullptr;  // owned by the scene while applied, by this while reverted
+  bool applied_ = false;
+};
+
+// ---- Saving -----------------------------------------------------------------------------------
+
+// Writes grf to path through the safe writer: the written temporary file is loaded back and
+// compared block by block and symbol by symbol with grf before it replaces path. The first save
+// of a run to an existing path keeps that file as path + ".bak", unless one exists already. On
+// any failure path is untouched and error says why.
+bool SaveLevelArchive(const std::string& path, std::string& error);
+
+// "" when a and b hold the same blocks (type, handle, name symbol, bytes) and symbols (handle,
+// use count, text) in the same order; otherwise the first difference.
+std::string ArchiveDifference(const GrfFile& a, const GrfFile& b);
+
+// Forgets which files this run has saved (tests): the next save keeps a .bak again.
+void ResetSaveHistory();

@@ -1,0 +1,257 @@
+// The level being edited: whether it can be, its objects by id, the terrain's marks and the
+// snapshots the operations revert to.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "edit/internal.h"
+#include "terrain/terrain.h"
+
+TerrainMarks gTerrainMarks;
+std::string gSceneGap;
+std::vector<SceneObject*> gHiddenByEdit;
+
+namespace {
+
+bool gEditing = false;
+std::string gRefusal = "no level is open for editing";
+
+// A shadow reaches this many times the object's height sideways at most; a lower sun is not
+// worth rebaking a wider ring for.
+constexpr float kMaxShadowSlope = 4;
+
+std::string CheckRegion() {
+  const GrfBlock* region = grf.FindBlock(".region");
+  if (!region) return "the level has no .region block";
+  uint32_t stored = 0;
+  if (!region->Reader().U32At(0, stored)) return "the .region block is too short for its count";
+  if (stored != RegionEntryCount(*region)) {
+    return "the .region block is damaged: it counts " + std::to_string(stored) +
+           " entries but holds " + std::to_string(RegionEntryCount(*region));
+  }
+  return "";
+}
+
+std::string CheckValueTable() {
+  const GrfBlock* table = grf.FindBlock(".valuetable");
+  if (!table) return "";
+  ValueTableLayout layout;
+  std::string error;
+  if (!layout.Scan(table->data, table->size, error)) return "the .valuetable block " + error;
+  if (layout.values.size() != gValueTable.values.size()) {
+    return "the value table in memory is not the one of the .valuetable block";
+  }
+  return "";
+}
+
+void MarkArea(float minX, float minY, float maxX, float maxY) {
+  if (!(minX <= maxX && minY <= maxY)) return;  // no vertices, or not finite
+  gTerrainMarks.areas.push_back(GroundArea{minX, minY, maxX, maxY});
+}
+
+void MarkQuads(TerrainNode& node, const GroundArea& area) {
+  if (node.maxX < area.minX || node.minX > area.maxX || node.maxY < area.minY ||
+      node.minY > area.maxY) {
+    return;
+  }
+  if (node.isTextureLeaf || node.isLeaf) {
+    node.MarkDirty();
+    return;
+  }
+  for (TerrainNode* child : node.children) {
+    if (child) MarkQuads(*child, area);
+  }
+}
+
+}  // namespace
+
+void StartEditing(bool complete) {
+  StopEditing();
+  gEditing = true;
+  gRefusal = complete ? CheckRegion() : "the level did not load completely";
+  if (gRefusal.empty()) gRefusal = CheckValueTable();
+}
+
+void StopEditing() {
+  for (SceneObject* object : gHiddenByEdit) delete object;
+  gHiddenByEdit.clear();
+  gTerrainMarks = TerrainMarks();
+  gSceneGap.clear();
+  gEditing = false;
+  gRefusal = "no level is open for editing";
+}
+
+std::string EditRefusal() {
+  return gRefusal;
+}
+
+SceneObject* FindEditableObject(int32_t id) {
+  auto hasId = [id](const SceneObject* object) { return object->id == id; };
+  auto found = std::find_if(gSceneObjects.begin(), gSceneObjects.end(), hasId);
+  if (found != gSceneObjects.end()) return *found;
+  for (const auto& [key, layer] : gTerrainLayers) {
+    auto inLayer = std::find_if(layer.begin(), layer.end(), hasId);
+    if (inLayer != layer.end()) return *inLayer;
+  }
+  return nullptr;
+}
+
+SceneObject* EditableObject(int32_t id, RegionEntry& entry, std::string& error) {
+  error = EditRefusal();
+  if (!error.empty()) return nullptr;
+  SceneObject* object = FindEditableObject(id);
+  if (!object) {
+    error = "no object " + std::to_string(id) + " in the scene";
+    return nullptr;
+  }
+  const GrfBlock* region = grf.FindBlock(".region");
+  if (!ReadRegionEntry(*region, object->regionIndex, entry) ||
+      entry.objectHandle != object->objectHandle) {
+    error = "object " + std::to_string(id) + " does not match its .region entry";
+    return nullptr;
+  }
+  return object;
+}
+
+int32_t PropertyListOf(const SceneObject& object, const RegionEntry& entry, std::string& error) {
+  std::string who = "object " + std::to_string(object.id);
+  if (!entry.hasProperties) {
+    error = who + " has no property list";
+    return -1;
+  }
+  if (!grf.FindBlock(".valuetable")) {
+    error = "the level has no .valuetable block";
+    return -1;
+  }
+  const Value* list = gValueTable.At(entry.propertiesIndex);
+  if (!list) {
+    error = who + "'s properties index " + std::to_string(entry.propertiesIndex) +
+            " is outside the value table (" + std::to_string(gValueTable.values.size()) +
+            " values)";
+    return -1;
+  }
+  if (list->type != static_cast<int32_t>(ValueType::List)) {
+    error = who + "'s properties index " + std::to_string(entry.propertiesIndex) +
+            " names a value that is not a list";
+    return -1;
+  }
+  return entry.propertiesIndex;
+}
+
+bool IsTerrainObject(const SceneObject* object) {
+  for (const auto& [key, layer] : gTerrainLayers) {
+    if (std::find(layer.begin(), layer.end(), object) != layer.end()) return true;
+  }
+  return false;
+}
+
+void MarkTerrainAround(const SceneObject& object) {
+  bool terrain = IsTerrainObject(&object);
+  if (!terrain) gTerrainMarks.heights = true;
+  float reach = 0;
+  if (!terrain && std::fabs(gLightDir.z) > 1e-6f) {
+    float slope = std::hypot(gLightDir.x, gLightDir.y) / std::fabs(gLightDir.z);
+    float height = object.boundsMax.z - std::min(object.boundsMin.z, 0.0f);
+    reach = std::min(slope, kMaxShadowSlope) * std::max(height, 0.0f);
+  }
+  MarkArea(object.boundsMin.x - reach, object.boundsMin.y - reach, object.boundsMax.x + reach,
+           object.boundsMax.y + reach);
+}
+
+void RecomputeBounds(SceneObject& object) {
+  object.boundsMin = Vector3(1e20f, 1e20f, 1e20f);
+  object.boundsMax = Vector3(-1e20f, -1e20f, -1e20f);
+  object.ComputeBounds();
+}
+
+void ApplyTerrainMarks(const Vector3& camera) {
+  if (gTerrainMarks.heights && gTerrainEnabled) RebuildHeights(camera);
+  if (gTerrainRoot) {
+    for (const GroundArea& area : gTerrainMarks.areas) MarkQuads(*gTerrainRoot, area);
+  }
+  gTerrainMarks = TerrainMarks();
+}
+
+// ---- Block bytes ------------------------------------------------------------------------------
+
+std::vector<uint8_t> BlockBytes(const GrfBlock& block) {
+  return block.size ? std::vector<uint8_t>(block.data, block.data + block.size)
+                    : std::vector<uint8_t>();
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutF32(std::vector<uint8_t>& bytes, size_t at, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  PutU32(bytes, at, bits);
+}
+
+uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+  return value;
+}
+
+// ---- Snapshots --------------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<const std::vector<uint8_t>> Keep(const char* name) {
+  const GrfBlock* block = grf.FindBlock(name);
+  return block ? std::make_shared<const std::vector<uint8_t>>(BlockBytes(*block)) : nullptr;
+}
+
+void Put(const char* name, const std::shared_ptr<const std::vector<uint8_t>>& bytes) {
+  GrfBlock* block = grf.FindBlock(name);
+  if (block && bytes) block->SetData(bytes->data(), static_cast<uint32_t>(bytes->size()));
+}
+
+}  // namespace
+
+void LevelSnapshot::Take() {
+  region = Keep(".region");
+  table = Keep(".valuetable");
+  useCounts.clear();
+  for (const GrfSymbol& symbol : grf.symbols) useCounts.push_back(symbol.useCount);
+  sceneObjects = gSceneObjects;
+  hidden = gHiddenByEdit;
+  terrainLayers = gTerrainLayers;
+  objects.clear();
+  auto keep = [&](SceneObject* o) {
+    objects.push_back(ObjectState{o, o->regionIndex, o->alwaysFace, o->castsShadow, o->unlit});
+  };
+  for (SceneObject* object : gSceneObjects) keep(object);
+  for (SceneObject* object : gHiddenByEdit) keep(object);
+  for (const auto& [key, layer] : gTerrainLayers) {
+    for (SceneObject* object : layer) keep(object);
+  }
+  sceneGap = gSceneGap;
+}
+
+void LevelSnapshot::Restore() const {
+  Put(".region", region);
+  if (table) InstallValueTable(std::vector<uint8_t>(*table));
+  for (size_t i = 0; i < useCounts.size() && i < grf.symbols.size(); ++i) {
+    grf.symbols[i].useCount = useCounts[i];
+  }
+  gSceneObjects = sceneObjects;
+  gHiddenByEdit = hidden;
+  gTerrainLayers = terrainLayers;
+  for (const ObjectState& state : objects) {
+    state.object->regionIndex = state.regionIndex;
+    state.object->alwaysFace = state.alwaysFace;
+    state.object->castsShadow = state.castsShadow;
+    state.object->unlit = state.unlit;
+  }
+  gSceneGap = sceneGap;
+}
+
+void InstallValueTable(std::vector<uint8_t>&& table) {
+  GrfBlock* block = grf.FindBlock(".valuetable");
+  if (!block) return;
+  block->SetData(table.data(), static_cast<uint32_t>(table.size()));
+  gValueTable.LoadBlock(block->data, block->size);
+}

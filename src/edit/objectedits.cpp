@@ -1,0 +1,341 @@
+// Moving, turning, scaling, deleting and duplicating placed objects.
+#include <algorithm>
+
+#include "edit/internal.h"
+
+namespace {
+
+std::string Who(int32_t id) {
+  return "object " + std::to_string(id);
+}
+
+GrfBlock& Region() {
+  return *grf.FindBlock(".region");  // EditableObject has checked that there is one
+}
+
+// The bytes of one field of a region entry: read, and written back in place.
+std::vector<uint8_t> EntryField(uint32_t index, size_t field, size_t size) {
+  const GrfBlock& region = Region();
+  const uint8_t* at = region.data + RegionEntryOffset(index) + field;
+  return std::vector<uint8_t>(at, at + size);
+}
+
+// In place: a move while dragging must not copy the whole block.
+void SetEntryField(uint32_t index, size_t field, const std::vector<uint8_t>& value) {
+  uint8_t* bytes = Region().MutableData();
+  std::copy(value.begin(), value.end(), bytes + RegionEntryOffset(index) + field);
+}
+
+std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {
+  std::vector<uint8_t> bytes(4 * values.size());
+  size_t at = 0;
+  for (float value : values) {
+    PutF32(bytes, at, value);
+    at += 4;
+  }
+  return bytes;
+}
+
+// Changes the object's placement, with the terrain marks of the old and the new place.
+template <class Change>
+void Replace(SceneObject& object, Change change) {
+  MarkTerrainAround(object);
+  change(object);
+  RecomputeBounds(object);
+  MarkTerrainAround(object);
+}
+
+// A terrain-surface object lies on the ground whatever its entry's height.
+Vector3 PlacedPosition(const SceneObject& object, const Vector3& position) {
+  if (!IsTerrainObject(&object)) return position;
+  return Vector3(position.x, position.y, object.position.z);
+}
+
+GrfSymbol* SymbolWithHandle(uint32_t handle) {
+  for (GrfSymbol& symbol : grf.symbols) {
+    if (symbol.handle == static_cast<int32_t>(handle)) return &symbol;
+  }
+  return nullptr;
+}
+
+void ForEveryObject(void (*visit)(SceneObject*, uint32_t), uint32_t index) {
+  for (SceneObject* object : gSceneObjects) visit(object, index);
+  for (SceneObject* object : gHiddenByEdit) visit(object, index);
+  for (const auto& [key, layer] : gTerrainLayers) {
+    for (SceneObject* object : layer) visit(object, index);
+  }
+}
+
+// The layer that holds the object; gTerrainLayers.end() for a mesh object.
+std::map<int32_t, std::vector<SceneObject*>>::iterator LayerOf(const SceneObject* object) {
+  for (auto it = gTerrainLayers.begin(); it != gTerrainLayers.end(); ++it) {
+    if (std::find(it->second.begin(), it->second.end(), object) != it->second.end()) return it;
+  }
+  return gTerrainLayers.end();
+}
+
+bool ById(const SceneObject* a, const SceneObject* b) {
+  return a->id < b->id;
+}
+
+}  // namespace
+
+// ---- Move, rotate, scale ----------------------------------------------------------------------
+
+MoveObject::MoveObject(int32_t objectId, const Vector3& newPosition)
+    : id(objectId), position(newPosition) {}
+
+bool MoveObject::Apply(std::string& error) {
+  RegionEntry entry;
+  SceneObject* object = EditableObject(id, entry, error);
+  if (!object) return false;
+  oldPosition = entry.position;
+  oldBytes_ = EntryField(object->regionIndex, kRegionPositionOffset, 12);
+  oldObjectPosition_ = object->position;
+  Replace(*object, [&](SceneObject& o) {
+    SetEntryField(o.regionIndex, kRegionPositionOffset,
+                  FloatBytes({position.x, position.y, position.z}));
+    o.position = PlacedPosition(o, position);
+  });
+  return true;
+}
+
+void MoveObject::Revert() {
+  SceneObject* object = FindEditableObject(id);
+  if (!object) return;
+  Replace(*object, [&](SceneObject& o) {
+    SetEntryField(o.regionIndex, kRegionPositionOffset, oldBytes_);
+    o.position = oldObjectPosition_;
+  });
+}
+
+std::string MoveObject::Describe() const {
+  return Who(id) + ": position " + VectorText(oldPosition) + " -> " + VectorText(position);
+}
+
+RotateObject::RotateObject(int32_t objectId, const Vector3& radians)
+    : id(objectId), rotation(radians) {}
+
+bool RotateObject::Apply(std::string& error) {
+  RegionEntry entry;
+  SceneObject* object = EditableObject(id, entry, error);
+  if (!object) return false;
+  oldRotation = entry.rotation;
+  oldBytes_ = EntryField(object->regionIndex, kRegionRotationOffset, 12);
+  oldObjectRotation_ = object->rotation;
+  Replace(*object, [&](SceneObject& o) {
+    SetEntryField(o.regionIndex, kRegionRotationOffset,
+                  FloatBytes({rotation.x, rotation.y, rotation.z}));
+    o.rotation = rotation;
+  });
+  return true;
+}
+
+void RotateObject::Revert() {
+  SceneObject* object = FindEditableObject(id);
+  if (!object) return;
+  Replace(*object, [&](SceneObject& o) {
+    SetEntryField(o.regionIndex, kRegionRotationOffset, oldBytes_);
+    o.rotation = oldObjectRotation_;
+  });
+}
+
+std::string RotateObject::Describe() const {
+  return Who(id) + ": rotation (degrees) " + DegreesText(oldRotation) + " -> " +
+         DegreesText(rotation);
+}
+
+ScaleObject::ScaleObject(int32_t objectId, float newScale) : id(objectId), scale(newScale) {}
+
+bool ScaleObject::Apply(std::string& error) {
+  RegionEntry entry;
+  SceneObject* object = EditableObject(id, entry, error);
+  if (!object) return false;
+  oldScale = entry.scale;
+  oldBytes_ = EntryField(object->regionIndex, kRegionScaleOffset, 4);
+  oldObjectScale_ = object->scale;
+  Replace(*object, [&](SceneObject& o) {
+    SetEntryField(o.regionIndex, kRegionScaleOffset, FloatBytes({scale}));
+    o.scale = scale;
+  });
+  return true;
+}
+
+void ScaleObject::Revert() {
+  SceneObject* object = FindEditableObject(id);
+  if (!object) return;
+  Replace(*object, [&](SceneObject& o) {
+    SetEntryField(o.regionIndex, kRegionScaleOffset, oldBytes_);
+    o.scale = oldObjectScale_;
+  });
+}
+
+std::string ScaleObject::Describe() const {
+  return Who(id) + ": scale " + FloatText(oldScale) + " -> " + FloatText(scale);
+}
+
+// ---- Delete -----------------------------------------------------------------------------------
+
+DeleteObject::DeleteObject(int32_t objectId) : id(objectId) {}
+
+DeleteObject::~DeleteObject() {
+  delete removed_;
+}
+
+bool DeleteObject::Apply(std::string& error) {
+  RegionEntry entry;
+  SceneObject* object = EditableObject(id, entry, error);
+  if (!object) return false;
+  before_ = std::make_unique<LevelSnapshot>();
+  before_->Take();
+  MarkTerrainAround(*object);
+
+  GrfBlock& region = Region();
+  std::vector<uint8_t> bytes = BlockBytes(region);
+  size_t at = RegionEntryOffset(object->regionIndex);
+  bytes.erase(bytes.begin() + at, bytes.begin() + at + kRegionEntrySize);
+  PutU32(bytes, 0, GetU32(bytes, 0) - 1);
+  region.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  // The entry's reference to its name goes; the name stays, as a block may bear it too.
+  GrfSymbol* symbol = SymbolWithHandle(entry.nameSymbol);
+  if (symbol && symbol->useCount > 1) --symbol->useCount;
+
+  auto layer = LayerOf(object);
+  if (layer != gTerrainLayers.end()) {
+    layer->second.erase(std::find(layer->second.begin(), layer->second.end(), object));
+    if (layer->second.empty()) gTerrainLayers.erase(layer);
+  } else {
+    gSceneObjects.erase(std::find(gSceneObjects.begin(), gSceneObjects.end(), object));
+  }
+  ForEveryObject(
+      [](SceneObject* o, uint32_t gone) {
+        if (o->regionIndex > gone) --o->regionIndex;
+      },
+      object->regionIndex);
+  name_ = object->name;
+  removed_ = object;
+  return true;
+}
+
+void DeleteObject::Revert() {
+  if (!removed_) return;
+  before_->Restore();
+  MarkTerrainAround(*removed_);
+  removed_ = nullptr;
+  before_.reset();
+}
+
+std::string DeleteObject::Describe() const {
+  return Who(id) + ": deleted (" + name_ + ")";
+}
+
+// ---- Duplicate --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kListMemberSize = 8;
+
+// Appends copies of the list's members and then of the list, pointing at the copies; the index
+// of the new list. Every byte of the copies is the original's but the member indices.
+int32_t CopyPropertyList(int32_t list, std::vector<uint8_t>& table) {
+  ValueTableLayout layout;
+  std::string error;
+  layout.Scan(table.data(), table.size(), error);  // EditRefusal has seen it read whole
+  const ValueEntryLayout& listEntry = layout.values[list];
+  std::vector<uint8_t> listBytes(table.begin() + listEntry.offset, table.begin() + listEntry.end);
+  std::vector<uint8_t> copies;
+  std::map<uint32_t, uint32_t> copyOf;
+  uint32_t next = static_cast<uint32_t>(layout.values.size());
+  for (int32_t k = 0; k < std::max(listEntry.listCount, 0); ++k) {
+    size_t at = listEntry.payload - listEntry.offset + 4 + kListMemberSize * k;
+    uint32_t member = GetU32(listBytes, at);
+    if (member >= layout.values.size()) continue;  // read as absent: left as it is
+    auto [found, isNew] = copyOf.emplace(member, next);
+    if (isNew) {
+      const ValueEntryLayout& m = layout.values[member];
+      copies.insert(copies.end(), table.begin() + m.offset, table.begin() + m.end);
+      ++next;
+    }
+    PutU32(listBytes, at, found->second);
+  }
+  copies.insert(copies.end(), listBytes.begin(), listBytes.end());
+  PatchCounts(table, layout, static_cast<int>(next - layout.values.size()) + 1, 0);
+  table.insert(table.begin() + layout.valuesEnd, copies.begin(), copies.end());
+  return static_cast<int32_t>(next);
+}
+
+}  // namespace
+
+DuplicateObject::DuplicateObject(int32_t objectId, const Vector3& by) : id(objectId), offset(by) {}
+
+DuplicateObject::~DuplicateObject() {
+  if (!applied_) delete copy_;
+}
+
+bool DuplicateObject::Apply(std::string& error) {
+  RegionEntry entry;
+  SceneObject* object = EditableObject(id, entry, error);
+  if (!object) return false;
+  int32_t list = -1;
+  if (entry.hasProperties) {
+    list = PropertyListOf(*object, entry, error);
+    if (list < 0) return false;
+  }
+  before_ = std::make_unique<LevelSnapshot>();
+  before_->Take();
+
+  int32_t newList = entry.propertiesIndex;
+  if (list >= 0) {
+    std::vector<uint8_t> table = BlockBytes(*grf.FindBlock(".valuetable"));
+    newList = CopyPropertyList(list, table);
+    InstallValueTable(std::move(table));
+  }
+  GrfBlock& region = Region();
+  std::vector<uint8_t> bytes = BlockBytes(region);
+  uint32_t count = GetU32(bytes, 0);
+  size_t from = RegionEntryOffset(object->regionIndex);
+  std::vector<uint8_t> copy(bytes.begin() + from, bytes.begin() + from + kRegionEntrySize);
+  Vector3 position = entry.position + offset;
+  std::vector<uint8_t> placed = FloatBytes({position.x, position.y, position.z});
+  std::copy(placed.begin(), placed.end(), copy.begin() + kRegionPositionOffset);
+  PutU32(copy, kRegionPropertiesOffset, static_cast<uint32_t>(newList));
+  bytes.insert(bytes.begin() + RegionEntryOffset(count), copy.begin(), copy.end());
+  PutU32(bytes, 0, count + 1);
+  region.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  GrfSymbol* symbol = SymbolWithHandle(entry.nameSymbol);
+  if (symbol) ++symbol->useCount;
+
+  if (!copy_) copy_ = new SceneObject();
+  copy_->objectHandle = object->objectHandle;
+  copy_->name = object->name;
+  copy_->propertiesIndex = object->propertiesIndex < 0 ? -1 : newList;
+  copy_->model = object->model;
+  copy_->position = PlacedPosition(*object, object->position + offset);
+  copy_->rotation = object->rotation;
+  copy_->scale = object->scale;
+  copy_->alwaysFace = object->alwaysFace;
+  copy_->castsShadow = object->castsShadow;
+  copy_->unlit = object->unlit;
+  copy_->regionIndex = count;
+  RecomputeBounds(*copy_);
+  auto layer = LayerOf(object);
+  std::vector<SceneObject*>& into = layer != gTerrainLayers.end() ? layer->second : gSceneObjects;
+  into.insert(std::upper_bound(into.begin(), into.end(), copy_, ById), copy_);
+  MarkTerrainAround(*copy_);
+  newId = copy_->id;
+  applied_ = true;
+  return true;
+}
+
+void DuplicateObject::Revert() {
+  if (!applied_) return;
+  MarkTerrainAround(*copy_);
+  before_->Restore();
+  before_.reset();
+  applied_ = false;
+}
+
+std::string DuplicateObject::Describe() const {
+  return Who(id) + ": duplicated as object " + std::to_string(newId) + " at offset " +
+         VectorText(offset);
+}

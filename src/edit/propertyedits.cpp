@@ -1,0 +1,358 @@
+// Setting, adding and removing the properties of an object, and the scene following them.
+#include <algorithm>
+#include <cstring>
+
+#include "edit/internal.h"
+
+namespace {
+
+constexpr size_t kListMemberSize = 8;
+
+// The table bytes and their layout, for an operation about to change them.
+bool ReadTable(std::vector<uint8_t>& bytes, ValueTableLayout& layout, std::string& error) {
+  const GrfBlock* block = grf.FindBlock(".valuetable");
+  if (!block) {
+    error = "the level has no .valuetable block";
+    return false;
+  }
+  bytes = BlockBytes(*block);
+  if (!layout.Scan(bytes.data(), bytes.size(), error)) {
+    error = "the .valuetable block " + error;
+    return false;
+  }
+  return true;
+}
+
+void Splice(std::vector<uint8_t>& bytes, size_t from, size_t to,
+            const std::vector<uint8_t>& replacement) {
+  bytes.erase(bytes.begin() + from, bytes.begin() + to);
+  bytes.insert(bytes.begin() + from, replacement.begin(), replacement.end());
+}
+
+// The position in list's members of the first member named name, or -1.
+int32_t MemberPosition(int32_t list, const std::string& name) {
+  const Value* value = gValueTable.At(list);
+  for (size_t i = 0; i < value->members.size(); ++i) {
+    const Value* member = gValueTable.At(value->members[i]);
+    if (member && member->name == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+std::string Who(int32_t id) {
+  return "object " + std::to_string(id);
+}
+
+const char* TypeName(int32_t type) {
+  switch (static_cast<ValueType>(type)) {
+    case ValueType::Bool:
+      return "a bool";
+    case ValueType::Int:
+      return "an int";
+    case ValueType::Float:
+      return "a float";
+    case ValueType::String:
+      return "a string";
+    case ValueType::List:
+      return "a list";
+    case ValueType::Empty:
+      return "an empty value";
+    default:
+      return "a value of an unknown type";
+  }
+}
+
+bool SameValue(const PropertyValue& a, const PropertyValue& b) {
+  if (a.type != b.type) return false;
+  switch (a.type) {
+    case ValueType::Bool:
+      return a.boolValue == b.boolValue;
+    case ValueType::Int:
+      return a.intValue == b.intValue;
+    case ValueType::Float:
+      return std::memcmp(&a.floatValue, &b.floatValue, sizeof a.floatValue) == 0;
+    default:
+      return a.stringValue == b.stringValue;
+  }
+}
+
+// The object and its property list, for a property edit.
+SceneObject* ObjectWithList(int32_t id, int32_t& list, std::string& error) {
+  RegionEntry entry;
+  SceneObject* object = EditableObject(id, entry, error);
+  if (!object) return nullptr;
+  list = PropertyListOf(*object, entry, error);
+  return list < 0 ? nullptr : object;
+}
+
+// ---- The scene following the table ------------------------------------------------------------
+
+// What the scene build makes of an object's properties.
+class Look {
+ public:
+  std::string className;
+  bool makes = true;    // one of the classes the scene build makes something of
+  bool present = true;  // an object of it is in the scene
+  bool alwaysFace = false, castsShadow = true, unlit = false;
+  float diffuse = 1;
+  std::string mesh;
+  int32_t height = 0;
+  bool operator==(const Look&) const = default;
+};
+
+bool Flag(const ValueTable& table, int32_t list, const char* name, bool fallback) {
+  const Value* value = table.FindMember(list, name);
+  return value ? value->boolValue : fallback;
+}
+
+Look LookOf(const ValueTable& table, int32_t list) {
+  Look look;
+  const Value* value = table.FindMember(list, "Class");
+  look.className = value ? value->stringValue : "CInstance";
+  value = table.FindMember(list, "Diffuse");
+  look.diffuse = value ? value->floatValue : 1.0f;
+  value = table.FindMember(list, "Mesh");
+  if (value) look.mesh = value->stringValue;
+  value = table.FindMember(list, "Height");
+  if (value) look.height = value->intValue;
+  static const char* const kMakers[] = {"CLightDirectional", "Player",    "CSky",
+                                        "CAnimal",           "CInstance", "CTerrainObj"};
+  look.makes = std::find_if(std::begin(kMakers), std::end(kMakers), [&](const char* c) {
+                 return look.className == c;
+               }) != std::end(kMakers);
+  look.present = look.makes;
+  if (look.className == "CInstance") {
+    look.present = Flag(table, list, "Visible", true);
+    look.alwaysFace = Flag(table, list, "AlwaysFace", false);
+    look.castsShadow = Flag(table, list, "Shadow", true) && !look.alwaysFace;
+    look.unlit = Flag(table, list, "Unlit", false);
+  }
+  return look;
+}
+
+void NoteGap(const SceneObject& object) {
+  if (gSceneGap.empty()) {
+    gSceneGap = Who(object.id) + ": its new properties take effect when the saved level is loaded";
+  }
+}
+
+bool ById(const SceneObject* a, const SceneObject* b) {
+  return a->id < b->id;
+}
+
+void InsertById(std::vector<SceneObject*>& objects, SceneObject* object) {
+  objects.insert(std::upper_bound(objects.begin(), objects.end(), object, ById), object);
+}
+
+void Erase(std::vector<SceneObject*>& objects, SceneObject* object) {
+  auto found = std::find(objects.begin(), objects.end(), object);
+  if (found != objects.end()) objects.erase(found);
+}
+
+// Flags and presence of a CInstance, and a class that makes nothing, follow in place; a change
+// of anything else would need another model, layer, sky, light or camera. shown: whether the
+// object is in gSceneObjects (else it is in gHiddenByEdit); after a change the scene could not
+// follow, that may differ from was.present.
+void Follow(SceneObject* object, bool shown, const Look& was, const Look& now) {
+  if (was == now) return;
+  auto inPlace = [](const Look& look) { return look.className == "CInstance" || !look.makes; };
+  if (!inPlace(was) || !inPlace(now) || was.diffuse != now.diffuse) {
+    NoteGap(*object);
+    return;
+  }
+  if (shown != now.present) {
+    MarkTerrainAround(*object);
+    if (now.present) {
+      Erase(gHiddenByEdit, object);
+      InsertById(gSceneObjects, object);
+    } else {
+      Erase(gSceneObjects, object);
+      InsertById(gHiddenByEdit, object);
+    }
+  }
+  if (object->castsShadow != now.castsShadow) MarkTerrainAround(*object);
+  object->alwaysFace = now.alwaysFace;
+  object->castsShadow = now.castsShadow;
+  object->unlit = now.unlit;
+}
+
+}  // namespace
+
+void FollowProperties(const ValueTable& before) {
+  const std::vector<SceneObject*> shown = gSceneObjects, hidden = gHiddenByEdit;
+  for (const std::vector<SceneObject*>* objects : {&shown, &hidden}) {
+    for (SceneObject* object : *objects) {
+      if (object->propertiesIndex < 0) continue;  // no list: a CInstance with the defaults
+      Follow(object, objects == &shown, LookOf(before, object->propertiesIndex),
+             LookOf(gValueTable, object->propertiesIndex));
+    }
+  }
+  // A terrain-surface object's class, height or diffuse value shapes its layer and model.
+  for (const auto& [key, layer] : gTerrainLayers) {
+    for (SceneObject* object : layer) {
+      if (!(LookOf(before, object->propertiesIndex) ==
+            LookOf(gValueTable, object->propertiesIndex))) {
+        NoteGap(*object);
+      }
+    }
+  }
+}
+
+// ---- PropertyEdit -----------------------------------------------------------------------------
+
+PropertyEdit::PropertyEdit() = default;
+PropertyEdit::~PropertyEdit() = default;
+
+void PropertyEdit::Commit(std::vector<uint8_t>&& table) {
+  before_ = std::make_unique<LevelSnapshot>();
+  before_->Take();
+  ValueTable previous = std::move(gValueTable);
+  previous.Reindex();
+  gValueTable = ValueTable();
+  InstallValueTable(std::move(table));
+  FollowProperties(previous);
+}
+
+void PropertyEdit::Revert() {
+  if (!before_) return;
+  ValueTable edited = std::move(gValueTable);
+  edited.Reindex();
+  gValueTable = ValueTable();
+  before_->Restore();
+  // The objects that moved in or out of the scene leave their marks for the terrain again.
+  std::vector<SceneObject*> meshes = gSceneObjects;
+  meshes.insert(meshes.end(), gHiddenByEdit.begin(), gHiddenByEdit.end());
+  for (SceneObject* object : meshes) {
+    if (object->propertiesIndex < 0) continue;
+    Look was = LookOf(edited, object->propertiesIndex);
+    Look now = LookOf(gValueTable, object->propertiesIndex);
+    if (was.present != now.present || was.castsShadow != now.castsShadow) {
+      MarkTerrainAround(*object);
+    }
+  }
+  before_.reset();
+}
+
+// ---- SetProperty ------------------------------------------------------------------------------
+
+SetProperty::SetProperty(int32_t objectId, const std::string& propertyName,
+                         const PropertyValue& newValue)
+    : id(objectId), name(propertyName), value(newValue) {}
+
+bool SetProperty::Apply(std::string& error) {
+  int32_t list;
+  if (!ObjectWithList(id, list, error)) return false;
+  int32_t position = MemberPosition(list, name);
+  if (position < 0) {
+    error = Who(id) + " has no property " + name + " (--add adds one)";
+    return false;
+  }
+  int32_t index = gValueTable.values[list].members[position];
+  const Value& stored = gValueTable.values[index];
+  if (!StoredValue(stored, oldValue)) {
+    error = Who(id) + "'s " + name + " is " + TypeName(stored.type) +
+            ": only bool, int, float and string values can be set";
+    return false;
+  }
+  if (value.type != oldValue.type) {
+    error = Who(id) + "'s " + name + " is " + TypeName(stored.type) + ", not " +
+            TypeName(static_cast<int32_t>(value.type));
+    return false;
+  }
+  std::vector<uint8_t> table;
+  ValueTableLayout layout;
+  if (!ReadTable(table, layout, error)) return false;
+  if (SameValue(value, oldValue)) {
+    before_.reset();  // nothing to change, not even the bytes of a "true" stored as 2
+    return true;
+  }
+  const ValueEntryLayout& entry = layout.values[index];
+  Splice(table, entry.payload, entry.end - 8, EncodePayload(value));
+  Commit(std::move(table));
+  return true;
+}
+
+std::string SetProperty::Describe() const {
+  return Who(id) + ": " + name + " " + PropertyText(oldValue) + " -> " + PropertyText(value);
+}
+
+// ---- AddProperty ------------------------------------------------------------------------------
+
+AddProperty::AddProperty(int32_t objectId, const std::string& propertyName,
+                         const PropertyValue& newValue)
+    : id(objectId), name(propertyName), value(newValue) {}
+
+bool AddProperty::Apply(std::string& error) {
+  int32_t list;
+  if (!ObjectWithList(id, list, error)) return false;
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    error = "a property needs a name without zero bytes";
+    return false;
+  }
+  if (MemberPosition(list, name) >= 0) {
+    error = Who(id) + " has a property " + name + " already (--set changes it)";
+    return false;
+  }
+  std::vector<uint8_t> table;
+  ValueTableLayout layout;
+  if (!ReadTable(table, layout, error)) return false;
+  if (layout.values.size() >= INT32_MAX) {
+    error = "the value table is full";
+    return false;
+  }
+  bool newName = false;
+  uint32_t key = layout.KeyFor(name, newName);
+  int32_t index = static_cast<int32_t>(layout.values.size());
+  const ValueEntryLayout& listEntry = layout.values[list];
+
+  PatchCounts(table, layout, 1, newName ? 1 : 0);
+  // From the end of the block backwards, so that each offset still holds when it is used.
+  Splice(table, layout.valuesEnd, layout.valuesEnd, EncodeValueEntry(value, key));
+  std::vector<uint8_t> member(kListMemberSize, 0);
+  PutU32(member, 0, static_cast<uint32_t>(index));
+  Splice(table, listEntry.end - 8, listEntry.end - 8, member);
+  PutU32(table, listEntry.payload, static_cast<uint32_t>(std::max(listEntry.listCount, 0) + 1));
+  if (newName) {
+    std::vector<uint8_t> nameEntry(name.begin(), name.end());
+    nameEntry.resize(nameEntry.size() + 1 + 8, 0);
+    PutU32(nameEntry, name.size() + 1, key);
+    Splice(table, layout.namesEnd, layout.namesEnd, nameEntry);
+  }
+  Commit(std::move(table));
+  return true;
+}
+
+std::string AddProperty::Describe() const {
+  return Who(id) + ": " + name + " (none) -> " + PropertyText(value);
+}
+
+// ---- RemoveProperty ---------------------------------------------------------------------------
+
+RemoveProperty::RemoveProperty(int32_t objectId, const std::string& propertyName)
+    : id(objectId), name(propertyName) {}
+
+bool RemoveProperty::Apply(std::string& error) {
+  int32_t list;
+  if (!ObjectWithList(id, list, error)) return false;
+  int32_t position = MemberPosition(list, name);
+  if (position < 0) {
+    error = Who(id) + " has no property " + name;
+    return false;
+  }
+  const Value& stored = gValueTable.values[gValueTable.values[list].members[position]];
+  if (!StoredValue(stored, oldValue)) oldValue = PropertyValue();
+  oldValue.type = static_cast<ValueType>(stored.type);
+  std::vector<uint8_t> table;
+  ValueTableLayout layout;
+  if (!ReadTable(table, layout, error)) return false;
+  const ValueEntryLayout& listEntry = layout.values[list];
+  size_t at = listEntry.payload + 4 + kListMemberSize * static_cast<size_t>(position);
+  Splice(table, at, at + kListMemberSize, {});
+  PutU32(table, listEntry.payload, static_cast<uint32_t>(listEntry.listCount - 1));
+  Commit(std::move(table));
+  return true;
+}
+
+std::string RemoveProperty::Describe() const {
+  return Who(id) + ": " + name + " " + PropertyText(oldValue) + " -> (none)";
+}

@@ -1,0 +1,61 @@
+#include "export/handles.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "formats/formats.h"
+
+namespace {
+
+constexpr uint32_t kGlbMagic = 0x46546C67;   // "glTF"
+constexpr uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
+constexpr size_t kHeaderBytes = 12, kChunkHeaderBytes = 8;
+constexpr char kHandleKey[] = "\"handle\":";
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The text with ".0" dropped after the digits of every "handle" key's value. A key inside a
+// string would stand behind a backslash (the quotes of strings are escaped).
+std::string WithIntegralHandles(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  size_t from = 0;
+  for (size_t at = json.find(kHandleKey); at != std::string::npos;
+       at = json.find(kHandleKey, at + 1)) {
+    if (at > 0 && json[at - 1] == '\\') continue;
+    size_t end = at + sizeof kHandleKey - 1;
+    while (end < json.size() && IsDigit(json[end])) ++end;
+    if (end + 2 > json.size() || json.compare(end, 2, ".0") != 0) continue;
+    if (end + 2 < json.size() && IsDigit(json[end + 2])) continue;
+    out.append(json, from, end - from);
+    from = end + 2;
+  }
+  out.append(json, from, std::string::npos);
+  return out;
+}
+
+void PutU32(std::string& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+}  // namespace
+
+bool WriteHandlesAsIntegers(std::string& glb) {
+  ByteReader file(reinterpret_cast<const uint8_t*>(glb.data()), glb.size());
+  uint32_t magic = 0, version = 0, length = 0, jsonLength = 0, type = 0;
+  if (!file.ReadU32(magic) || !file.ReadU32(version) || !file.ReadU32(length) ||
+      !file.ReadU32(jsonLength) || !file.ReadU32(type) || !file.Has(jsonLength)) {
+    return false;
+  }
+  if (magic != kGlbMagic || type != kJsonChunk || length != glb.size()) return false;
+  const size_t jsonStart = kHeaderBytes + kChunkHeaderBytes;
+  std::string json = WithIntegralHandles(glb.substr(jsonStart, jsonLength));
+  json.append((4 - json.size() % 4) % 4, ' ');
+  std::string out = glb.substr(0, jsonStart) + json + glb.substr(jsonStart + jsonLength);
+  PutU32(out, 8, static_cast<uint32_t>(out.size()));
+  PutU32(out, kHeaderBytes, static_cast<uint32_t>(json.size()));
+  glb.swap(out);
+  return true;
+}

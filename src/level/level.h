@@ -1,0 +1,47 @@
+// One level's lifecycle: locating its three files, loading them and building the scene and the
+// terrain from them, and releasing it all again, its GL side through hooks the GL layer fills.
+// The program, the inspector and the export reach a level through this header.
+#pragma once
+
+#include <string>
+
+// The level's name and the paths of its files are the location's: gLevelName, gGrfPath,
+// gPidPath and gSwpPath.
+#include "location/location.h"
+// What a load builds: the scene objects, the value table, the sky, the light, the player start.
+#include "scene/scene.h"
+
+// ---- Locating -------------------------------------------------------------------------------
+
+// Finds the files of the level of swpPath, offering the dialogs for those not found (swpPath
+// empty: the SWP dialog first). False when a dialog was cancelled; the level's name and paths
+// are then those from before.
+bool LocateLevel(const std::string& swpPath);
+// The level of files already known (no dialogs, no checks).
+void SetLevelFiles(const std::string& levelName, const std::string& grfPath,
+                   const std::string& pidPath, const std::string& swpPath);
+
+// ---- Loading --------------------------------------------------------------------------------
+
+// Loads the level named by the location globals: its three files, the scene (BuildScene), the
+// terrain (InitTerrain). Failures are reported; the caller goes on either way. True when the
+// sequence ran to the end (the three files loaded, scene built).
+bool InitModels();
+// Releases the models, the scene objects and the terrain objects (KillTerrain).
+void KillModels();
+// The last InitModels ran to the end (set by it; the release leaves it as it was).
+extern bool gLevelLoaded;
+
+// ---- Releasing ------------------------------------------------------------------------------
+
+// The level's GL objects besides the models' (gModelReleaseHook deletes those): each is set by
+// the GL layer when it makes them; headless programs leave them null.
+class LevelGLHooks {
+ public:
+  void (*releaseSky)(TextureEntry& sky) = nullptr;  // the sky's texture
+};
+extern LevelGLHooks gLevelGLHooks;
+
+// The level goes, while its GL context is current: KillModels, the sky's GL texture, the scene's
+// start values (ResetScene), the terrain's quadtree and the camera's pitch.
+void ReleaseLevel();

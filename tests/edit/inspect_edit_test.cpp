@@ -1,0 +1,236 @@
+// veldview-inspect edit on levels written into files: round trips through the scene dump, and
+// bad input that must leave every file as it was.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "edit_fixture.h"
+#include "scene/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class InspectEditTest : public InspectTest {
+ protected:
+  std::string name;  // of the level written
+
+  std::string Swp() const { return "'" + folder + "/" + name + "-130.swp'"; }
+  std::string Grf() const { return folder + "/data/" + name + ".grf"; }
+  std::string Out() const { return folder + "/out.grf"; }
+
+  void Write(Level which) {
+    std::string error;
+    if (which == kDemo) {
+      name = kDemoLevelName;
+      ASSERT_TRUE(WriteDemoLevel(folder, error)) << error;
+    } else if (which == kGenerated) {
+      name = kGeneratedLevelName;
+      ASSERT_TRUE(WriteGeneratedLevel(folder, 200, error, true)) << error;
+    } else {
+      name = "quirky";
+      BuildQuirkyLevel(*level);
+      ASSERT_TRUE(WriteLevelFiles(folder, name, *level, textures, error)) << error;
+    }
+  }
+
+  // The scene JSON of the level, or of it with the archive grf.
+  std::string SceneJson(const std::string& grf = "") {
+    EXPECT_EQ(Inspect("scene " + Swp() + (grf.empty() ? "" : " --grf '" + grf + "'")), 0) << err;
+    return out;
+  }
+
+  // Every object of a scene dump as one line, without its id and with its model's name: the
+  // lines of two dumps match where the objects do.
+  static std::vector<std::string> ObjectLines(const std::string& json) {
+    Json scene;
+    std::string error;
+    EXPECT_TRUE(ParseJson(json, scene, error)) << error;
+    std::vector<std::string> lines;
+    auto add = [&](const Json& o, const std::string& layer) {
+      std::string line = layer + o["name"].text + " h" + std::to_string(o["handle"].number) + " p" +
+                         std::to_string(o["properties"].number) + " model " +
+                         scene["models"][static_cast<size_t>(o["model"].number)]["name"].text;
+      for (const char* key : {"position", "rotation", "bounds_min", "bounds_max", "centre"}) {
+        line += std::string(" ") + key;
+        for (const Json& v : o[key].items) line += " " + std::to_string(v.number);
+      }
+      for (const char* key : {"always_face", "casts_shadow", "unlit"}) {
+        line += std::string(" ") + key + (o[key].boolean ? "1" : "0");
+      }
+      lines.push_back(line + " scale " + std::to_string(o["scale"].number) + " radius " +
+                      std::to_string(o["radius"].number));
+    };
+    for (const Json& o : scene["objects"].items) add(o, "");
+    for (const Json& layer : scene["terrain_layers"].items) {
+      for (const Json& o : layer["objects"].items) {
+        add(o, "layer " + std::to_string(layer["key"].number) + ": ");
+      }
+    }
+    return lines;
+  }
+
+  // The ids of the scene dump in the order of ObjectLines.
+  static std::vector<int32_t> Ids(const std::string& json) {
+    Json scene;
+    std::string error;
+    EXPECT_TRUE(ParseJson(json, scene, error)) << error;
+    std::vector<int32_t> ids;
+    for (const Json& o : scene["objects"].items)
+      ids.push_back(static_cast<int32_t>(o["id"].number));
+    for (const Json& layer : scene["terrain_layers"].items) {
+      for (const Json& o : layer["objects"].items) {
+        ids.push_back(static_cast<int32_t>(o["id"].number));
+      }
+    }
+    return ids;
+  }
+};
+
+TEST_F(InspectEditTest, ARunThatChangesNothingWritesTheSameArchiveAndScene) {
+  for (Level which : {kQuirky, kDemo, kGenerated}) {
+    SCOPED_TRACE(which);
+    fs::remove_all(folder);
+    Write(which);
+    const std::string scene = SceneJson();
+    ASSERT_EQ(Inspect("edit " + Swp() + " -o '" + Out() + "'"), 0) << err;
+    EXPECT_EQ(out, "");
+    GrfFile original, written;
+    ASSERT_TRUE(original.Load(Grf().c_str())) << original.loadError;
+    ASSERT_TRUE(written.Load(Out().c_str())) << written.loadError;
+    EXPECT_EQ(ArchiveDifference(original, written), "");
+    EXPECT_EQ(SceneJson(Out()), scene);
+  }
+}
+
+TEST_F(InspectEditTest, EachEditChangesTheSceneDumpWhereExpectedAndNowhereElse) {
+  Write(kDemo);
+  const std::string json = SceneJson();
+  const std::vector<std::string> before = ObjectLines(json);
+  const std::vector<int32_t> ids = Ids(json);
+  const int32_t tower = 3, rock = 4, terrain = ids.back();
+  const size_t towerAt = 2, rockAt = 3, terrainAt = ids.size() - 1;
+  const size_t meshObjects =
+      std::count_if(before.begin(), before.end(),
+                    [](const std::string& line) { return line.rfind("layer ", 0) != 0; });
+  enum Expect { kChanged, kRemoved, kAdded, kSame };
+  class Row {
+   public:
+    std::string edits;
+    Expect expect;
+    size_t at;
+    const char* printed;  // the line of the change
+  };
+  auto on = [](int32_t id, const std::string& edit) {
+    return "--object " + std::to_string(id) + " " + edit;
+  };
+  const Row rows[] = {
+      {on(tower, "--move 1,2,3"), kChanged, towerAt, "object 3: position 13,16,3.5 -> 1,2,3"},
+      {on(tower, "--offset 0,0,-1"), kChanged, towerAt,
+       "object 3: position 13,16,3.5 -> 13,16,2.5"},
+      {on(tower, "--rotate 0,0,45"), kChanged, towerAt, "object 3: rotation (degrees)"},
+      {on(rock, "--scale 0.5"), kChanged, rockAt, "object 4: scale 1.2 -> 0.5"},
+      {on(rock, "--add Shadow:bool=false"), kChanged, rockAt, "object 4: Shadow (none) -> false"},
+      {on(tower, "--set Visible=false"), kRemoved, towerAt, "object 3: Visible true -> false"},
+      {on(tower, "--remove Visible"), kSame, 0, "object 3: Visible true -> (none)"},
+      {on(tower, "--delete"), kRemoved, towerAt, "object 3: deleted (Tower)"},
+      {on(tower, "--duplicate 0,10,0"), kAdded, towerAt, "object 3: duplicated as object"},
+      {on(terrain, "--move 5,6,7"), kChanged, terrainAt, "position"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.edits);
+    ASSERT_EQ(Inspect("edit " + Swp() + " -o '" + Out() + "' " + row.edits), 0) << err;
+    EXPECT_NE(out.find(row.printed), std::string::npos) << out;
+    const std::vector<std::string> after = ObjectLines(SceneJson(Out()));
+    std::vector<std::string> expected = before;
+    if (row.expect == kRemoved) expected.erase(expected.begin() + row.at);
+    if (row.expect == kAdded) {
+      // The copy is the last mesh object, its properties a copy of the original's.
+      ASSERT_EQ(after.size(), before.size() + 1);
+      const std::string& copy = after[meshObjects];
+      expected.insert(expected.begin() + meshObjects, copy);
+      EXPECT_EQ(copy.substr(0, copy.find(" p")), before[row.at].substr(0, copy.find(" p")));
+      EXPECT_NE(copy.find("position 13.000000 26.000000 3.500000"), std::string::npos) << copy;
+    }
+    if (row.expect == kChanged) {
+      ASSERT_EQ(after.size(), before.size());
+      EXPECT_NE(after[row.at], before[row.at]);
+      expected[row.at] = after[row.at];
+    }
+    EXPECT_EQ(after, expected);
+  }
+}
+
+TEST_F(InspectEditTest, BadInputSaysWhyAndWritesNothing) {
+  Write(kDemo);
+  const std::string grfBytes = ReadFile(Grf());
+  class Row {
+   public:
+    std::string arguments;
+    const char* message;
+  };
+  const std::string o = " -o '" + Out() + "' ";
+  const Row rows[] = {
+      {o + "--object 999 --delete", "--delete : no object 999 in the scene"},
+      {o + "--object 3 --set Visible=maybe", "'maybe' is not a bool"},
+      {o + "--object 3 --set Diffuse=1", "object 3 has no property Diffuse"},
+      {o + "--object 3 --add Visible:bool=true", "has a property Visible already"},
+      {o + "--object 3 --add Big:huge=1", "TYPE bool, int, float or string"},
+      {o + "--move 1,2,3", "--move needs an --object ID before it"},
+      {o + "--object 3 --move 1,2", "--move needs X,Y,Z with three finite numbers"},
+      {o + "--object 3 --scale nan", "--scale needs a finite number"},
+      {"--object 3 --delete", "give either -o OUT.grf or --in-place"},
+      {o + "--in-place --object 3 --delete", "give either -o OUT.grf or --in-place"},
+      {" -o '" + folder + "/missing/out.grf' --object 3 --delete", "No such file or directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    EXPECT_EQ(Inspect("edit " + Swp() + " " + row.arguments), 1);
+    EXPECT_NE(err.find(row.message), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(fs::exists(Out()));
+    EXPECT_EQ(ReadFile(Grf()), grfBytes);
+  }
+
+  // A damaged level: cut short, it does not load.
+  WriteFile(Grf(), grfBytes.substr(0, grfBytes.size() / 2));
+  EXPECT_EQ(Inspect("edit " + Swp() + o + "--object 3 --delete"), 1);
+  EXPECT_NE(err.find("cannot edit the level: the level did not load completely"), std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(InspectEditTest, InPlaceKeepsABakAndAFullDiskKeepsTheLevel) {
+  Write(kDemo);
+  const std::string grfBytes = ReadFile(Grf());
+  const std::string pidBytes = ReadFile(folder + "/data/demo-130.pid");
+  const std::string swpBytes = ReadFile(folder + "/demo-130.swp");
+
+  // A file size limit makes writes fail as a full disk would (the signal ignored, they fail).
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 16384;
+  ASSERT_LT(small.rlim_cur, grfBytes.size());
+  sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int status = Inspect("edit " + Swp() + " --in-place --object 3 --delete");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, handler);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(Grf()), grfBytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/data"), fs::directory_iterator()), 2);
+
+  ASSERT_EQ(Inspect("edit " + Swp() + " --in-place --object 3 --delete"), 0) << err;
+  EXPECT_EQ(ReadFile(Grf() + ".bak"), grfBytes);
+  EXPECT_NE(ReadFile(Grf()), grfBytes);
+  ASSERT_EQ(Inspect("edit " + Swp() + " --in-place --object 3 --delete"), 0) << err;
+  EXPECT_EQ(ReadFile(Grf() + ".bak"), grfBytes);  // an existing .bak stays
+  EXPECT_EQ(ReadFile(folder + "/data/demo-130.pid"), pidBytes);
+  EXPECT_EQ(ReadFile(folder + "/demo-130.swp"), swpBytes);
+  EXPECT_EQ(ObjectLines(SceneJson()).size(), ObjectLines(SceneJson(Grf() + ".bak")).size() - 2);
+}
+
+}  // namespace
