@@ -15,7 +15,7 @@
 // Quadtree depth of the height-field mesh: leaves of 8 x 8 units, 256 x 256 of them over the
 // height field's 2048 x 2048 units.
 constexpr int kExportTerrainDepth = 10;
-// The height-field mesh is simplified until a vertex of the full mesh of leaves would lie
+// The height-field mesh is simplified as long as no vertex of the full grid of leaves lies
 // farther than this many world units above or below it.
 constexpr float kExportTerrainError = 0.05f;
 // Each terrain layer lies this much above the one before, so later layers cover earlier ones
@@ -34,7 +34,7 @@ class ExportOptions {
   std::vector<int32_t> objectIds;
   bool terrain = true;  // the height-field mesh of a whole-level export
   int terrainDepth = kExportTerrainDepth;
-  float terrainError = kExportTerrainError;  // 0: the full mesh of leaves
+  float terrainError = kExportTerrainError;  // 0: the full grid of leaves
 };
 
 class ExportReport {
