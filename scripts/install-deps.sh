@@ -18,8 +18,8 @@ packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   # PNG pictures
   libpng-dev
-  # glTF export
-  libtinygltf-dev rapidjson-dev
+  # glTF export, and the simplification of its terrain mesh
+  libtinygltf-dev rapidjson-dev libmeshoptimizer-dev
   # JSON of the inspector's texture index
   nlohmann-json3-dev
   # desktop entry check and the MIME database of the installed program

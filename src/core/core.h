@@ -1,6 +1,7 @@
-// The seconds clock and the named statistics counters.
+// The seconds clock, the named statistics counters, and work spread over threads.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,3 +62,7 @@ extern StatCounter gTotalTris;
 std::string CounterSummary();
 // Sets every counter back to 0 (tests).
 void ResetCounters();
+
+// Runs job(k) for every k below count on the calling thread and up to threads - 1 more (no more
+// than the machine has cores), each k once, in no fixed order; returns when all are done.
+void RunInParallel(size_t count, size_t threads, const std::function<void(size_t)>& job);

@@ -15,6 +15,9 @@
 // Quadtree depth of the height-field mesh: leaves of 8 x 8 units, 256 x 256 of them over the
 // height field's 2048 x 2048 units.
 constexpr int kExportTerrainDepth = 10;
+// The height-field mesh is simplified as long as no vertex of the full grid of leaves lies
+// farther than this many world units above or below it.
+constexpr float kExportTerrainError = 0.05f;
 // Each terrain layer lies this much above the one before, so later layers cover earlier ones
 // as they do in the baked terrain textures.
 constexpr float kExportLayerLift = 0.01f;
@@ -31,6 +34,7 @@ class ExportOptions {
   std::vector<int32_t> objectIds;
   bool terrain = true;  // the height-field mesh of a whole-level export
   int terrainDepth = kExportTerrainDepth;
+  float terrainError = kExportTerrainError;  // 0: the full grid of leaves
 };
 
 class ExportReport {
@@ -52,3 +56,25 @@ bool ExportGltf(const std::string& path, const ExportOptions& options, ExportRep
 void QuaternionFromMatrix(const double m[9], double q[4]);
 // The turn the viewer gives a placed object: about z by angles.z, then y, then x (radians).
 void OrientationQuaternion(float ax, float ay, float az, double q[4]);
+
+// ---- The height-field mesh --------------------------------------------------------------------
+
+class TerrainMesh {
+ public:
+  std::vector<float> positions;   // x, y, z of each vertex, in world units
+  std::vector<float> normals;     // the height field's unit normal at each vertex
+  std::vector<uint32_t> indices;  // three per triangle, counter-clockwise seen from above
+};
+
+class HeightGrid;
+
+// The quadtree's leaves at depth that lie inside the grid's square, each a fan of four
+// triangles about its centre, at the grid's heights. False when no leaf fits.
+bool BuildTerrainMesh(const HeightGrid& grid, int depth, TerrainMesh& mesh);
+// Fewer triangles, keeping every vertex of mesh within bound vertically of the result, which
+// keeps the mesh's outline and uses only its vertices (and their normals). error: the largest
+// vertical distance measured. False, and mesh as it was, when no simplification kept the bound.
+bool SimplifyTerrainMesh(TerrainMesh& mesh, float bound, double& error);
+// The largest vertical distance of the vertices of full from the surface; infinite when one of
+// them lies outside it seen from above.
+double VerticalError(const TerrainMesh& full, const TerrainMesh& surface);

@@ -19,6 +19,7 @@
 #include "camera/camera.h"
 #include "export/export.h"
 #include "export/handles.h"
+#include "export/internal.h"
 #include "formats/formats.h"
 #include "geometry/geometry.h"
 #include "image/image.h"
@@ -67,21 +68,6 @@ double Decimal(float value) {
 
 std::vector<double> Decimals(const Vector3& v) {
   return {Decimal(v.x), Decimal(v.y), Decimal(v.z)};
-}
-
-// glTF wants unit normals. A kind-1 model carries (1, 1, 1), which the drawing hands to GL as
-// it is; its direction is kept. A zero or broken normal points up.
-void UnitNormal(float nx, float ny, float nz, float out[3]) {
-  double x = FiniteOr(nx, 0), y = FiniteOr(ny, 0), z = FiniteOr(nz, 0);
-  double length = std::sqrt(x * x + y * y + z * z);
-  if (!(length > 1e-12) || !std::isfinite(length)) {
-    out[0] = out[1] = 0;
-    out[2] = 1;
-    return;
-  }
-  out[0] = static_cast<float>(x / length);
-  out[1] = static_cast<float>(y / length);
-  out[2] = static_cast<float>(z / length);
 }
 
 std::vector<double> Quaternion(const double q[4]) {
@@ -188,6 +174,8 @@ class GltfBuilder {
   int AddAccessor(int view, int componentType, int type, size_t count);
   int FloatArray(const std::vector<float>& values, int type, bool bounds);
   int IndexArray(const std::vector<uint32_t>& indices);
+  // 16-bit indices when the vertices allow them.
+  int IndexArray(const std::vector<uint32_t>& indices, size_t vertexCount);
 
   const ModelArrays& ArraysOf(const ObjectModel& model);
   int TexCoordsOf(const ObjectModel& model);  // made only for a model drawn with a texture
@@ -272,6 +260,15 @@ int GltfBuilder::IndexArray(const std::vector<uint32_t>& indices) {
                      TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
   return AddAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
                      indices.size());
+}
+
+int GltfBuilder::IndexArray(const std::vector<uint32_t>& indices, size_t vertexCount) {
+  if (vertexCount > UINT16_MAX) return IndexArray(indices);
+  std::vector<uint16_t> narrow(indices.begin(), indices.end());
+  int view = AddView(narrow.data(), narrow.size() * sizeof(uint16_t),
+                     TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+  return AddAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR,
+                     narrow.size());
 }
 
 const ModelArrays& GltfBuilder::ArraysOf(const ObjectModel& model) {
@@ -539,63 +536,18 @@ void GltfBuilder::AddHeightField(int root) {
   HeightGrid own;
   const HeightGrid& grid = HeightsAroundStart(own);
 
-  // The quadtree's leaves at one depth that lie inside the height field's square.
   int depth = std::clamp(options_.terrainDepth, 1, kMaxMeshDepth);
-  double side = (double{kTerrainRootMax} - kTerrainRootMin) / (1 << depth);
-  auto firstLeaf = [&](double low) {
-    return static_cast<int>(std::ceil((low - kTerrainRootMin) / side));
-  };
-  int c0 = firstLeaf(grid.origin.x), r0 = firstLeaf(grid.origin.y);
-  int c1 = static_cast<int>(std::floor((grid.origin.x + grid.sizeX - kTerrainRootMin) / side));
-  int r1 = static_cast<int>(std::floor((grid.origin.y + grid.sizeY - kTerrainRootMin) / side));
-  int columns = c1 - c0, rows = r1 - r0;
-  if (columns <= 0 || rows <= 0) return;
-
-  std::vector<float> positions, normals;
-  size_t points =
-      static_cast<size_t>(columns + 1) * (rows + 1) + static_cast<size_t>(columns) * rows;
-  positions.reserve(3 * points);
-  normals.reserve(3 * points);
-  auto surfacePoint = [&](double x, double y) {
-    float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    positions.push_back(fx);
-    positions.push_back(fy);
-    positions.push_back(grid.HeightAt(fx, fy));
-    Vector3 n = grid.CellNormalAt(fx, fy);
-    float unit[3];
-    UnitNormal(n.x, n.y, n.z, unit);
-    normals.push_back(unit[0]);
-    normals.push_back(unit[1]);
-    normals.push_back(unit[2]);
-  };
-  // Corner (i, j) of the leaf grid, then the leaves' centres.
-  for (int j = 0; j <= rows; ++j) {
-    for (int i = 0; i <= columns; ++i) {
-      surfacePoint(kTerrainRootMin + (c0 + i) * side, kTerrainRootMin + (r0 + j) * side);
-    }
-  }
-  auto corner = [&](int i, int j) { return static_cast<uint32_t>(j * (columns + 1) + i); };
-  uint32_t firstCentre = corner(0, rows + 1);
-  std::vector<uint32_t> indices;
-  indices.reserve(static_cast<size_t>(columns) * rows * 12);
-  for (int j = 0; j < rows; ++j) {
-    for (int i = 0; i < columns; ++i) {
-      surfacePoint(kTerrainRootMin + (c0 + i + 0.5) * side,
-                   kTerrainRootMin + (r0 + j + 0.5) * side);
-      // The leaf's fan without edge midpoints: centre, corners 0 to 3 counter-clockwise.
-      uint32_t centre = firstCentre + static_cast<uint32_t>(j * columns + i);
-      const uint32_t ring[4] = {corner(i, j), corner(i + 1, j), corner(i + 1, j + 1),
-                                corner(i, j + 1)};
-      for (int k = 0; k < 4; ++k)
-        indices.insert(indices.end(), {centre, ring[k], ring[(k + 1) % 4]});
-    }
-  }
+  TerrainMesh ground;
+  if (!BuildTerrainMesh(grid, depth, ground)) return;
+  double error = 0;
+  bool simplified =
+      options_.terrainError > 0 && SimplifyTerrainMesh(ground, options_.terrainError, error);
 
   // The binary buffer grows once, not by doubling over megabytes of copies.
   std::vector<unsigned char>& bin = model_.buffers[0].data;
   bin.reserve(bin.size() + 3 * sizeof(uint32_t) +
-              sizeof(float) * (positions.size() + normals.size()) +
-              sizeof(uint32_t) * indices.size());
+              sizeof(float) * (ground.positions.size() + ground.normals.size()) +
+              sizeof(uint32_t) * ground.indices.size());
 
   tinygltf::Material material;
   material.name = kExportTerrainName;
@@ -606,9 +558,9 @@ void GltfBuilder::AddHeightField(int root) {
 
   tinygltf::Primitive primitive;
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
-  primitive.attributes["POSITION"] = FloatArray(positions, TINYGLTF_TYPE_VEC3, true);
-  primitive.attributes["NORMAL"] = FloatArray(normals, TINYGLTF_TYPE_VEC3, false);
-  primitive.indices = IndexArray(indices);
+  primitive.attributes["POSITION"] = FloatArray(ground.positions, TINYGLTF_TYPE_VEC3, true);
+  primitive.attributes["NORMAL"] = FloatArray(ground.normals, TINYGLTF_TYPE_VEC3, false);
+  primitive.indices = IndexArray(ground.indices, ground.positions.size() / 3);
   primitive.material = static_cast<int>(model_.materials.size() - 1);
   tinygltf::Mesh mesh;
   mesh.name = kExportTerrainName;
@@ -621,6 +573,10 @@ void GltfBuilder::AddHeightField(int root) {
   node.mesh = static_cast<int>(model_.meshes.size() - 1);
   tinygltf::Value::Object extras;
   extras["depth"] = tinygltf::Value(depth);
+  if (simplified) {
+    extras["error_bound"] = tinygltf::Value(Decimal(options_.terrainError));
+    extras["max_error"] = tinygltf::Value(Decimal(static_cast<float>(error)));
+  }
   node.extras = tinygltf::Value(std::move(extras));
   AddNode(std::move(node), root);
 }
@@ -768,6 +724,20 @@ bool Fail(ExportReport& report, const std::string& error) {
 }
 
 }  // namespace
+
+// A kind-1 model carries (1, 1, 1), which the drawing hands to GL as it is; its direction is kept.
+void UnitNormal(float nx, float ny, float nz, float out[3]) {
+  double x = FiniteOr(nx, 0), y = FiniteOr(ny, 0), z = FiniteOr(nz, 0);
+  double length = std::sqrt(x * x + y * y + z * z);
+  if (!(length > 1e-12) || !std::isfinite(length)) {
+    out[0] = out[1] = 0;
+    out[2] = 1;
+    return;
+  }
+  out[0] = static_cast<float>(x / length);
+  out[1] = static_cast<float>(y / length);
+  out[2] = static_cast<float>(z / length);
+}
 
 bool ExportGltf(const std::string& path, const ExportOptions& options, ExportReport& report) {
   report = ExportReport();

@@ -3,10 +3,12 @@
 // objects and the axes.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "demolevel.h"
 #include "export/export.h"
@@ -224,7 +226,7 @@ TEST_F(ExportTest, MaterialsFollowHowTheViewerDrawsThem) {
 // placed as the viewer places them.
 TEST_F(ExportTest, AxesAndPlacementsAreThoseOfTheViewer) {
   const std::string path = folder + "/gen.glb";
-  ASSERT_EQ(Inspect("export " + Generated() + " -o '" + path + "'"), 0) << err;
+  ASSERT_EQ(Inspect("export " + Generated() + " --terrain-error 0 -o '" + path + "'"), 0) << err;
   tinygltf::Model model = Read(path);
   ASSERT_EQ(model.scenes[0].nodes.size(), 1u);
   const tinygltf::Node& root = model.nodes[model.scenes[0].nodes[0]];
@@ -287,8 +289,8 @@ TEST_F(ExportTest, AxesAndPlacementsAreThoseOfTheViewer) {
   EXPECT_EQ(model.nodes[layers.children[2]].translation[2], 2 * double{kExportLayerLift});
   EXPECT_EQ(model.nodes[layers.children[0]].children.size(), 2u);
 
-  // The height field around the start at x = 1, y = -10 spans 1 - 1024 to 1 + 1024: 255 x 255
-  // leaves of 8 units lie inside, four triangles each, single-sided.
+  // The full grid: the height field around the start at x = 1, y = -10 spans 1 - 1024 to
+  // 1 + 1024: 255 x 255 leaves of 8 units lie inside, four triangles each, single-sided.
   const tinygltf::Node& terrain = *byName[kExportTerrainName];
   const tinygltf::Primitive& ground = model.meshes[terrain.mesh].primitives[0];
   EXPECT_EQ(model.accessors[ground.indices].count, 255u * 255 * 12);
@@ -336,6 +338,107 @@ TEST_F(ExportTest, TheTerrainMeshFollowsTheHeightField) {
   for (size_t k = 0; k < picked.size(); ++k) {
     EXPECT_NEAR(positions[3 * picked[k] + 2], heights["samples"][k]["height"].number, 1e-3)
         << positions[3 * picked[k]] << ", " << positions[3 * picked[k] + 1];
+  }
+}
+
+// The terrain mesh of a file: positions, normals and triangles.
+TerrainMesh TerrainOf(const tinygltf::Model& model) {
+  TerrainMesh mesh;
+  for (const tinygltf::Node& node : model.nodes) {
+    if (node.name != kExportTerrainName) continue;
+    const tinygltf::Primitive& ground = model.meshes[node.mesh].primitives[0];
+    auto bytes = [&](int index) {
+      const tinygltf::Accessor& accessor = model.accessors[index];
+      const tinygltf::BufferView& view = model.bufferViews[accessor.bufferView];
+      return model.buffers[view.buffer].data.data() + view.byteOffset + accessor.byteOffset;
+    };
+    auto floats = [&](const char* name, std::vector<float>& out) {
+      int index = ground.attributes.at(name);
+      const float* first = reinterpret_cast<const float*>(bytes(index));
+      out.assign(first, first + 3 * model.accessors[index].count);
+    };
+    floats("POSITION", mesh.positions);
+    floats("NORMAL", mesh.normals);
+    const tinygltf::Accessor& indices = model.accessors[ground.indices];
+    for (size_t i = 0; i < indices.count; ++i) {
+      const unsigned char* at = bytes(ground.indices);
+      mesh.indices.push_back(indices.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                 ? reinterpret_cast<const uint16_t*>(at)[i]
+                                 : reinterpret_cast<const uint32_t*>(at)[i]);
+    }
+  }
+  return mesh;
+}
+
+// Every vertex of the full grid against the simplified surface: each simplified triangle is
+// walked over the full grid's lattice of points (4 units apart), and every point it covers is
+// measured vertically. Infinite when a point is not covered or a triangle is turned over.
+double LargestVerticalDistance(const TerrainMesh& full, const TerrainMesh& simplified,
+                               size_t& normalsOff) {
+  std::map<std::pair<float, float>, size_t> grid;
+  for (size_t i = 0; i < full.positions.size(); i += 3)
+    grid[{full.positions[i], full.positions[i + 1]}] = i;
+  std::vector<bool> covered(full.positions.size() / 3);
+  double largest = 0;
+  for (size_t t = 0; t < simplified.indices.size(); t += 3) {
+    const float* v[3];
+    for (int k = 0; k < 3; ++k) v[k] = &simplified.positions[3 * size_t{simplified.indices[t + k]}];
+    auto edge = [](const float* a, const float* b, double x, double y) {
+      return (double{b[0]} - a[0]) * (y - a[1]) - (double{b[1]} - a[1]) * (x - a[0]);
+    };
+    double area = edge(v[0], v[1], v[2][0], v[2][1]);
+    if (!(area > 0)) return INFINITY;
+    double x0 = std::min({v[0][0], v[1][0], v[2][0]}), x1 = std::max({v[0][0], v[1][0], v[2][0]});
+    double y0 = std::min({v[0][1], v[1][1], v[2][1]}), y1 = std::max({v[0][1], v[1][1], v[2][1]});
+    for (double y = 4 * std::ceil(y0 / 4); y <= y1; y += 4) {
+      for (double x = 4 * std::ceil(x0 / 4); x <= x1; x += 4) {
+        auto point = grid.find({static_cast<float>(x), static_cast<float>(y)});
+        if (point == grid.end()) continue;
+        double w0 = edge(v[1], v[2], x, y), w1 = edge(v[2], v[0], x, y),
+               w2 = edge(v[0], v[1], x, y);
+        if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+        double z = (w0 * v[0][2] + w1 * v[1][2] + w2 * v[2][2]) / area;
+        largest = std::max(largest, std::fabs(z - full.positions[point->second + 2]));
+        covered[point->second / 3] = true;
+      }
+    }
+  }
+  if (std::find(covered.begin(), covered.end(), false) != covered.end()) return INFINITY;
+  // Each written vertex keeps the height field's normal at its place.
+  normalsOff = 0;
+  for (size_t i = 0; i < simplified.positions.size(); i += 3) {
+    size_t at = grid.at({simplified.positions[i], simplified.positions[i + 1]});
+    for (int k = 0; k < 3; ++k)
+      if (simplified.normals[i + k] != full.normals[at + k]) ++normalsOff;
+  }
+  return largest;
+}
+
+TEST_F(ExportTest, TheSimplifiedTerrainStaysWithinItsBoundOfTheFullGrid) {
+  const std::string full = folder + "/full.glb", simple = folder + "/simple.glb";
+  for (const auto& [level, bound, option] :
+       {std::make_tuple(Demo(), 0.05, std::string()),
+        std::make_tuple(Generated(), 0.05, std::string()),
+        std::make_tuple(Demo(), 0.5, std::string(" --terrain-error 0.5"))}) {
+    SCOPED_TRACE(level + option);
+    ASSERT_EQ(Inspect("export " + level + " --terrain-error 0 -o '" + full + "'"), 0) << err;
+    ASSERT_EQ(Inspect("export " + level + option + " -o '" + simple + "'"), 0) << err;
+    tinygltf::Model fullModel = Read(full), simpleModel = Read(simple);
+    TerrainMesh fullMesh = TerrainOf(fullModel), simpleMesh = TerrainOf(simpleModel);
+    ASSERT_FALSE(fullMesh.indices.empty());
+    EXPECT_LT(simpleMesh.indices.size() * 10, fullMesh.indices.size());
+    size_t normalsOff = 0;
+    double largest = LargestVerticalDistance(fullMesh, simpleMesh, normalsOff);
+    EXPECT_LE(largest, bound);
+    EXPECT_EQ(normalsOff, 0u);
+    for (const tinygltf::Node& node : simpleModel.nodes) {
+      if (node.name != kExportTerrainName) continue;
+      EXPECT_EQ(node.extras.Get("error_bound").GetNumberAsDouble(), bound);
+      EXPECT_NEAR(node.extras.Get("max_error").GetNumberAsDouble(), largest, 1e-6);
+    }
+    if (option.empty() && level == Demo()) {
+      EXPECT_LE(std::filesystem::file_size(simple), 1500000u);
+    }
   }
 }
 

@@ -1,5 +1,8 @@
-// veldview-inspect export LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain] [--grf G]
-// [--pid P]: loads the level as the viewer does and writes it as binary glTF.
+// veldview-inspect export LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain]
+// [--terrain-error E] [--grf G] [--pid P]: loads the level as the viewer does and writes it as
+// binary glTF.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +15,19 @@
 namespace {
 
 constexpr const char* kUsage =
-    "veldview-inspect export LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain]";
+    "veldview-inspect export LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain] "
+    "[--terrain-error E]";
+
+// A finite number of at least 0 that is the whole of text, with a '.' decimal point whatever
+// the locale.
+bool ParseError(const std::string& text, float& value) {
+  float parsed = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, failure] = std::from_chars(text.data(), end, parsed);
+  if (failure != std::errc() || stop != end || !std::isfinite(parsed) || parsed < 0) return false;
+  value = parsed;
+  return true;
+}
 
 int ExportLoadedLevel(const std::string& output, const ExportOptions& options,
                       const std::vector<HeadlessPlatform::Box>& boxes) {
@@ -36,7 +51,7 @@ int ExportLoadedLevel(const std::string& output, const ExportOptions& options,
 int RunExport(const std::vector<std::string>& args) {
   LevelOptions level;
   std::string error;
-  if (!ParseLevelOptions(args, {"-o", "--object"}, level, error)) {
+  if (!ParseLevelOptions(args, {"-o", "--object", "--terrain-error"}, level, error)) {
     return InspectFailure("%s (usage: %s)", error.c_str(), kUsage);
   }
   std::string output;
@@ -53,6 +68,12 @@ int RunExport(const std::vector<std::string>& args) {
       options.objectIds.push_back(id);
     } else if (arg == "--no-terrain") {
       options.terrain = false;
+    } else if (arg == "--terrain-error") {
+      if (!ParseError(level.rest[++i], options.terrainError)) {
+        return InspectFailure(
+            "--terrain-error needs a number of world units of 0 or more, not '%s'",
+            level.rest[i].c_str());
+      }
     } else {
       return InspectFailure("unexpected argument '%s' (usage: %s)", arg.c_str(), kUsage);
     }
@@ -71,10 +92,11 @@ int RunExport(const std::vector<std::string>& args) {
   return status;
 }
 
-const InspectCommand gExportCommand("export",
-                                    "LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain]",
-                                    "loads the level as the viewer does and writes it (or only "
-                                    "the objects given) as binary glTF 2.0",
-                                    RunExport);
+const InspectCommand gExportCommand(
+    "export", "LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain] [--terrain-error E]",
+    "loads the level as the viewer does and writes it (or only the objects given) as binary glTF "
+    "2.0; the terrain mesh is simplified while no point of the full grid lies more than E "
+    "world units above or below it (0.05 unless given; 0: the full grid)",
+    RunExport);
 
 }  // namespace
