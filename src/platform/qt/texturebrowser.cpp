@@ -20,9 +20,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "formats/formats.h"
+#include "image/image.h"
 #include "platform/qt/qtinternal.h"
 #include "views/textures.h"
 
@@ -74,8 +76,11 @@ void SaveAsPng(QWidget* parent, int record) {
   const QString path =
       QFileDialog::getSaveFileName(parent, "Save as PNG", suggested, "PNG images (*.png)");
   if (path.isEmpty()) return;
-  if (!ImageOf(picture).save(path, "PNG"))
-    QMessageBox::warning(parent, "Save as PNG", QString("Could not write '%1'.").arg(path));
+  std::string error;
+  if (!WritePngFile(QFile::encodeName(path).toStdString(), picture, error))
+    QMessageBox::warning(
+        parent, "Save as PNG",
+        QString("Could not write '%1': %2.").arg(path, QString::fromLocal8Bit(error.c_str())));
 }
 
 // One texture at full size; Ctrl + wheel or the buttons zoom by powers of two.
