@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
@@ -296,10 +297,11 @@ class TextureBrowser : public QDialog {
   void MirrorList() {
     const QString path = qEnvironmentVariable("VELDVIEW_TEXTURES_TEXT");
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
     for (int i = 0; i < model_->rowCount(QModelIndex()); ++i)
       file.write((model_->index(i).data().toString().replace('\n', "  ") + "\n").toUtf8());
+    file.commit();
   }
 
   TextureListModel* model_ = nullptr;
