@@ -1,8 +1,6 @@
 // One walk over the scene fills the glTF model (nodes, meshes, materials, images), then one
 // write call of the library produces the file.
-#include <sys/stat.h>
 #include <tiny_gltf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <tuple>
 
 #include "camera/camera.h"
+#include "core/safefile.h"
 #include "export/export.h"
 #include "export/handles.h"
 #include "export/internal.h"
@@ -685,39 +683,6 @@ bool GltfBuilder::Build() {
   return true;
 }
 
-// A file beside path that only this process knows, removed unless Commit renames it.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& path) : target_(path) {
-    name_ = path + ".XXXXXX";
-    int fd = mkstemp(name_.data());
-    if (fd < 0) {
-      name_.clear();
-      return;
-    }
-    // mkstemp makes the file private; the result gets the permissions a new file would.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-  }
-  ~TemporaryFile() {
-    if (!name_.empty()) std::remove(name_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const std::string& Name() const { return name_; }
-  bool Commit() {
-    if (std::rename(name_.c_str(), target_.c_str()) != 0) return false;
-    name_.clear();
-    return true;
-  }
-
- private:
-  std::string target_, name_;
-};
-
 bool Fail(ExportReport& report, const std::string& error) {
   report.error = error;
   return false;
@@ -745,31 +710,20 @@ bool ExportGltf(const std::string& path, const ExportOptions& options, ExportRep
   GltfBuilder builder(options, report);
   if (!builder.Build()) return false;
 
-  TemporaryFile temporary(path);
-  if (temporary.Name().empty()) {
-    return Fail(report, "cannot create a file beside '" + path + "': " + std::strerror(errno));
-  }
-  bool written = false;
+  std::string bytes;
   try {
     std::ostringstream glb;
     tinygltf::TinyGLTF writer;
-    written = writer.WriteGltfSceneToStream(&builder.Model(), glb, false, true);
-    std::string bytes = glb.str();
-    written = written && WriteHandlesAsIntegers(bytes);
-    std::ofstream file(temporary.Name(), std::ios::binary | std::ios::trunc);
-    written =
-        written && file && file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    written = written && !file.fail();
+    if (!writer.WriteGltfSceneToStream(&builder.Model(), glb, false, true))
+      return Fail(report, "the glTF writer failed");
+    bytes = glb.str();
   } catch (const std::exception& e) {
     return Fail(report, std::string("the glTF writer failed: ") + e.what());
   }
-  if (!written) return Fail(report, "cannot write '" + temporary.Name() + "'");
-  struct stat status;
-  if (stat(temporary.Name().c_str(), &status) == 0)
-    report.bytes = static_cast<size_t>(status.st_size);
-  if (!temporary.Commit()) {
-    return Fail(report, "cannot rename the file to '" + path + "': " + std::strerror(errno));
-  }
+  if (!WriteHandlesAsIntegers(bytes)) return Fail(report, "the glTF writer failed");
+  std::string error;
+  if (!WriteFileSafely(path, std::vector<uint8_t>(bytes.begin(), bytes.end()), &error))
+    return Fail(report, error);
+  report.bytes = bytes.size();
   return true;
 }

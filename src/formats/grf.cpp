@@ -4,6 +4,7 @@
 #include <functional>
 #include <new>
 
+#include "core/safefile.h"
 #include "formats/formats.h"
 #include "formats/internal.h"
 
@@ -322,12 +323,8 @@ bool GrfFile::SaveToMemory(std::vector<uint8_t>& out) {
 bool GrfFile::Save(const char* fileName) {
   std::string name = fileName ? fileName : "";
   std::snprintf(path, sizeof path, "%s", name.c_str());
-  FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) return false;
   std::vector<uint8_t> bytes;
-  bool ok = SaveToMemory(bytes) && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
+  return SaveToMemory(bytes) && WriteFileSafely(name, bytes, nullptr);
 }
 
 // ---- GrfFile: lookups -------------------------------------------------------------------------

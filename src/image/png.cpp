@@ -1,9 +1,9 @@
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "core/safefile.h"
 #include "image/image.h"
 
 namespace {
@@ -48,19 +48,7 @@ bool EncodePng(const RgbaImage& image, std::vector<uint8_t>& png, std::string& e
 
 bool WritePngFile(const std::string& path, const RgbaImage& image, std::string& error) {
   std::vector<uint8_t> png;
-  if (!EncodePng(image, png, error)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  if (std::fclose(file) != 0) written = false;
-  if (!written) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(path.c_str());
-  }
-  return written;
+  return EncodePng(image, png, error) && WriteFileSafely(path, png, &error);
 }
 
 bool DecodePng(const std::vector<uint8_t>& png, RgbaImage& image, std::string& error) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -487,18 +488,22 @@ TEST_F(ExportTest, BadRequestsWriteNothing) {
   ASSERT_TRUE(WriteFileBytes(kept, {1, 2, 3}));
   struct Case {
     std::string arguments, error;
+    const char* writeLimit = "";  // the inspector's full disk for tests
   };
   const Case cases[] = {
       // On a line of its own, not behind the loader's last progress line.
       {"--object 9999 -o '" + kept + "'",
        "\nveldview-inspect: no object with id 9999 in the level: nothing written\n"},
-      {"-o '" + folder + "/missing/new.glb'", "cannot create a file beside"},
+      {"-o '" + folder + "/missing/new.glb'", "cannot create a temporary file in"},
       {"--object x -o '" + kept + "'", "--object needs an object id"},
       {"", "no -o OUT.glb given"},
+      {"-o '" + kept + "'", "No space left on device", "1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
+    setenv("VELDVIEW_WRITE_LIMIT", c.writeLimit, 1);
     EXPECT_EQ(Inspect("export " + level + " " + c.arguments), 1);
+    unsetenv("VELDVIEW_WRITE_LIMIT");
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadFileBytes(kept, bytes));

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
+#include "core/safefile.h"
 #include "formats/formats.h"
 #include "levelkit/levelkit.h"
+#include "test_files.h"
 
 namespace {
 
@@ -196,6 +199,18 @@ TEST(GrfSave, SaveThenLoadReproducesBlocksAndSymbolsInOrder) {
 TEST(GrfSave, FailsWhenTheFileCannotBeCreated) {
   GrfFile archive;
   EXPECT_FALSE(archive.Save("no-such-directory/out.grf"));
+}
+
+// A full disk leaves the earlier archive byte for byte, with no temporary file beside it.
+TEST(GrfSave, AFullDiskKeepsTheEarlierFile) {
+  GrfBuilder builder;
+  AddThreeBlocks(builder);
+  WriteFile("full-disk/out.grf", "the earlier archive");
+  SetSafeFileWriteLimit(16);
+  EXPECT_FALSE(builder.Archive().Save("full-disk/out.grf"));
+  SetSafeFileWriteLimit(-1);
+  EXPECT_EQ(ReadFile("full-disk/out.grf"), "the earlier archive");
+  EXPECT_TRUE(HiddenEntries("full-disk").empty());
 }
 
 // Every way the bytes can run short or a count can claim too much: a failed load, no crash, an

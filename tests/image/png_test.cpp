@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include "core/safefile.h"
 #include "image/image.h"
+#include "test_files.h"
 
 namespace {
 
@@ -64,6 +66,22 @@ TEST(Png, WritesAFileAndSaysWhyWhenItCannot) {
   EXPECT_EQ(decoded.rgba, Gradient(4, 4).rgba);
   EXPECT_FALSE(WritePngFile((folder / "missing" / "picture.png").string(), Gradient(1, 1), error));
   EXPECT_NE(error.find("cannot create"), std::string::npos);
+  std::filesystem::remove_all(folder);
+}
+
+// A full disk leaves the old picture byte for byte, no temporary file beside it, and says why.
+TEST(Png, AFullDiskKeepsTheOldFile) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vv_png_full_" + std::to_string(::getpid()));
+  const std::string path = (folder / "picture.png").string();
+  WriteFile(path, "the old picture");
+  SetSafeFileWriteLimit(20);
+  std::string error;
+  EXPECT_FALSE(WritePngFile(path, Gradient(4, 4), error));
+  SetSafeFileWriteLimit(-1);
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(path), "the old picture");
+  EXPECT_TRUE(HiddenEntries(folder).empty());
   std::filesystem::remove_all(folder);
 }
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/safefile.h"
 #include "platform/qt/qtplatform.h"
 #include "test_files.h"
 #include "test_folder.h"
@@ -189,6 +190,21 @@ TEST_F(QtServicesTest, ImagesInTheFormatTheirSuffixNames) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(SaveImageFile((dir / "b.png").string(), 0, 0, {}, error));
   EXPECT_EQ(error, "no frame was drawn");
+}
+
+// A full disk leaves the earlier screenshot byte for byte, no temporary file beside it, and says
+// why.
+TEST_F(QtServicesTest, AScreenshotOnAFullDiskKeepsTheEarlierFile) {
+  const std::string path = (dir / "shot.png").string();
+  WriteFile(path, "the earlier shot");
+  std::vector<unsigned char> rgba(16 * 16 * 4, 200);
+  SetSafeFileWriteLimit(40);
+  std::string error;
+  EXPECT_FALSE(SaveImageFile(path, 16, 16, rgba, error));
+  SetSafeFileWriteLimit(-1);
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(path), "the earlier shot");
+  EXPECT_TRUE(HiddenEntries(dir).empty());
 }
 
 TEST_F(QtServicesTest, TitleRecentMenuDropsAndModifierKeys) {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "render/texels.h"
+#include "test_files.h"
 #include "texture_fixture.h"
 
 #ifdef VV_READ_PNG_WITH_QT
@@ -17,12 +19,16 @@ namespace {
 
 // Runs veldview-inspect texture in a folder of the test's own (CTest runs the cases at the same
 // time); its standard error goes to err.txt there.
-int Inspect(const std::string& args) {
+int RunInspect(const std::string& commandAndArgs) {
   std::string command = "cd '" + TestFileName("") +
-                        "' && " VV_BINARY_DIR "/tools/inspect/veldview-inspect texture " + args +
+                        "' && " VV_BINARY_DIR "/tools/inspect/veldview-inspect " + commandAndArgs +
                         " 2>err.txt";
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Inspect(const std::string& args) {
+  return RunInspect("texture " + args);
 }
 
 std::string ReadText(const std::string& path) {
@@ -102,6 +108,37 @@ TEST_F(InspectTextureTest, PngOutputHoldsTheSameTexelsRowZeroAtTheTop) {
   }
 }
 #endif
+
+// A full disk (the inspector's write limit for tests) while an output is replaced: the old file
+// stays byte for byte, no temporary file is left beside it, and the one line says why.
+TEST_F(InspectTextureTest, AFullDiskKeepsEveryOldOutputWhole) {
+  // index.json is written after the pictures: a limit of their sizes fails it alone.
+  ASSERT_EQ(RunInspect("textures level-130.swp -o out"), 0) << ReadText(In("err.txt"));
+  const std::string pictures =
+      std::to_string(std::filesystem::file_size(In("out/texture-0000.png")) +
+                     std::filesystem::file_size(In("out/texture-0001.png")));
+  struct Case {
+    std::string command, target, limit;
+  };
+  const Case cases[] = {
+      {"texture level-130.swp --record 0 -o old.png", "old.png", "0"},
+      {"texture level-130.swp --record 0 --raw -o old.raw", "old.raw", "100"},
+      {"textures level-130.swp -o out", "out/texture-0000.png", "0"},
+      {"textures level-130.swp -o out", "out/index.json", pictures},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " -> " + c.target);
+    WriteFile(In(c.target), "the old file");
+    setenv("VELDVIEW_WRITE_LIMIT", c.limit.c_str(), 1);
+    EXPECT_EQ(RunInspect(c.command), 1);
+    unsetenv("VELDVIEW_WRITE_LIMIT");
+    const std::string error = ReadText(In("err.txt"));
+    EXPECT_EQ(error.rfind("veldview-inspect: cannot write", 0), 0u) << error;
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(In(c.target)), "the old file");
+    EXPECT_TRUE(HiddenEntries(std::filesystem::path(In(c.target)).parent_path()).empty());
+  }
+}
 
 TEST_F(InspectTextureTest, BadRequestsFailWithOneLine) {
   const char* cases[] = {

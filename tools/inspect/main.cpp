@@ -1,9 +1,11 @@
 // veldview-inspect: answers questions about a level's files without a display.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
+#include "core/safefile.h"
 #include "inspect.h"
 
 namespace {
@@ -19,6 +21,12 @@ void PrintUsage(FILE* out) {
       "and L-130.pid are looked for in the game's data directory, beside the SWP file\n"
       "and in data/ beside it.\n\n"
       "veldview-inspect --help shows this text, veldview-inspect --version the version.\n");
+}
+
+// Tests simulate a full disk: VELDVIEW_WRITE_LIMIT=N lets the files written take N bytes.
+void ApplyWriteLimit() {
+  const char* limit = std::getenv("VELDVIEW_WRITE_LIMIT");
+  if (limit && *limit) SetSafeFileWriteLimit(std::strtoll(limit, nullptr, 10));
 }
 
 }  // namespace
@@ -42,6 +50,7 @@ int main(int argc, char** argv) {
     InspectFailure("unknown command '%s' (try --help)", name.c_str());
     return 2;
   }
+  ApplyWriteLimit();
   std::vector<std::string> args(argv + 2, argv + argc);
   return command->run(args);
 }

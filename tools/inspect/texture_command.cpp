@@ -1,12 +1,12 @@
 // veldview-inspect texture LEVEL.swp --record N [--raw] -o FILE: texture record N decoded as the
 // viewer decodes it (palette, transparency, colour spreading), written as a PNG image or, with
 // --raw, as two little-endian int32 (width, height) followed by the RGBA bytes, row 0 first.
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/safefile.h"
 #include "formats/formats.h"
 #include "geometry/geometry.h"
 #include "image/image.h"
@@ -25,13 +25,6 @@ std::vector<uint8_t> Raw(int32_t width, int32_t height, const std::vector<uint8_
   PutU32LittleEndian(out, static_cast<uint32_t>(height));
   out.insert(out.end(), rgba.begin(), rgba.end());
   return out;
-}
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
 }
 
 int RunTexture(const std::vector<std::string>& args) {
@@ -83,9 +76,8 @@ int RunTexture(const std::vector<std::string>& args) {
                           r.width, r.height, r.palette);
   }
   if (raw) {
-    if (!WriteBytes(output, Raw(width, height, rgba))) {
-      return InspectFailure("cannot write '%s'", output.c_str());
-    }
+    if (!WriteFileSafely(output, Raw(width, height, rgba), &error))
+      return InspectFailure("%s", error.c_str());
     return 0;
   }
   RgbaImage image{width, height, std::move(rgba)};

@@ -3,11 +3,11 @@
 // be a texture is listed with the reason instead of a picture).
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "core/safefile.h"
 #include "formats/formats.h"
 #include "image/image.h"
 #include "inspect.h"
@@ -82,9 +82,10 @@ int RunTextures(const std::vector<std::string>& args) {
   }
   const nlohmann::json index = {
       {"pid", level.pidPath}, {"records", pid.records.size()}, {"textures", textures}};
-  std::ofstream out(folder + "/index.json", std::ios::binary);
-  out << index.dump(2) << "\n";
-  if (!out.flush()) return InspectFailure("cannot write '%s/index.json'", folder.c_str());
+  const std::string json = index.dump(2) + "\n";
+  if (!WriteFileSafely(folder + "/index.json", std::vector<uint8_t>(json.begin(), json.end()),
+                       &error))
+    return InspectFailure("%s", error.c_str());
   return 0;
 }
 

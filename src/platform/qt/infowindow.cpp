@@ -1,9 +1,9 @@
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFile>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -17,9 +17,10 @@ void MirrorTextToFileFromEnvironment(QPlainTextEdit* edit) {
   const QString path = qEnvironmentVariable("VELDVIEW_INFO_TEXT");
   if (path.isEmpty()) return;
   QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, path] {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
       file.write(edit->toPlainText().toUtf8());
+      file.commit();
     }
   });
 }

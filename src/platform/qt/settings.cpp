@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/safefile.h"
 #include "platform/qt/qtinternal.h"
 #include "platform/qt/qtplatform.h"
 
@@ -222,11 +224,15 @@ bool SaveImageFile(const std::string& path, int width, int height,
     error = "no frame was drawn";
     return false;
   }
-  const QString name = QString::fromStdString(path);
   QImage image(rgba.data(), width, height, width * 4, QImage::Format_RGBA8888);
-  QImageWriter writer(name, FormatOfSuffix(name));
+  QBuffer encoded;
+  encoded.open(QIODevice::WriteOnly);
+  QImageWriter writer(&encoded, FormatOfSuffix(QString::fromStdString(path)));
   // GL rows run bottom-up; JPEG and BMP have no alpha.
-  if (writer.write(image.mirrored().convertToFormat(QImage::Format_RGB888))) return true;
-  error = writer.errorString().toStdString();
-  return false;
+  if (!writer.write(image.mirrored().convertToFormat(QImage::Format_RGB888))) {
+    error = writer.errorString().toStdString();
+    return false;
+  }
+  const QByteArray& bytes = encoded.data();
+  return WriteFileSafely(path, std::vector<uint8_t>(bytes.begin(), bytes.end()), &error);
 }

@@ -1,12 +1,12 @@
 // The statistics window: the text of StatisticsText(), refreshed every second.
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -25,8 +25,11 @@ namespace {
 void MirrorText(const QString& text) {
   const QString path = qEnvironmentVariable("VELDVIEW_STATS_TEXT");
   if (path.isEmpty()) return;
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(text.toUtf8());
+    file.commit();
+  }
 }
 
 class StatisticsDialog : public QDialog {

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
@@ -20,9 +21,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "formats/formats.h"
+#include "image/image.h"
 #include "platform/qt/qtinternal.h"
 #include "views/textures.h"
 
@@ -74,8 +77,11 @@ void SaveAsPng(QWidget* parent, int record) {
   const QString path =
       QFileDialog::getSaveFileName(parent, "Save as PNG", suggested, "PNG images (*.png)");
   if (path.isEmpty()) return;
-  if (!ImageOf(picture).save(path, "PNG"))
-    QMessageBox::warning(parent, "Save as PNG", QString("Could not write '%1'.").arg(path));
+  std::string error;
+  if (!WritePngFile(QFile::encodeName(path).toStdString(), picture, error))
+    QMessageBox::warning(
+        parent, "Save as PNG",
+        QString("Could not write '%1': %2.").arg(path, QString::fromLocal8Bit(error.c_str())));
 }
 
 // One texture at full size; Ctrl + wheel or the buttons zoom by powers of two.
@@ -316,10 +322,11 @@ class TextureBrowser : public QDialog {
   void MirrorList() {
     const QString path = qEnvironmentVariable("VELDVIEW_TEXTURES_TEXT");
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
     for (int i = 0; i < model_->rowCount(QModelIndex()); ++i)
       file.write((model_->index(i).data().toString().replace('\n', "  ") + "\n").toUtf8());
+    file.commit();
   }
 
   TextureListModel* model_ = nullptr;
