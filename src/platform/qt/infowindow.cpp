@@ -1,6 +1,5 @@
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFile>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,21 +7,9 @@
 #include <QTextBlock>
 
 #include "platform/qt/qtinternal.h"
+#include "platform/qt/testhooks.h"
 
 namespace {
-
-// Test hook: with VELDVIEW_INFO_TEXT naming a file, that file always holds the text of the last
-// info window opened, so end-to-end tests can read what the window shows.
-void MirrorTextToFileFromEnvironment(QPlainTextEdit* edit) {
-  const QString path = qEnvironmentVariable("VELDVIEW_INFO_TEXT");
-  if (path.isEmpty()) return;
-  QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, path] {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      file.write(edit->toPlainText().toUtf8());
-    }
-  });
-}
 
 // The edit control shows line breaks; the text arrives with the carriage returns it expects.
 QString WithoutCarriageReturns(const std::string& text) {
@@ -53,7 +40,7 @@ class InfoDialog : public QDialog, public TextWindow {
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit_->setUndoRedoEnabled(false);
-    MirrorTextToFileFromEnvironment(edit_);
+    MirrorInfoText(edit_);
 
     auto* close = new QPushButton("Close", this);
     close->setObjectName("1");

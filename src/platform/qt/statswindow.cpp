@@ -1,7 +1,6 @@
 // The statistics window: the text of StatisticsText(), refreshed every second.
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
@@ -16,18 +15,10 @@
 
 #include "core/core.h"
 #include "platform/qt/qtinternal.h"
+#include "platform/qt/testhooks.h"
 #include "views/statistics.h"
 
 namespace {
-
-// Test hook: with VELDVIEW_STATS_TEXT naming a file, that file holds the text the statistics
-// window shows.
-void MirrorText(const QString& text) {
-  const QString path = qEnvironmentVariable("VELDVIEW_STATS_TEXT");
-  if (path.isEmpty()) return;
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
-}
 
 class StatisticsDialog : public QDialog {
  public:
@@ -84,7 +75,7 @@ class StatisticsDialog : public QDialog {
   void Refresh() {
     const QString text = QString::fromStdString(StatisticsText(TimeNow()));
     text_->setPlainText(text);
-    MirrorText(text);
+    MirrorStatisticsText(text);
     if (isVisible() && WidthForText() > width()) resize(WidthForText(), height());
   }
 

@@ -24,6 +24,7 @@
 
 #include "formats/formats.h"
 #include "platform/qt/qtinternal.h"
+#include "platform/qt/testhooks.h"
 #include "views/textures.h"
 
 namespace {
@@ -300,7 +301,7 @@ class TextureBrowser : public QDialog {
     if (more) {
       QTimer::singleShot(0, this, [this] { AddBatch(); });
     } else {
-      MirrorList();
+      MirrorTextureList(*model_);
     }
   }
 
@@ -309,17 +310,6 @@ class TextureBrowser : public QDialog {
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
-  }
-
-  // Test hook: with VELDVIEW_TEXTURES_TEXT naming a file, the browser writes one line per entry
-  // there once the list is complete.
-  void MirrorList() {
-    const QString path = qEnvironmentVariable("VELDVIEW_TEXTURES_TEXT");
-    if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    for (int i = 0; i < model_->rowCount(QModelIndex()); ++i)
-      file.write((model_->index(i).data().toString().replace('\n', "  ") + "\n").toUtf8());
   }
 
   TextureListModel* model_ = nullptr;
