@@ -1,9 +1,13 @@
-// Message boxes, file dialogs and the hosts of the info, statistics and texture windows; a
-// scripted run answers the boxes and dialogs itself.
+// Message boxes, file dialogs and the hosts of the info, statistics and texture windows (their
+// place beside the main window, the keyboard back to it as they close); a scripted run answers
+// the boxes and dialogs itself.
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 #include "platform/qt/qtplatformimpl.h"
 #include "platform/qt/testhooks.h"
@@ -111,6 +115,25 @@ std::string QtPlatform::ChooseSaveFile(const std::string& initialDirectory,
   impl_->window.FocusSurface();
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
   return dialog.selectedFiles().front().toStdString();
+}
+
+void ReturnFocusToOwner(QWidget* dialog) {
+  QWidget* owner = dialog->parentWidget();
+  if (!owner || !owner->isVisible()) return;
+  owner->window()->activateWindow();
+}
+
+void PlaceBesideOwner(QWidget* window, QWidget* owner) {
+  if (!owner) return;
+  const QRect frame = owner->frameGeometry();
+  const QScreen* screen = owner->screen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  const int gap = 8;
+  if (frame.right() + gap + window->width() <= room.right()) {
+    window->move(frame.right() + gap, frame.top());
+  } else {
+    window->move(std::max(room.left(), frame.right() - window->width()), frame.top());
+  }
 }
 
 TextWindow* QtPlatform::CreateInfoWindow() {

@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,25 +84,6 @@ class StatisticsDialog : public QDialog {
 QPointer<StatisticsDialog> gStatisticsDialog;
 
 }  // namespace
-
-void ReturnFocusToOwner(QWidget* dialog) {
-  QWidget* owner = dialog->parentWidget();
-  if (!owner || !owner->isVisible()) return;
-  owner->window()->activateWindow();
-}
-
-void PlaceBesideOwner(QWidget* window, QWidget* owner) {
-  if (!owner) return;
-  const QRect frame = owner->frameGeometry();
-  const QScreen* screen = owner->screen();
-  const QRect room = screen ? screen->availableGeometry() : QRect();
-  const int gap = 8;
-  if (frame.right() + gap + window->width() <= room.right()) {
-    window->move(frame.right() + gap, frame.top());
-  } else {
-    window->move(std::max(room.left(), frame.right() - window->width()), frame.top());
-  }
-}
 
 void OpenStatisticsDialog(QWidget* owner) {
   if (!gStatisticsDialog) {
