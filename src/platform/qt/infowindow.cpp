@@ -8,22 +8,9 @@
 #include <QTextBlock>
 
 #include "platform/qt/qtinternal.h"
+#include "platform/qt/testhooks.h"
 
 namespace {
-
-// Test hook: with VELDVIEW_INFO_TEXT naming a file, that file always holds the text of the last
-// info window opened, so end-to-end tests can read what the window shows.
-void MirrorTextToFileFromEnvironment(QPlainTextEdit* edit) {
-  const QString path = qEnvironmentVariable("VELDVIEW_INFO_TEXT");
-  if (path.isEmpty()) return;
-  QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, path] {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-      file.write(edit->toPlainText().toUtf8());
-      file.commit();
-    }
-  });
-}
 
 // The edit control shows line breaks; the text arrives with the carriage returns it expects.
 QString WithoutCarriageReturns(const std::string& text) {
@@ -54,7 +41,7 @@ class InfoDialog : public QDialog, public TextWindow {
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit_->setUndoRedoEnabled(false);
-    MirrorTextToFileFromEnvironment(edit_);
+    MirrorInfoText(edit_);
 
     auto* close = new QPushButton("Close", this);
     close->setObjectName("1");

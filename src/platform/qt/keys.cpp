@@ -1,3 +1,4 @@
+// Virtual-key codes of Qt key events.
 #include "platform/platform.h"
 #include "platform/qt/qtinternal.h"
 

@@ -1,4 +1,6 @@
-// Shared by the Qt platform's files.
+// Shared by the Qt platform's rooms: key codes (keys.cpp), the info window (infowindow.cpp), the
+// viewer's settings (settings.cpp), the View menu's windows (statswindow.cpp, texturebrowser.cpp)
+// and the placement of the owned windows (dialogs.cpp).
 #pragma once
 
 #include <QKeyEvent>

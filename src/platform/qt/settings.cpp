@@ -1,14 +1,11 @@
-// The viewer's own settings file and its images.
+// The viewer's own settings file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -17,9 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/safefile.h"
 #include "platform/qt/qtinternal.h"
-#include "platform/qt/qtplatform.h"
 
 namespace {
 
@@ -32,10 +27,6 @@ bool LooksLikeSettingsText(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8);
   QString text = decoder(bytes);
   return !decoder.hasError();
-}
-
-QByteArray FormatOfSuffix(const QString& path) {
-  return QFileInfo(path).suffix().toLower().toLatin1();
 }
 
 const char* KindOfEntry(mode_t mode) {
@@ -210,29 +201,4 @@ QByteArray ViewerSettings::ReadBytes(const std::string& key) {
 
 void ViewerSettings::WriteBytes(const std::string& key, const QByteArray& bytes) {
   Change(QString::fromStdString(key), QVariant(bytes));
-}
-
-bool CanWriteImageFormat(const std::string& path) {
-  const QByteArray format = FormatOfSuffix(QString::fromStdString(path));
-  return !format.isEmpty() && QImageWriter::supportedImageFormats().contains(format);
-}
-
-bool SaveImageFile(const std::string& path, int width, int height,
-                   const std::vector<unsigned char>& rgba, std::string& error) {
-  if (width <= 0 || height <= 0 ||
-      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
-    error = "no frame was drawn";
-    return false;
-  }
-  QImage image(rgba.data(), width, height, width * 4, QImage::Format_RGBA8888);
-  QBuffer encoded;
-  encoded.open(QIODevice::WriteOnly);
-  QImageWriter writer(&encoded, FormatOfSuffix(QString::fromStdString(path)));
-  // GL rows run bottom-up; JPEG and BMP have no alpha.
-  if (!writer.write(image.mirrored().convertToFormat(QImage::Format_RGB888))) {
-    error = writer.errorString().toStdString();
-    return false;
-  }
-  const QByteArray& bytes = encoded.data();
-  return WriteFileSafely(path, std::vector<uint8_t>(bytes.begin(), bytes.end()), &error);
 }

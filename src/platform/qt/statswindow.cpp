@@ -6,8 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,21 +14,10 @@
 
 #include "core/core.h"
 #include "platform/qt/qtinternal.h"
+#include "platform/qt/testhooks.h"
 #include "views/statistics.h"
 
 namespace {
-
-// Test hook: with VELDVIEW_STATS_TEXT naming a file, that file holds the text the statistics
-// window shows.
-void MirrorText(const QString& text) {
-  const QString path = qEnvironmentVariable("VELDVIEW_STATS_TEXT");
-  if (path.isEmpty()) return;
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(text.toUtf8());
-    file.commit();
-  }
-}
 
 class StatisticsDialog : public QDialog {
  public:
@@ -87,7 +74,7 @@ class StatisticsDialog : public QDialog {
   void Refresh() {
     const QString text = QString::fromStdString(StatisticsText(TimeNow()));
     text_->setPlainText(text);
-    MirrorText(text);
+    MirrorStatisticsText(text);
     if (isVisible() && WidthForText() > width()) resize(WidthForText(), height());
   }
 
@@ -97,25 +84,6 @@ class StatisticsDialog : public QDialog {
 QPointer<StatisticsDialog> gStatisticsDialog;
 
 }  // namespace
-
-void ReturnFocusToOwner(QWidget* dialog) {
-  QWidget* owner = dialog->parentWidget();
-  if (!owner || !owner->isVisible()) return;
-  owner->window()->activateWindow();
-}
-
-void PlaceBesideOwner(QWidget* window, QWidget* owner) {
-  if (!owner) return;
-  const QRect frame = owner->frameGeometry();
-  const QScreen* screen = owner->screen();
-  const QRect room = screen ? screen->availableGeometry() : QRect();
-  const int gap = 8;
-  if (frame.right() + gap + window->width() <= room.right()) {
-    window->move(frame.right() + gap, frame.top());
-  } else {
-    window->move(std::max(room.left(), frame.right() - window->width()), frame.top());
-  }
-}
 
 void OpenStatisticsDialog(QWidget* owner) {
   if (!gStatisticsDialog) {

@@ -27,6 +27,7 @@
 #include "formats/formats.h"
 #include "image/image.h"
 #include "platform/qt/qtinternal.h"
+#include "platform/qt/testhooks.h"
 #include "views/textures.h"
 
 namespace {
@@ -306,7 +307,7 @@ class TextureBrowser : public QDialog {
     if (more) {
       QTimer::singleShot(0, this, [this] { AddBatch(); });
     } else {
-      MirrorList();
+      MirrorTextureList(*model_);
     }
   }
 
@@ -315,18 +316,6 @@ class TextureBrowser : public QDialog {
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
-  }
-
-  // Test hook: with VELDVIEW_TEXTURES_TEXT naming a file, the browser writes one line per entry
-  // there once the list is complete.
-  void MirrorList() {
-    const QString path = qEnvironmentVariable("VELDVIEW_TEXTURES_TEXT");
-    if (path.isEmpty()) return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    for (int i = 0; i < model_->rowCount(QModelIndex()); ++i)
-      file.write((model_->index(i).data().toString().replace('\n', "  ") + "\n").toUtf8());
-    file.commit();
   }
 
   TextureListModel* model_ = nullptr;

@@ -1,0 +1,47 @@
+// The test hooks behind the environment variables.
+#include "platform/qt/testhooks.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+// Replaced whole, so a test never reads half a file.
+void WriteHookFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(bytes);
+  file.commit();
+}
+
+}  // namespace
+
+void AddFileAnswersFromEnvironment(std::deque<std::string>& answers) {
+  QFile file(qEnvironmentVariable("VELDVIEW_FILE_ANSWERS"));
+  if (!file.fileName().isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    for (const QByteArray& line : file.readAll().split('\n'))
+      if (!line.isEmpty()) answers.push_back(line.toStdString());
+  }
+}
+
+void MirrorInfoText(QPlainTextEdit* edit) {
+  const QString path = qEnvironmentVariable("VELDVIEW_INFO_TEXT");
+  if (path.isEmpty()) return;
+  QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
+                   [edit, path] { WriteHookFile(path, edit->toPlainText().toUtf8()); });
+}
+
+void MirrorStatisticsText(const QString& text) {
+  const QString path = qEnvironmentVariable("VELDVIEW_STATS_TEXT");
+  if (path.isEmpty()) return;
+  WriteHookFile(path, text.toUtf8());
+}
+
+void MirrorTextureList(const QAbstractItemModel& model) {
+  const QString path = qEnvironmentVariable("VELDVIEW_TEXTURES_TEXT");
+  if (path.isEmpty()) return;
+  QByteArray lines;
+  for (int i = 0; i < model.rowCount(QModelIndex()); ++i)
+    lines += (model.index(i, 0).data().toString().replace('\n', "  ") + "\n").toUtf8();
+  WriteHookFile(path, lines);
+}

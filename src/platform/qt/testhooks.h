@@ -1,0 +1,21 @@
+// The test hooks: files named by environment variables, through which end-to-end tests answer the
+// file dialogs of a scripted run and read what the windows show. Each does nothing while its
+// variable is unset.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <deque>
+#include <string>
+
+// VELDVIEW_FILE_ANSWERS: the lines of the file it names answer the file dialogs in order.
+void AddFileAnswersFromEnvironment(std::deque<std::string>& answers);
+// VELDVIEW_INFO_TEXT: the file it names always holds the text of the last info window opened.
+void MirrorInfoText(QPlainTextEdit* edit);
+// VELDVIEW_STATS_TEXT: the file it names holds the text the statistics window shows.
+void MirrorStatisticsText(const QString& text);
+// VELDVIEW_TEXTURES_TEXT: the file it names holds the texture browser's list once it is complete,
+// one entry a line.
+void MirrorTextureList(const QAbstractItemModel& model);
