@@ -1,7 +1,9 @@
-// Rotations as glTF wants them: unit quaternions.
+// Rotations as glTF wants them, unit quaternions: of a rotation matrix, of a placed object, of the
+// camera at the player start and of the sun.
 #include <cmath>
 
 #include "export/export.h"
+#include "export/internal.h"
 
 void QuaternionFromMatrix(const double m[9], double q[4]) {
   // The largest of the four squared components is computed first, so nothing is divided by a
@@ -62,6 +64,14 @@ double Finite(float radians) {
   return std::isfinite(radians) ? radians : 0.0;
 }
 
+// q = a·b for quaternions (x, y, z, w).
+void MultiplyQuaternions(const double a[4], const double b[4], double q[4]) {
+  q[0] = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
+  q[1] = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
+  q[2] = a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3];
+  q[3] = a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2];
+}
+
 }  // namespace
 
 void OrientationQuaternion(float ax, float ay, float az, double q[4]) {
@@ -76,4 +86,35 @@ void OrientationQuaternion(float ax, float ay, float az, double q[4]) {
   Multiply3(rz, ry, zy);
   Multiply3(zy, rx, m);
   QuaternionFromMatrix(m, q);
+}
+
+// A glTF camera looks along its -z with +y up. The viewer's camera at yaw 0 looks along +y with
+// +z up (a turn of 90 degrees about x), then turns by -yaw about z.
+void CameraQuaternion(float yawDegrees, double q[4]) {
+  double half = -FiniteOr(yawDegrees, 0) * kDegToRad / 2;
+  const double yaw[4] = {0, 0, std::sin(half), std::cos(half)};
+  const double up[4] = {kHalfSqrt2, 0, 0, kHalfSqrt2};
+  MultiplyQuaternions(yaw, up, q);
+}
+
+bool LightQuaternion(const Vector3& direction, double q[4]) {
+  double x = direction.x, y = direction.y, z = direction.z;
+  double length = std::sqrt(x * x + y * y + z * z);
+  if (!(length > 1e-12) || !std::isfinite(length)) return false;
+  x /= length;
+  y /= length;
+  z /= length;
+  // From a = (0, 0, -1) to b: axis a × b = (y, -x, 0), cos = -z; the half-way quaternion.
+  double w = 1 - z;
+  if (w < 1e-9) {  // straight up: half a turn about x
+    q[0] = 1;
+    q[1] = q[2] = q[3] = 0;
+    return true;
+  }
+  double n = std::sqrt(y * y + x * x + w * w);
+  q[0] = y / n;
+  q[1] = -x / n;
+  q[2] = 0;
+  q[3] = w / n;
+  return true;
 }

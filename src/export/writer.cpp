@@ -1,8 +1,15 @@
-#include "export/handles.h"
-
+// The writer: the built model through the glTF library into the bytes of a binary glTF file,
+// every "handle" made a JSON integer, then one safe write of the file.
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "core/safefile.h"
+#include "export/export.h"
+#include "export/internal.h"
 #include "formats/formats.h"
 
 namespace {
@@ -40,6 +47,11 @@ void PutU32(std::string& bytes, size_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
+bool Fail(ExportReport& report, const std::string& error) {
+  report.error = error;
+  return false;
+}
+
 }  // namespace
 
 bool WriteHandlesAsIntegers(std::string& glb) {
@@ -57,5 +69,29 @@ bool WriteHandlesAsIntegers(std::string& glb) {
   PutU32(out, 8, static_cast<uint32_t>(out.size()));
   PutU32(out, kHeaderBytes, static_cast<uint32_t>(json.size()));
   glb.swap(out);
+  return true;
+}
+
+bool ExportGltf(const std::string& path, const ExportOptions& options, ExportReport& report) {
+  report = ExportReport();
+  if (path.empty()) return Fail(report, "no file name given");
+  GltfBuilder builder(options, report);
+  if (!builder.Build()) return false;
+
+  std::string bytes;
+  try {
+    std::ostringstream glb;
+    tinygltf::TinyGLTF writer;
+    if (!writer.WriteGltfSceneToStream(&builder.Model(), glb, false, true))
+      return Fail(report, "the glTF writer failed");
+    bytes = glb.str();
+  } catch (const std::exception& e) {
+    return Fail(report, std::string("the glTF writer failed: ") + e.what());
+  }
+  if (!WriteHandlesAsIntegers(bytes)) return Fail(report, "the glTF writer failed");
+  std::string error;
+  if (!WriteFileSafely(path, std::vector<uint8_t>(bytes.begin(), bytes.end()), &error))
+    return Fail(report, error);
+  report.bytes = bytes.size();
   return true;
 }
