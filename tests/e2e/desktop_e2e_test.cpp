@@ -232,6 +232,34 @@ TEST(DesktopEndToEnd, TheGroundFollowsDeleteAndIgnoresTheOutlineAndEveryF12Saves
   EXPECT_GT(strip(deleted), 0.95 * unshadowed);
 }
 
+// A flight along the demo's path, F12 at its end; then "Draw Outline" on and Options > Renderer >
+// "Shadows" off and on again, which bakes every quad in range once more while the outline is
+// drawn (the last frame's screenshot). The ground looking down from the end of the flight is the
+// same in both pictures, the cyan lines aside.
+TEST(DesktopEndToEnd, TheGroundBakedWhileTheOutlineIsDrawnIsTheGroundWithout) {
+  const std::string outline = "key:alt+o key:t key:o ";
+  const std::string shadows = "key:alt+o 'key:Down Right' 'key:Down Return' ";
+  DemoRun run("outline_bake", "--hide-help --screenshot last.png",
+              "hold:2:0.1 hold:w:1 mouse:40:50 hold:a:0.5 sleep:1 key:F12 "
+              "'wait:home/Pictures/veldview-*.png' " +
+                  outline + shadows + shadows + "sleep:1");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  float camera[5];
+  ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
+  EXPECT_GT(camera[1], -19) << run.out;  // flown forward from y = -20
+  EXPECT_GT(camera[4], 10) << run.out;   // looking down: no sky below row 300
+  const std::vector<fs::path> shots = Screenshots(run.dir / "home/Pictures");
+  ASSERT_EQ(shots.size(), 1u);
+  const QImage plain = Load(shots[0]), outlined = Load(run.dir / "last.png");
+  ASSERT_EQ(plain.size(), QSize(800, 600));
+  ASSERT_EQ(outlined.size(), plain.size());
+
+  auto cyan = [](int r, int g, int b) { return IsCyan(qRgb(r, g, b)); };
+  EXPECT_EQ(CountPixels(plain, 0, 300, 800, 560, cyan), 0);
+  EXPECT_GT(CountPixels(outlined, 0, 300, 800, 560, cyan), 1000);
+  EXPECT_EQ(DifferingPixels(plain, outlined, 300, 560), 0);
+}
+
 // Ctrl+E in flying mode gives a dialog the mouse can use: flying mode holds the pointer, the
 // dialog frees it, and closing the dialog (a click on Cancel, at its bottom right) brings flying
 // mode's hold back. The run waits for a user, so it is not a --frames run.
