@@ -2,7 +2,9 @@
 #include "core/safefile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@ namespace {
 
 int64_t gWriteLimit = -1;
 int64_t gWritten = 0;
+bool gSync = true;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -73,6 +76,118 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+// Gathers the pieces of a file into runs and writes each with one writev. Each run written is
+// handed to the disk at once (sync_file_range), so the final fsync waits only for the last one.
+class SafeFileWriter {
+ public:
+  explicit SafeFileWriter(int fd) : fd_(fd) { staging_.reserve(kRunBytes); }
+
+  void Put(const uint8_t* bytes, size_t count, bool lasting) {
+    while (count > 0 && error == 0) {
+      size_t take = count;
+      if (lasting && count >= kLastingBytes) {
+        take = std::min(count, kRunBytes - pending_);
+        pieces_.push_back({const_cast<uint8_t*>(bytes), take});
+      } else {
+        // Never reallocated (its capacity is reserved), so the pieces may point into it.
+        take = std::min(count, staging_.capacity() - staging_.size());
+        uint8_t* at = staging_.data() + staging_.size();
+        staging_.insert(staging_.end(), bytes, bytes + take);
+        iovec* last = pieces_.empty() ? nullptr : &pieces_.back();
+        if (last && static_cast<uint8_t*>(last->iov_base) + last->iov_len == at) {
+          last->iov_len += take;
+        } else {
+          pieces_.push_back({at, take});
+        }
+      }
+      pending_ += take;
+      bytes += take;
+      count -= take;
+      if (pending_ >= kRunBytes || staging_.size() == staging_.capacity() ||
+          pieces_.size() >= IOV_MAX) {
+        Flush();
+      }
+    }
+  }
+
+  SafeFileOutput Output() { return SafeFileOutput(*this); }
+
+  bool Finish() {
+    Flush();
+    return error == 0;
+  }
+
+  int error = 0;  // errno of the failed write
+  uint64_t written = 0;
+
+ private:
+  static constexpr size_t kRunBytes = size_t{1} << 20;
+  static constexpr size_t kLastingBytes = 4096;  // smaller lasting pieces are copied all the same
+
+  void Flush() {
+    if (pieces_.empty() || error != 0) return;
+    if (!WritePieces()) error = errno;
+    if (error == 0 && gSync) {
+      sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written - started_),
+                      SYNC_FILE_RANGE_WRITE);
+      started_ = written;
+    }
+    pieces_.clear();
+    staging_.clear();
+    pending_ = 0;
+  }
+
+  bool WritePieces() {
+    if (gWriteLimit >= 0) {  // the test seam counts each byte: one piece at a time
+      for (const iovec& piece : pieces_) {
+        if (!WriteAll(fd_, static_cast<const uint8_t*>(piece.iov_base), piece.iov_len)) {
+          return false;
+        }
+        written += piece.iov_len;
+      }
+      return true;
+    }
+    size_t first = 0;
+    while (first < pieces_.size()) {
+      int count = static_cast<int>(std::min<size_t>(pieces_.size() - first, IOV_MAX));
+      ssize_t done = writev(fd_, &pieces_[first], count);
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      written += static_cast<uint64_t>(done);
+      // A short write leaves the rest of the run for the next call.
+      while (done > 0) {
+        iovec& piece = pieces_[first];
+        size_t part = std::min(piece.iov_len, static_cast<size_t>(done));
+        piece.iov_base = static_cast<uint8_t*>(piece.iov_base) + part;
+        piece.iov_len -= part;
+        done -= static_cast<ssize_t>(part);
+        if (piece.iov_len == 0) ++first;
+      }
+    }
+    return true;
+  }
+
+  int fd_;
+  std::vector<uint8_t> staging_;  // the copied pieces of the run
+  std::vector<iovec> pieces_;
+  size_t pending_ = 0;    // bytes in pieces_
+  uint64_t started_ = 0;  // bytes already handed to the disk
+};
+
+void SafeFileOutput::Put(const uint8_t* bytes, size_t count) {
+  writer_.Put(bytes, count, false);
+}
+
+void SafeFileOutput::PutLasting(const uint8_t* bytes, size_t count) {
+  writer_.Put(bytes, count, true);
+}
+
+void SetSafeFileSync(bool sync) {
+  gSync = sync;
+}
+
 void SetSafeFileWriteLimit(int64_t bytes) {
   gWriteLimit = bytes;
   gWritten = 0;
@@ -85,6 +200,12 @@ bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes,
 
 bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
                      const SafeFileCheck& check) {
+  auto produce = [&](SafeFileOutput& out) { out.PutLasting(bytes.data(), bytes.size()); };
+  return WriteFileSafely(path, bytes.size(), produce, error, check);
+}
+
+bool WriteFileSafely(const std::string& path, uint64_t size, const SafeFileProducer& produce,
+                     std::string* error, const SafeFileCheck& check) {
   if (path.empty() || path.back() == '/') {
     if (error) *error = "no file name given";
     return false;
@@ -100,8 +221,17 @@ bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes,
     return Fail(error, what, temp, code);
   };
   if (fchmod(fd, ModeFor(path)) != 0) return abandon("cannot set the permissions of", errno);
-  if (!WriteAll(fd, bytes.data(), bytes.size())) return abandon("cannot write", errno);
-  if (fsync(fd) != 0) return abandon("cannot sync", errno);
+  // The blocks reserved at once: the writes need not allocate, and a full disk shows here.
+  if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+      (errno == ENOSPC || errno == EFBIG)) {
+    return abandon("cannot write", errno);
+  }
+  SafeFileWriter writer(fd);
+  SafeFileOutput out = writer.Output();
+  produce(out);
+  if (!writer.Finish()) return abandon("cannot write", writer.error);
+  if (writer.written != size) return abandon("cannot write", EIO);
+  if (gSync && fsync(fd) != 0) return abandon("cannot sync", errno);
   if (close(fd) != 0) {
     int code = errno;
     unlink(temp.c_str());
@@ -116,6 +246,6 @@ bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes,
     unlink(temp.c_str());
     return Fail(error, "cannot replace", path, code);
   }
-  SyncFolder(folder);
+  if (gSync) SyncFolder(folder);
   return true;
 }

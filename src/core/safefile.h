@@ -20,6 +20,32 @@ bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes,
 bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error,
                      const SafeFileCheck& check);
 
+// The bytes of a file written in pieces, in order (see the streaming WriteFileSafely). Pieces
+// are gathered and written in runs of about a megabyte, each handed to the disk while the next
+// is gathered, so a large file is neither copied into one buffer first nor written piece by piece.
+class SafeFileOutput {
+ public:
+  // Copies the bytes: they may change or go once the call returns.
+  void Put(const uint8_t* bytes, size_t count);
+  // Writes large pieces from where they lie: the bytes must stay as they are until
+  // WriteFileSafely returns.
+  void PutLasting(const uint8_t* bytes, size_t count);
+
+ private:
+  friend class SafeFileWriter;
+  explicit SafeFileOutput(class SafeFileWriter& writer) : writer_(writer) {}
+  class SafeFileWriter& writer_;
+};
+
+// Writes the bytes produce puts, size in all, as the first WriteFileSafely writes a whole buffer;
+// after a failed write the further puts do nothing. Producing another number of bytes fails.
+using SafeFileProducer = std::function<void(SafeFileOutput& out)>;
+bool WriteFileSafely(const std::string& path, uint64_t size, const SafeFileProducer& produce,
+                     std::string* error, const SafeFileCheck& check = SafeFileCheck());
+
 // Test seam: once this many bytes have been written by WriteFileSafely, its writes fail as on a
 // full disk (ENOSPC). Negative, the start value: no limit.
 void SetSafeFileWriteLimit(int64_t bytes);
+// Benchmark seam: false skips the syncs of the file and its folder, to tell their share of a
+// save's time. True, the start value, is the only setting for real files.
+void SetSafeFileSync(bool sync);

@@ -72,11 +72,6 @@ std::string ArchiveDifference(const GrfFile& a, const GrfFile& b) {
 
 bool SaveLevelArchive(const std::string& path, std::string& error) {
   error.clear();
-  std::vector<uint8_t> bytes;
-  if (!grf.SaveToMemory(bytes)) {
-    error = "the archive does not fit the format's 4 GiB";
-    return false;
-  }
   const bool keepBackup = !gSavedPaths.count(path) && Exists(path);
   auto check = [&](const std::string& tempPath, std::string* why) {
     GrfFile written;
@@ -91,7 +86,7 @@ bool SaveLevelArchive(const std::string& path, std::string& error) {
     }
     return !keepBackup || KeepBackup(path, *why);
   };
-  if (!WriteFileSafely(path, bytes, &error, check)) {
+  if (!grf.WriteTo(path, &error, check)) {
     error = "cannot save '" + path + "': " + error;
     return false;
   }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/safefile.h"
+
 // ---- Byte reader ------------------------------------------------------------------------------
 
 // A little-endian cursor over bytes it does not own. Every read is checked against the end;
@@ -177,6 +179,9 @@ class GrfFile {
   bool Save(const char* fileName);
   // The bytes Save would write (fileOffset is updated the same way).
   bool SaveToMemory(std::vector<uint8_t>& out);
+  // Save's bytes through the safe writer, with its check, leaving path as it is; false with
+  // *error (when not null) saying why.
+  bool WriteTo(const std::string& fileName, std::string* error, const SafeFileCheck& check);
   GrfBlock* GetBlock(uint32_t handle);
   // -1 when absent. Blocks made by AddBlock carry 0x80000000 and so read as negative: compare
   // with -1, not with 0.
@@ -198,6 +203,9 @@ class GrfFile {
   std::unique_ptr<GrfIndex> index_;
   bool Parse(size_t fileSize);
   bool Fail(std::string reason);
+  uint64_t LayOut(uint64_t& tableOffset);
+  template <class Put>
+  void Emit(uint64_t total, uint64_t tableOffset, Put&& put) const;
   void EraseSymbol(size_t position);
   void SetBlockName(size_t position, uint32_t nameSymbol);
 };

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <new>
 
 #include "core/safefile.h"
@@ -20,10 +21,6 @@ constexpr int32_t kSymbolCounterStep = 16;
 
 // Shared by every archive; handles read from files do not move it.
 int32_t gSymbolCounter = kSymbolCounterStart;
-
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // Use counts come from the file: they wrap around instead of overflowing.
 void AddUse(int32_t& useCount) {
@@ -272,59 +269,79 @@ bool GrfFile::Parse(size_t fileSize) {
   return true;
 }
 
-bool GrfFile::SaveToMemory(std::vector<uint8_t>& out) {
+// Sets each block's fileOffset and returns the archive's size (UINT64_MAX when it does not fit
+// the format's 32-bit offsets) and where its symbol table starts.
+uint64_t GrfFile::LayOut(uint64_t& tableOffset) {
   uint64_t total = kHeaderSize + kDirectoryEntrySize * uint64_t{blocks.size()};
-  for (const GrfBlock& block : blocks) total += block.size;
-  uint64_t tableOffset = total;
-  for (const GrfSymbol& symbol : symbols) total += kSymbolHeaderSize + symbol.text.size() + 1;
-  if (total > UINT32_MAX) return false;
-
-  // Appended rather than zeroed and overwritten: one pass over the bytes, not two.
-  out.clear();
-  out.reserve(total);
-  out.resize(kHeaderSize + kDirectoryEntrySize * blocks.size());
   for (GrfBlock& block : blocks) {
-    block.fileOffset = static_cast<uint32_t>(out.size());
-    if (block.size) out.insert(out.end(), block.data, block.data + block.size);
+    block.fileOffset = static_cast<uint32_t>(total);
+    total += block.size;
+  }
+  tableOffset = total;
+  for (const GrfSymbol& symbol : symbols) total += kSymbolHeaderSize + symbol.text.size() + 1;
+  return total > UINT32_MAX ? UINT64_MAX : total;
+}
+
+// The laid-out archive in file order: put(bytes, count, lasting), lasting for the blocks' bytes,
+// which stay as they are while the archive is written.
+template <class Put>
+void GrfFile::Emit(uint64_t total, uint64_t tableOffset, Put&& put) const {
+  uint8_t words[kHeaderSize];
+  auto putWords = [&](std::initializer_list<uint32_t> values) {
+    size_t at = 0;
+    for (uint32_t value : values) {
+      for (int i = 0; i < 4; ++i) words[at++] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    put(words, at, false);
+  };
+  putWords({kGrfMagic, static_cast<uint32_t>(total), static_cast<uint32_t>(blocks.size()),
+            static_cast<uint32_t>(symbols.size()), static_cast<uint32_t>(total - tableOffset),
+            static_cast<uint32_t>(tableOffset), 0, 12, 10, 0, 0, 0});
+  for (const GrfBlock& block : blocks) {
+    putWords({block.nameSymbol, 0, block.fileOffset, block.size, 0, 0, block.type, block.handle});
+  }
+  for (const GrfBlock& block : blocks) {
+    if (block.size) put(block.data, block.size, true);
   }
   for (const GrfSymbol& symbol : symbols) {
     uint32_t length = static_cast<uint32_t>(symbol.text.size() + 1);
-    size_t at = out.size();
-    out.resize(at + kSymbolHeaderSize);
-    PutU32(out, at, symbol.handle);
-    PutU32(out, at + 4, length);
-    PutU32(out, at + 8, symbol.useCount);
-    out.insert(out.end(), symbol.text.c_str(), symbol.text.c_str() + length);
+    putWords(
+        {static_cast<uint32_t>(symbol.handle), length, static_cast<uint32_t>(symbol.useCount)});
+    put(reinterpret_cast<const uint8_t*>(symbol.text.c_str()), length, false);
   }
+}
 
-  size_t at = kHeaderSize;
-  for (const GrfBlock& block : blocks) {
-    const uint32_t entry[8] = {block.nameSymbol, 0,           block.fileOffset, block.size, 0, 0,
-                               block.type,       block.handle};
-    for (int i = 0; i < 8; ++i) PutU32(out, at + 4 * i, entry[i]);
-    at += kDirectoryEntrySize;
-  }
-  const uint32_t header[12] = {kGrfMagic,
-                               static_cast<uint32_t>(total),
-                               static_cast<uint32_t>(blocks.size()),
-                               static_cast<uint32_t>(symbols.size()),
-                               static_cast<uint32_t>(total - tableOffset),
-                               static_cast<uint32_t>(tableOffset),
-                               0,
-                               12,
-                               10,
-                               0,
-                               0,
-                               0};
-  for (int i = 0; i < 12; ++i) PutU32(out, 4 * i, header[i]);
+bool GrfFile::SaveToMemory(std::vector<uint8_t>& out) {
+  uint64_t tableOffset = 0;
+  uint64_t total = LayOut(tableOffset);
+  if (total == UINT64_MAX) return false;
+  out.clear();
+  out.reserve(total);
+  Emit(total, tableOffset, [&](const uint8_t* bytes, size_t count, bool) {
+    out.insert(out.end(), bytes, bytes + count);
+  });
   return true;
+}
+
+bool GrfFile::WriteTo(const std::string& fileName, std::string* error, const SafeFileCheck& check) {
+  uint64_t tableOffset = 0;
+  uint64_t total = LayOut(tableOffset);
+  if (total == UINT64_MAX) {
+    if (error) *error = "the archive does not fit the format's 4 GiB";
+    return false;
+  }
+  auto produce = [&](SafeFileOutput& out) {
+    Emit(total, tableOffset, [&](const uint8_t* bytes, size_t count, bool lasting) {
+      lasting ? out.PutLasting(bytes, count) : out.Put(bytes, count);
+    });
+  };
+  return WriteFileSafely(fileName, total, produce, error, check);
 }
 
 bool GrfFile::Save(const char* fileName) {
   std::string name = fileName ? fileName : "";
   std::snprintf(path, sizeof path, "%s", name.c_str());
-  std::vector<uint8_t> bytes;
-  return SaveToMemory(bytes) && WriteFileSafely(name, bytes, nullptr);
+  return WriteTo(name, nullptr, SafeFileCheck());
 }
 
 // ---- GrfFile: lookups -------------------------------------------------------------------------
