@@ -126,4 +126,53 @@ TEST_F(SafeFileTest, TheCheckSeesTheWrittenFileAndCanKeepTheTarget) {
   EXPECT_EQ(ReadFile(path), "replacement");
 }
 
+// Pieces of every kind the writer handles: copied ones from a buffer reused at once, lasting ones
+// too small to be written from where they lie and large enough, and a lasting piece of several
+// runs.
+std::vector<uint8_t> StreamPieces(SafeFileOutput& out) {
+  std::vector<uint8_t> expected;
+  std::vector<uint8_t> lasting(8'000'000);
+  for (size_t i = 0; i < lasting.size(); ++i) lasting[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  uint8_t scratch[12];
+  size_t at = 0;
+  for (int i = 0; i < 3000; ++i) {
+    for (size_t k = 0; k < sizeof scratch; ++k) scratch[k] = static_cast<uint8_t>(i + k);
+    out.Put(scratch, sizeof scratch);
+    expected.insert(expected.end(), scratch, scratch + sizeof scratch);
+    std::fill(std::begin(scratch), std::end(scratch), 0);
+    const size_t counts[] = {100, 500, 4096};
+    size_t count = counts[i % 3];
+    out.PutLasting(lasting.data() + at, count);
+    expected.insert(expected.end(), lasting.data() + at, lasting.data() + at + count);
+    at += count;
+  }
+  out.PutLasting(lasting.data() + at, lasting.size() - at);
+  expected.insert(expected.end(), lasting.data() + at, lasting.data() + lasting.size());
+  return expected;
+}
+
+TEST_F(SafeFileTest, StreamedPiecesArriveInOrderAndAFailureKeepsTheTarget) {
+  const std::string path = folder + "/level.grf";
+  WriteFile(path, "original");
+  std::vector<uint8_t> expected;
+  std::string error;
+  auto stream = [&](SafeFileOutput& out) { expected = StreamPieces(out); };
+  const uint64_t size = 8'000'000 + 3000 * 12;
+
+  SetSafeFileWriteLimit(1'500'000);  // the disk fills up in the second run
+  EXPECT_FALSE(WriteFileSafely(path, size, stream, &error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(path), "original");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"level.grf"});
+  SetSafeFileWriteLimit(-1);
+
+  EXPECT_FALSE(WriteFileSafely(path, size + 1, stream, &error));  // fewer bytes than announced
+  EXPECT_EQ(ReadFile(path), "original");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"level.grf"});
+
+  ASSERT_TRUE(WriteFileSafely(path, size, stream, &error)) << error;
+  EXPECT_EQ(ReadFile(path), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"level.grf"});
+}
+
 }  // namespace
