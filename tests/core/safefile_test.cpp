@@ -129,10 +129,8 @@ TEST_F(SafeFileTest, TheCheckSeesTheWrittenFileAndCanKeepTheTarget) {
 // Pieces of every kind the writer handles: copied ones from a buffer reused at once, lasting ones
 // too small to be written from where they lie and large enough, and a lasting piece of several
 // runs.
-std::vector<uint8_t> StreamPieces(SafeFileOutput& out) {
+std::vector<uint8_t> StreamPieces(SafeFileOutput& out, const std::vector<uint8_t>& lasting) {
   std::vector<uint8_t> expected;
-  std::vector<uint8_t> lasting(8'000'000);
-  for (size_t i = 0; i < lasting.size(); ++i) lasting[i] = static_cast<uint8_t>(i * 7 + i / 251);
   uint8_t scratch[12];
   size_t at = 0;
   for (int i = 0; i < 3000; ++i) {
@@ -154,9 +152,11 @@ std::vector<uint8_t> StreamPieces(SafeFileOutput& out) {
 TEST_F(SafeFileTest, StreamedPiecesArriveInOrderAndAFailureKeepsTheTarget) {
   const std::string path = folder + "/level.grf";
   WriteFile(path, "original");
+  std::vector<uint8_t> lasting(8'000'000);  // as it must: it outlives each write
+  for (size_t i = 0; i < lasting.size(); ++i) lasting[i] = static_cast<uint8_t>(i * 7 + i / 251);
   std::vector<uint8_t> expected;
   std::string error;
-  auto stream = [&](SafeFileOutput& out) { expected = StreamPieces(out); };
+  auto stream = [&](SafeFileOutput& out) { expected = StreamPieces(out, lasting); };
   const uint64_t size = 8'000'000 + 3000 * 12;
 
   SetSafeFileWriteLimit(1'500'000);  // the disk fills up in the second run
