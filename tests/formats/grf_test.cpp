@@ -196,6 +196,34 @@ TEST(GrfSave, SaveThenLoadReproducesBlocksAndSymbolsInOrder) {
   }
 }
 
+// Megabytes of blocks of every size, some of their bytes changed in memory, and many symbols:
+// the file Save streams is the bytes SaveToMemory builds, and saving it loaded gives them again.
+TEST(GrfSave, TheStreamedFileIsTheArchiveInMemoryByteForByte) {
+  GrfBuilder builder;
+  for (uint32_t i = 0; i < 3000; ++i) {
+    std::vector<uint8_t> bytes(i % 7 == 0 ? 0 : (i * 37) % 5000);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(i + k * 3);
+    builder.AddBlock("block" + std::to_string(i % 900), bytes, i % 5);
+  }
+  GrfFile& archive = builder.Archive();
+  for (uint32_t i = 1; i < 3000; i += 500) {
+    if (archive.blocks[i].size) archive.blocks[i].MutableData()[0] ^= 0xFF;
+  }
+  std::vector<uint8_t> inMemory;
+  ASSERT_TRUE(archive.SaveToMemory(inMemory));
+  ASSERT_GT(inMemory.size(), 5u << 20);
+  ASSERT_TRUE(archive.Save("streamed.grf"));
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(ReadFileBytes("streamed.grf", file));
+  EXPECT_TRUE(file == inMemory);
+
+  GrfFile loaded;
+  ASSERT_TRUE(loaded.Load("streamed.grf"));
+  ASSERT_TRUE(loaded.Save("again.grf"));
+  ASSERT_TRUE(ReadFileBytes("again.grf", file));
+  EXPECT_TRUE(file == inMemory);
+}
+
 TEST(GrfSave, FailsWhenTheFileCannotBeCreated) {
   GrfFile archive;
   EXPECT_FALSE(archive.Save("no-such-directory/out.grf"));
