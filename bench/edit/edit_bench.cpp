@@ -1,7 +1,8 @@
 // Edits on the generated level of 20 000 objects with terrain: one move until the next frame's
 // terrain state is there (heights rebuilt around the camera, quads marked) against one height
-// rebuild, and one verified save of the archive against its load. Each reports the ratio of the
-// fastest runs, both measured in the same iterations.
+// rebuild, and one verified save of the archive against its load, with the archive's own Save
+// with and without the syncs. Each reports the ratio of the fastest runs, all measured in the
+// same iterations.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
