@@ -269,17 +269,20 @@ bool GrfFile::Parse(size_t fileSize) {
   return true;
 }
 
-// Sets each block's fileOffset and returns the archive's size (UINT64_MAX when it does not fit
-// the format's 32-bit offsets) and where its symbol table starts.
+// Returns the archive's size and where its symbol table starts, and sets each block's
+// fileOffset; UINT64_MAX, with the offsets untouched, when it does not fit the format's 32 bits.
 uint64_t GrfFile::LayOut(uint64_t& tableOffset) {
   uint64_t total = kHeaderSize + kDirectoryEntrySize * uint64_t{blocks.size()};
-  for (GrfBlock& block : blocks) {
-    block.fileOffset = static_cast<uint32_t>(total);
-    total += block.size;
-  }
+  for (const GrfBlock& block : blocks) total += block.size;
   tableOffset = total;
   for (const GrfSymbol& symbol : symbols) total += kSymbolHeaderSize + symbol.text.size() + 1;
-  return total > UINT32_MAX ? UINT64_MAX : total;
+  if (total > UINT32_MAX) return UINT64_MAX;
+  uint64_t at = kHeaderSize + kDirectoryEntrySize * uint64_t{blocks.size()};
+  for (GrfBlock& block : blocks) {
+    block.fileOffset = static_cast<uint32_t>(at);
+    at += block.size;
+  }
+  return total;
 }
 
 // The laid-out archive in file order: put(bytes, count, lasting), lasting for the blocks' bytes,
