@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -73,17 +72,6 @@ void SyncFolder(const std::string& folder) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
-}
-
-// The file a rename replaces is freed (its cached pages, its blocks) when the last reference to
-// it goes, which for a large file takes about as long as writing it: a reference held across the
-// rename lets a helper thread drop it while the caller goes on.
-int HoldReplaced(const std::string& path) {
-  return open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-}
-
-void ReleaseLater(int held) {
-  if (held >= 0) std::thread([held] { close(held); }).detach();
 }
 
 }  // namespace
@@ -253,14 +241,11 @@ bool WriteFileSafely(const std::string& path, uint64_t size, const SafeFileProdu
     unlink(temp.c_str());
     return false;
   }
-  int replaced = HoldReplaced(path);
   if (rename(temp.c_str(), path.c_str()) != 0) {
     int code = errno;
-    if (replaced >= 0) close(replaced);
     unlink(temp.c_str());
     return Fail(error, "cannot replace", path, code);
   }
   if (gSync) SyncFolder(folder);
-  ReleaseLater(replaced);
   return true;
 }
