@@ -10,6 +10,7 @@
 #include "camera/camera.h"
 #include "core/safefile.h"
 #include "edit/edit.h"
+#include "geometry/geometry.h"
 #include "level/level.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -72,6 +73,11 @@ std::string HistoryLabel(const char* verb, const std::string& text) {
     label += c;
   }
   return label;
+}
+
+// What a step calls the object: its model's name ("demo_tower"), else its own.
+std::string StepName(const SceneObject& object) {
+  return object.model && !object.model->name.empty() ? object.model->name : object.name;
 }
 
 // The selected object when edits may change it.
@@ -262,7 +268,7 @@ void UndoHistoryCommand(int) {
 void DeleteObjectCommand(int) {
   SceneObject* object = EditableSelection();
   if (!object) return;
-  if (!DoEdit(std::make_unique<DeleteObject>(object->id), "Delete " + object->name)) return;
+  if (!DoEdit(std::make_unique<DeleteObject>(object->id), "Delete " + StepName(*object))) return;
   gSelected = nullptr;
   gSelectedTri = 0;
 }
@@ -272,7 +278,7 @@ void DuplicateObjectCommand(int) {
   if (!object) return;
   auto operation = std::make_unique<DuplicateObject>(object->id, GridStepToTheRight());
   DuplicateObject& duplicate = *operation;
-  if (!DoEdit(std::move(operation), "Duplicate " + object->name)) return;
+  if (!DoEdit(std::move(operation), "Duplicate " + StepName(*object))) return;
   gSelected = FindEditableObject(duplicate.newId);
   gSelectedTri = 0;
 }
