@@ -33,18 +33,6 @@ class CommandTableTest : public AppTest {
     }
     return lines;
   }
-
-  static void KeyWith(std::vector<int> modifiers, int key) {
-    for (int modifier : modifiers) Send(kWmKeyDown, static_cast<unsigned>(modifier));
-    Key(key);
-    for (int modifier : modifiers) Send(kWmKeyUp, static_cast<unsigned>(modifier));
-  }
-
-  bool QuitPosted() const {
-    for (const WindowMessage& message : platform.messages)
-      if (message.message == kWmQuit && message.wParam == 0) return true;
-    return false;
-  }
 };
 
 TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {

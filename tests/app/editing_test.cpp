@@ -79,16 +79,6 @@ class EditingTest : public AppTest {
         DoEdit(std::make_unique<MoveObject>(tower->id, tower->position + by), "Move demo_tower"));
   }
   static void Command(int command) { Send(kWmCommand, static_cast<unsigned>(command)); }
-  static void KeyWith(std::vector<int> modifiers, int key) {
-    for (int modifier : modifiers) Send(kWmKeyDown, static_cast<unsigned>(modifier));
-    Key(key);
-    for (int modifier : modifiers) Send(kWmKeyUp, static_cast<unsigned>(modifier));
-  }
-  bool QuitPosted() const {
-    for (const WindowMessage& message : platform.messages)
-      if (message.message == kWmQuit) return true;
-    return false;
-  }
   const std::string kTitleDemo = std::string(kWindowTitle) + " - demo";
 };
 
