@@ -2,6 +2,7 @@
 // and menu commands, and the on-screen display.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 #include "ui/ui.h"
 
+class EditOperation;
 class SceneObject;
 
 // ---- Command line ---------------------------------------------------------------------------
@@ -137,6 +139,13 @@ constexpr int kCmdSaveView = 41020;     // + 0 … 8: view 1 … 9
 constexpr int kCmdRecallView = 41030;   // + 0 … 8: view 1 … 9
 constexpr int kCmdExportLevel = 41200;
 constexpr int kCmdExportSelected = 41201;
+constexpr int kCmdSave = 41003;
+constexpr int kCmdSaveAs = 41004;
+constexpr int kCmdUndo = 41300;
+constexpr int kCmdRedo = 41301;
+constexpr int kCmdUndoHistory = 41302;
+constexpr int kCmdDeleteObject = 41303;
+constexpr int kCmdDuplicateObject = 41304;
 // The View menu's (41100 to 41199) are in views/menu.h.
 
 // One entry of the command table: a command, or a family of count commands from id (Recent
@@ -147,12 +156,14 @@ class Command {
   int id = 0;
   int count = 1;
   MenuItem::Kind kind = MenuItem::kCommand;
-  const char* menu = "";        // the path of its menu, e.g. "&Options/&Terrain"
-  const char* label = "";       // with its & mnemonic; "%d" is the number in the family, from 1
-  const char* shortcut = "";    // e.g. "Ctrl+Shift+E", "Shift+F%d"; empty: none
-  bool* check = nullptr;        // the flag its check mark starts from (null: no check mark)
-  bool (*enabled)() = nullptr;  // null: always enabled
-  void (*run)(int command) = nullptr;  // the handler, given the command's id
+  const char* menu = "";           // the path of its menu, e.g. "&Options/&Terrain"
+  const char* label = "";          // with its & mnemonic; "%d" is the number in the family, from 1
+  const char* shortcut = "";       // e.g. "Ctrl+Shift+E", "Shift+F%d"; empty: none
+  const char* otherShortcut = "";  // a second key for it, not shown in the menu
+  bool* check = nullptr;           // the flag its check mark starts from (null: no check mark)
+  bool (*enabled)() = nullptr;     // null: always enabled
+  void (*run)(int command) = nullptr;       // the handler, given the command's id
+  std::string (*dynamicLabel)() = nullptr;  // the label when the menu opens (null: label)
 };
 
 // The menu bar of the main window: the table in order, a family of commands one item each.
@@ -170,8 +181,8 @@ class Shortcut {
   int key = 0;
   bool control = false, shift = false, alt = false;
 };
-// "Ctrl+Shift+E", "F12", "Alt+F4": letters, digits and F1 to F12 after the modifiers. False for
-// any other text.
+// "Ctrl+Shift+E", "F12", "Alt+F4", "Shift+Delete": letters, digits, F1 to F12 and Delete after
+// the modifiers. False for any other text.
 bool ParseShortcut(const std::string& text, Shortcut& shortcut);
 
 // The handlers of the table.
@@ -196,6 +207,49 @@ void ShowLayerCommand(int command);
 
 // Start values of the program's own state (tests).
 void ResetAppState();
+
+// ---- Editing in the window ------------------------------------------------------------------
+
+// Frames drawn by the main loop.
+extern long long gFrameCount;
+
+// The level InitModels loaded is open for editing, with an empty history.
+void StartLevelEditing();
+// Before the level is released: the history and the editing state go.
+void StopLevelEditing();
+// The history is not at its clean mark (the title shows '*').
+bool HasUnsavedChanges();
+// Applies the operation and pushes it onto the history as one step named text ("Move
+// demo_tower"). A failed operation changes nothing and says why on the status line.
+bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text);
+// Saves the archive over the level's GRF (verified, with the .bak); a failure in a box.
+bool SaveLevel();
+// Writes NAME.grf, NAME-130.pid and NAME-130.swp into the folder of chosenPath (NAME its stem)
+// and continues on them; a failure in a box.
+bool SaveLevelAs(const std::string& chosenPath);
+// With unsaved changes, asks "Save", "Discard" or "Cancel"; true when the level may go (saved,
+// discarded, or nothing unsaved).
+bool ConfirmLeavingLevel();
+// The same for closing the program; unless askAgain, the answer given in this frame or the one
+// before stands (one key press sends several close requests).
+bool ConfirmClosing(bool askAgain);
+void ResetEditCommands();
+
+bool CanUndo();
+bool CanRedo();
+std::string UndoLabel();  // "&Undo Move demo_tower"; "&Undo" when there is nothing to undo
+std::string RedoLabel();
+bool CanEditSelected();  // an object is selected and the level may be edited
+bool CanSave();
+void UndoCommand(int command);
+void RedoCommand(int command);
+void UndoHistoryCommand(int command);
+// Removes the selected object from the level (DeleteObject), unlike the Delete key.
+void DeleteObjectCommand(int command);
+// A copy one grid step to the camera's right, selected.
+void DuplicateObjectCommand(int command);
+void SaveCommand(int command);
+void SaveAsCommand(int command);
 
 // ---- Levels opened from the window, screenshots, saved views ---------------------------------
 

@@ -27,6 +27,19 @@ const Command kCommands[] = {
      .label = "&Recent Levels",
      .run = OpenRecentLevelCommand},
     {.kind = kSeparator, .menu = "&File"},
+    {.id = kCmdSave,
+     .menu = "&File",
+     .label = "&Save",
+     .shortcut = "Ctrl+S",
+     .enabled = CanSave,
+     .run = SaveCommand},
+    {.id = kCmdSaveAs,
+     .menu = "&File",
+     .label = "Save &As\u2026",
+     .shortcut = "Ctrl+Shift+S",
+     .enabled = CanSave,
+     .run = SaveAsCommand},
+    {.kind = kSeparator, .menu = "&File"},
     {.id = kCmdSaveScreenshot,
      .menu = "&File",
      .label = "&Save Screenshot",
@@ -44,6 +57,36 @@ const Command kCommands[] = {
      .run = ExportCommand},
     {.kind = kSeparator, .menu = "&File"},
     {.id = kCmdExit, .menu = "&File", .label = "Exit", .shortcut = "Alt+F4", .run = ExitCommand},
+
+    {.id = kCmdUndo,
+     .menu = "&Edit",
+     .label = "&Undo",
+     .shortcut = "Ctrl+Z",
+     .enabled = CanUndo,
+     .run = UndoCommand,
+     .dynamicLabel = UndoLabel},
+    {.id = kCmdRedo,
+     .menu = "&Edit",
+     .label = "&Redo",
+     .shortcut = "Ctrl+Shift+Z",
+     .otherShortcut = "Ctrl+Y",
+     .enabled = CanRedo,
+     .run = RedoCommand,
+     .dynamicLabel = RedoLabel},
+    {.id = kCmdUndoHistory, .menu = "&Edit", .label = "Undo &History", .run = UndoHistoryCommand},
+    {.kind = kSeparator, .menu = "&Edit"},
+    {.id = kCmdDeleteObject,
+     .menu = "&Edit",
+     .label = "&Delete Object",
+     .shortcut = "Shift+Delete",
+     .enabled = CanEditSelected,
+     .run = DeleteObjectCommand},
+    {.id = kCmdDuplicateObject,
+     .menu = "&Edit",
+     .label = "D&uplicate Object",
+     .shortcut = "Ctrl+D",
+     .enabled = CanEditSelected,
+     .run = DuplicateObjectCommand},
 
     {.id = kCmdDrawOutline,
      .menu = "&Options/&Terrain",
@@ -160,6 +203,7 @@ MenuItem ItemOf(const Command& entry, int index) {
   item.checkable = entry.check != nullptr;
   item.checked = entry.check && *entry.check;
   item.enabled = entry.enabled;
+  item.label = entry.dynamicLabel;
   return item;
 }
 
@@ -180,6 +224,7 @@ bool ParseShortcut(const std::string& text, Shortcut& shortcut) {
     shortcut.key = rest[0];
   const int function = FunctionKeyNumber(rest);
   if (function != 0) shortcut.key = kVkF1 + function - 1;
+  if (rest == "Delete") shortcut.key = kVkDelete;
   return shortcut.key != 0;
 }
 
@@ -206,14 +251,16 @@ bool RunCommand(int command) {
 bool RunShortcut(int key) {
   const bool control = gKeys[kVkControl], shift = gKeys[kVkShift], alt = gKeys[kVkMenu];
   for (const Command& entry : kCommands) {
-    if (!entry.run || !*entry.shortcut) continue;
+    if (!entry.run) continue;
     for (int i = 0; i < entry.count; ++i) {
-      Shortcut shortcut;
-      if (!ParseShortcut(Numbered(entry.shortcut, i + 1), shortcut)) continue;
-      if (shortcut.key == key && shortcut.control == control && shortcut.shift == shift &&
-          shortcut.alt == alt) {
-        RunCommand(entry.id + i);  // a disabled command's key does nothing
-        return true;
+      for (const char* text : {entry.shortcut, entry.otherShortcut}) {
+        Shortcut shortcut;
+        if (!*text || !ParseShortcut(Numbered(text, i + 1), shortcut)) continue;
+        if (shortcut.key == key && shortcut.control == control && shortcut.shift == shift &&
+            shortcut.alt == alt) {
+          RunCommand(entry.id + i);  // a disabled command's key does nothing
+          return true;
+        }
       }
     }
   }

@@ -37,6 +37,7 @@ std::string RecentLabel(int index, const std::string& swpPath) {
 void UnloadLevel() {
   gSelected = nullptr;
   gSelectedTri = 0;
+  StopLevelEditing();
   ShowAllViews();
   ReleaseLevel();
   // The new level's terrain and culling start from its own view.
@@ -81,12 +82,18 @@ void ForgetHeldKeys() {
 
 bool OpenLevel(const std::string& swpPath) {
   LogMessage("\n\n    Open Level\n    ==========\nOpening '%s'", swpPath.c_str());
+  // Asked before the location changes the level's paths, which a save would use.
+  if (!ConfirmLeavingLevel()) {
+    ShowStatus("Opening cancelled: " + swpPath);
+    return false;
+  }
   if (!LocateLevel(swpPath)) {
     ShowStatus("Opening cancelled: " + swpPath);
     return false;
   }
   UnloadLevel();
   gLevelLoaded = InitModels();
+  StartLevelEditing();
   ShowLevelTitle();
   if (gLevelLoaded) {
     AddRecentLevel(gSwpPath);
@@ -101,6 +108,7 @@ bool OpenLevel(const std::string& swpPath) {
 void ShowLevelTitle() {
   std::string title = kWindowTitle;
   if (gLevelLoaded && !gLevelName.empty()) title += " - " + gLevelName;
+  if (HasUnsavedChanges()) title += "*";
   ThePlatform().SetWindowTitle(g_hWnd, title);
 }
 

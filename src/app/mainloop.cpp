@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "camera/camera.h"
 #include "core/core.h"
+#include "edit/edit.h"
 #include "glsupport/glsupport.h"
 #include "level/level.h"
 #include "render/render.h"
@@ -149,6 +150,7 @@ int RunMainLoop() {
   // A scripted run draws as fast as it can.
   const bool paced = gRunOptions.frames <= 0;
   FramePacer pacer(ThePlatform().RefreshRate());
+  bool titleUnsaved = HasUnsavedChanges();
   for (;;) {
     if (ThePlatform().PeekMessage(message)) {
       if (message.message == kWmQuit) return static_cast<int>(message.wParam);
@@ -169,8 +171,14 @@ int RunMainLoop() {
       while (gScreenshotsPending > 0) SaveScreenshot();
     }
     ThePlatform().SwapBuffers(g_hDC);
+    ++gFrameCount;
     MoveCameraByKeys();
-    if (AltF4Pressed()) break;
+    // The history window changes the history without a command.
+    if (HasUnsavedChanges() != titleUnsaved) {
+      titleUnsaved = HasUnsavedChanges();
+      ShowLevelTitle();
+    }
+    if (AltF4Pressed() && ConfirmClosing(false)) break;
     if (framesLeft > 0 && --framesLeft == 0) {
       if (!gRunOptions.screenshotPath.empty() && gActive) PaintTerrainForScreenshot();
       break;
@@ -203,6 +211,8 @@ bool RenderFrame() {
   const double delta = FrameDelta();
   gFrameTime = static_cast<float>(delta);
   gAvgFrameTime = delta * 0.05 + gAvgFrameTime * 0.95;
+  // What the edits since the last frame left for the ground: heights, then the quads to paint.
+  ApplyTerrainMarks(gCameraPos);
 
   ClearStatsWindow();
   StatsPrint("\nFrame time: %.1fms = %.1ffps", gAvgFrameTime * 1000, 1 / gAvgFrameTime);

@@ -108,12 +108,14 @@ bool InitGL() {
   gTerrainEnabled = InitGLExtensions();
   gTerrainDrawHook = DrawTerrain;  // draws nothing while the terrain is off
   gLevelLoaded = InitModels();
+  StartLevelEditing();
   return true;
 }
 
 void KillGLWindow() {
   LogMessage("\n\n    KillGLWindow\n    ============\n");
   Platform& platform = ThePlatform();
+  StopLevelEditing();
   ShowAllViews();  // the hidden objects go back to the collections that release them
   KillModels();
   gHelpPanel.Release();

@@ -133,11 +133,13 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
       }
       return 0;
     case kWmClose:
-      ThePlatform().PostQuitMessage(0);
+      if (ConfirmClosing(false)) ThePlatform().PostQuitMessage(0);
       return 0;
     case kWmKeyDown:
       if (wParam < 256) {
-        gKeys[wParam] = true;
+        // A letter pressed with Ctrl is part of a shortcut: it does not move the camera.
+        const bool chord = gKeys[kVkControl] && wParam >= 'A' && wParam <= 'Z';
+        if (!chord) gKeys[wParam] = true;
         // A command's shortcut runs the command instead of the key's own.
         if (!RunShortcut(static_cast<int>(wParam))) KeyCommand(wParam);
       }
@@ -167,7 +169,7 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
 
 void ExitCommand(int) {
   // Ends the program as closing the window does: the loop ends, then KillGLWindow.
-  ThePlatform().PostQuitMessage(0);
+  if (ConfirmClosing(true)) ThePlatform().PostQuitMessage(0);
 }
 
 bool RemoveFromScene(SceneObject* object) {
@@ -214,4 +216,5 @@ void ResetAppState() {
   g_hWnd = nullptr;
   ResetViewerState();
   ResetViewCommands();
+  ResetEditCommands();
 }

@@ -16,6 +16,8 @@ int DefaultAnswer(unsigned style) {
       return kIdYes;
     case kBoxRetryCancel:
       return kIdCancel;  // retrying forever would never end without a user
+    case kBoxSaveDiscardCancel:
+      return kIdNo;  // a script neither waits nor writes the level it did not save itself
     default:
       return kIdOk;
   }
@@ -204,4 +206,39 @@ std::string HeadlessPlatform::TakeDroppedFile() {
   std::string path = droppedFiles.front();
   droppedFiles.pop_front();
   return path;
+}
+
+void MemoryUndoHistory::Push(std::unique_ptr<UndoStep> step) {
+  step->Redo();
+  steps_.resize(index_);
+  if (clean_ > static_cast<long long>(index_)) clean_ = -1;
+  steps_.push_back(std::move(step));
+  ++index_;
+}
+
+void MemoryUndoHistory::Undo() {
+  if (!CanUndo()) return;
+  --index_;
+  steps_[index_]->Undo();
+}
+
+void MemoryUndoHistory::Redo() {
+  if (!CanRedo()) return;
+  steps_[index_]->Redo();
+  ++index_;
+}
+
+std::string MemoryUndoHistory::UndoText() const {
+  return CanUndo() ? steps_[index_ - 1]->Text() : std::string();
+}
+
+std::string MemoryUndoHistory::RedoText() const {
+  return CanRedo() ? steps_[index_]->Text() : std::string();
+}
+
+void MemoryUndoHistory::Clear() {
+  // The newest first, as they were made.
+  while (!steps_.empty()) steps_.pop_back();
+  index_ = 0;
+  clean_ = 0;
 }

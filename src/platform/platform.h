@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 enum MessageBoxStyle : unsigned {
   kBoxOk = 0x0,
   kBoxOkCancel = 0x1,
+  kBoxSaveDiscardCancel = 0x3,  // Yes: "Save", No: "Discard", Cancel: "Cancel"
   kBoxYesNo = 0x4,
   kBoxRetryCancel = 0x5,
   kBoxIconStop = 0x10,  // also "error"
@@ -161,8 +163,64 @@ class MenuItem {
   std::string shortcut;  // shown beside the text, e.g. "Ctrl+Shift+E"; the window procedure
                          // handles the key
   bool checkable = false;
-  bool checked = false;         // the check mark at start
-  bool (*enabled)() = nullptr;  // asked each time the menu opens; null: always enabled
+  bool checked = false;              // the check mark at start
+  bool (*enabled)() = nullptr;       // asked each time the menu opens; null: always enabled
+  std::string (*label)() = nullptr;  // asked each time the menu opens; null: text stays
+};
+
+// ---- Undo history -----------------------------------------------------------------------------
+
+// One step of the undo history: a change it makes again and takes back.
+class UndoStep {
+ public:
+  virtual ~UndoStep() = default;
+  virtual void Redo() = 0;
+  virtual void Undo() = 0;
+  virtual std::string Text() const = 0;  // e.g. "Move demo_tower"
+};
+
+// The level's undo history. Push runs the step's Redo and drops the steps undone before it; the
+// clean mark is the place of the last save.
+class UndoHistory {
+ public:
+  virtual ~UndoHistory() = default;
+  virtual void Push(std::unique_ptr<UndoStep> step) = 0;
+  virtual void Undo() = 0;  // nothing when there is nothing to undo
+  virtual void Redo() = 0;
+  virtual bool CanUndo() const = 0;
+  virtual bool CanRedo() const = 0;
+  // The text of the step Undo or Redo would take; empty when none.
+  virtual std::string UndoText() const = 0;
+  virtual std::string RedoText() const = 0;
+  virtual bool IsClean() const = 0;
+  virtual void SetClean() = 0;
+  // Drops every step (without undoing it); the empty history is clean.
+  virtual void Clear() = 0;
+  // The window listing the steps (nothing where there is no window).
+  virtual void ShowWindow() = 0;
+};
+
+// The history in memory, without a window.
+class MemoryUndoHistory : public UndoHistory {
+ public:
+  void Push(std::unique_ptr<UndoStep> step) override;
+  void Undo() override;
+  void Redo() override;
+  bool CanUndo() const override { return index_ > 0; }
+  bool CanRedo() const override { return index_ < steps_.size(); }
+  std::string UndoText() const override;
+  std::string RedoText() const override;
+  bool IsClean() const override { return clean_ == static_cast<long long>(index_); }
+  void SetClean() override { clean_ = static_cast<long long>(index_); }
+  void Clear() override;
+  void ShowWindow() override { windowShown = true; }
+
+  bool windowShown = false;
+
+ private:
+  std::vector<std::unique_ptr<UndoStep>> steps_;
+  size_t index_ = 0;     // steps_[0, index_) are done
+  long long clean_ = 0;  // -1: the saved place was dropped
 };
 
 // ---- The platform -----------------------------------------------------------------------------
@@ -279,6 +337,8 @@ class Platform {
                                    int firstCommand) = 0;
   // The oldest file dropped on the window and not yet taken; empty when none.
   virtual std::string TakeDroppedFile() = 0;
+  // The undo history of the level in the window.
+  virtual UndoHistory& History() = 0;
 };
 
 // The installed platform; never null (a HeadlessPlatform answering OK is there by default).
@@ -298,8 +358,9 @@ class HeadlessPlatform : public Platform {
     std::string initialDirectory, initialFileName, title, filterDescription, filterPattern;
   };
 
-  std::vector<Box> boxes;      // every message box shown, in order
-  std::deque<int> boxAnswers;  // answers in order; when empty: Ok, Retry→Cancel, Yes
+  std::vector<Box> boxes;  // every message box shown, in order
+  // Answers in order; when empty: Ok, Retry→Cancel, Yes, Save/Discard/Cancel→Discard.
+  std::deque<int> boxAnswers;
   std::vector<FileRequest> fileRequests;
   std::deque<std::string> fileAnswers;  // chosen paths in order; when empty: cancel ("")
   bool echoBoxesToStderr = false;       // command-line tools show recorded boxes on stderr
@@ -424,6 +485,8 @@ class HeadlessPlatform : public Platform {
     recentMenuFirstCommand = firstCommand;
   }
   std::string TakeDroppedFile() override;
+  UndoHistory& History() override { return history; }
+  MemoryUndoHistory history;
 
  protected:
   bool Succeeds(const char* call);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/egl/eglplatform.h"
@@ -26,6 +27,18 @@ class AppTest : public ::testing::Test {
   static void Key(int key) {
     Send(kWmKeyDown, static_cast<unsigned long long>(key));
     Send(kWmKeyUp, static_cast<unsigned long long>(key));
+  }
+  // key with the modifiers held around it.
+  static void KeyWith(std::vector<int> modifiers, int key) {
+    for (int modifier : modifiers) Send(kWmKeyDown, static_cast<unsigned>(modifier));
+    Key(key);
+    for (int modifier : modifiers) Send(kWmKeyUp, static_cast<unsigned>(modifier));
+  }
+  // The quit request with exit code 0 is queued.
+  bool QuitPosted() const {
+    for (const WindowMessage& message : platform.messages)
+      if (message.message == kWmQuit && message.wParam == 0) return true;
+    return false;
   }
   static std::string ReadLog();
 };

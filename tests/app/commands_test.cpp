@@ -33,33 +33,30 @@ class CommandTableTest : public AppTest {
     }
     return lines;
   }
-
-  static void KeyWith(std::vector<int> modifiers, int key) {
-    for (int modifier : modifiers) Send(kWmKeyDown, static_cast<unsigned>(modifier));
-    Key(key);
-    for (int modifier : modifiers) Send(kWmKeyUp, static_cast<unsigned>(modifier));
-  }
-
-  bool QuitPosted() const {
-    for (const WindowMessage& message : platform.messages)
-      if (message.message == kWmQuit && message.wParam == 0) return true;
-    return false;
-  }
 };
 
 TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
   ASSERT_TRUE(CreateGLWindow(kWindowTitle, 800, 600, 32, false));
   const std::vector<std::string> lines = MenuLines(platform.menuItems);
-  const std::vector<std::string> head(lines.begin(), lines.begin() + 25);
+  const std::vector<std::string> head(lines.begin(), lines.begin() + 34);
   EXPECT_EQ(head, (std::vector<std::string>{
                       "&File|&Open Level\u2026|Ctrl+O|41000",
                       "&File|<recent>|41010",
+                      "&File|-",
+                      "&File|&Save|Ctrl+S|41003",
+                      "&File|Save &As\u2026|Ctrl+Shift+S|41004",
                       "&File|-",
                       "&File|&Save Screenshot|F12|41001",
                       "&File|&Export Level\u2026|Ctrl+E|41200",
                       "&File|Export Selected Object\u2026|Ctrl+Shift+E|41201",
                       "&File|-",
                       "&File|Exit|Alt+F4|40002",
+                      "&Edit|&Undo|Ctrl+Z|41300",
+                      "&Edit|&Redo|Ctrl+Shift+Z|41301",
+                      "&Edit|Undo &History||41302",
+                      "&Edit|-",
+                      "&Edit|&Delete Object|Shift+Delete|41303",
+                      "&Edit|D&uplicate Object|Ctrl+D|41304",
                       "&Options/&Terrain|Draw &Outline||40003|[ ]",
                       "&Options/&Terrain|-",
                       "&Options/&Terrain|Freeze Update||40001|[ ]",
@@ -78,11 +75,11 @@ TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
                       "&View/Saved &Views|Go to View &3|F3|41032",
                       "&View/Saved &Views|Go to View &4|F4|41033",
                   }));
-  ASSERT_EQ(lines.size(), 40u);
-  EXPECT_EQ(lines[29], "&View/Saved &Views|Go to View &9|F9|41038");
-  EXPECT_EQ(lines[30], "&View/Saved &Views|-");
-  EXPECT_EQ(lines[31], "&View/Saved &Views|Save View 1|Shift+F1|41020");
-  EXPECT_EQ(lines[39], "&View/Saved &Views|Save View 9|Shift+F9|41028");
+  ASSERT_EQ(lines.size(), 49u);
+  EXPECT_EQ(lines[38], "&View/Saved &Views|Go to View &9|F9|41038");
+  EXPECT_EQ(lines[39], "&View/Saved &Views|-");
+  EXPECT_EQ(lines[40], "&View/Saved &Views|Save View 1|Shift+F1|41020");
+  EXPECT_EQ(lines[48], "&View/Saved &Views|Save View 9|Shift+F9|41028");
   KillGLWindow();
 }
 

@@ -36,6 +36,7 @@ class ViewerTest : public AppTest {
   }
 
   void TearDown() override {
+    StopLevelEditing();
     KillModels();
     ResetScene();
     ResetLocation();

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kScripts = std::string(VV_SOURCE_DIR) + "/tests/e2e";
 const std::string kReadClipboard = std::string(VV_BINARY_DIR) + "/tests/e2e/read_clipboard";
+const std::string kInspect = std::string(VV_BINARY_DIR) + "/tools/inspect/veldview-inspect";
 const std::string kTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 const Vector3 kSecondStart(3, 4, 5);
 
@@ -158,6 +159,39 @@ TEST_F(ViewerEndToEnd, F12ThenCtrlOShowsTheSecondLevelAndASavedViewBringsTheCame
   ASSERT_EQ(std::sscanf(settings.c_str() + moved, "second\\3=%f %f %f", &x, &y, &z), 3);
   EXPECT_GT(y, kSecondStart.y + 1);
   ExpectFinalCamera(kSecondStart, 0, 0);
+}
+
+// The monument in the middle of the view is selected and duplicated, the copy undone and redone,
+// the level saved; a second duplicate (of what is selected then) is left unsaved, so Ctrl+O asks
+// first (a scripted run takes "Discard") and the second level opens; the run then ends without a
+// question.
+TEST_F(ViewerEndToEnd, EditsAreUndoneRedoneSavedAndOpeningAnotherLevelAsksFirst) {
+  const std::string original = ReadFile(dir / "demo/data/demo.grf");
+  Drive("--hide-help '" + Demo().string() + "'",
+        "key:Escape click-middle key:ctrl+d title key:ctrl+z title key:ctrl+shift+z key:ctrl+s "
+        "title click-middle key:ctrl+d title key:ctrl+o sleep:1 title",
+        Second().string() + "\n");
+  ASSERT_EQ(exitCode, 0) << err;
+  const std::string demo = "\n" + kTitle + " - demo";
+  EXPECT_NE(
+      out.find(demo + "*\n" + demo + "\n" + demo + "\n" + demo + "*\n\n" + kTitle + " - second\n"),
+      std::string::npos)
+      << out;
+  EXPECT_EQ(Count(err, "[Unsaved Changes] The level 'demo' has changes that are not saved."), 1u)
+      << err;
+  EXPECT_NE(log.find("\nLevel saved: '" + (dir / "demo/data/demo.grf").string() + "'"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(ReadFile(dir / "demo/data/demo.grf.bak"), original);
+
+  const std::string scene = "cd '" + dir.string() + "' && " + kInspect + " scene '" +
+                            Demo().string() + "' >scene.json 2>/dev/null";
+  ASSERT_EQ(std::system(scene.c_str()), 0);
+  const std::string json = ReadFile(dir / "scene.json");
+  EXPECT_EQ(Count(json, "\"name\":\"Monument\""), 2u);
+  // The copy one unit to the camera's right (+x at the player start), the original in place.
+  EXPECT_EQ(Count(json, "\"position\":[0,6,2]"), 1u) << json.substr(0, 2000);
+  EXPECT_EQ(Count(json, "\"position\":[1,6,2]"), 1u);
 }
 
 TEST_F(ViewerEndToEnd, TheRecentLevelsSurviveARestart) {

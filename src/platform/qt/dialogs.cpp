@@ -58,12 +58,19 @@ int QtPlatform::MessageBox(const std::string& text, const std::string& title, un
     case kBoxRetryCancel:
       buttons = {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}};
       break;
+    case kBoxSaveDiscardCancel:
+      buttons = {{QMessageBox::Save, kIdYes},
+                 {QMessageBox::Discard, kIdNo},
+                 {QMessageBox::Cancel, kIdCancel}};
+      break;
     default:
       buttons = {{QMessageBox::Ok, kIdOk}};
       break;
   }
   for (const Button& b : buttons) box.addButton(b.button);
-  box.setDefaultButton(buttons.front().button);
+  // Return on the unsaved-changes question neither writes nor loses anything.
+  box.setDefaultButton((style & 0xF) == kBoxSaveDiscardCancel ? QMessageBox::Cancel
+                                                              : buttons.front().button);
   impl_->window.ReleaseGrabWhile([&box] { box.exec(); });
   impl_->window.FocusSurface();
   QAbstractButton* clicked = box.clickedButton();
@@ -146,6 +153,10 @@ void QtPlatform::OpenStatisticsWindow() {
 
 void QtPlatform::OpenTextureBrowser() {
   if (impl_->window.mainWindow) OpenTextureBrowserDialog(impl_->window.mainWindow);
+}
+
+UndoHistory& QtPlatform::History() {
+  return impl_->history;
 }
 
 void QtPlatform::LevelClosing() {

@@ -26,6 +26,16 @@ void MenuBar::AddCommand(QMenu* menu, const MenuItem& item) {
   QString text = QString::fromStdString(item.text);
   if (!item.shortcut.empty()) text += "\t" + QString::fromStdString(item.shortcut);
   QAction* action = AddCommand(menu, text, item.command, item.checkable, item.checked);
+  if (std::string(*label)() = item.label) {
+    const QString shortcut = QString::fromStdString(item.shortcut);
+    auto refresh = [action, label, shortcut] {
+      QString text = QString::fromStdString(label());
+      if (!shortcut.isEmpty()) text += "\t" + shortcut;
+      action->setText(text);
+    };
+    refresh();
+    QObject::connect(menu, &QMenu::aboutToShow, action, refresh);
+  }
   if (bool (*enabled)() = item.enabled) {
     action->setEnabled(enabled());
     QObject::connect(menu, &QMenu::aboutToShow, action,

@@ -84,6 +84,7 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
   void SetRecentLevelsMenu(WindowHandle window, const std::vector<std::string>& labels,
                            int firstCommand) override;
   std::string TakeDroppedFile() override;
+  UndoHistory& History() override;
 
   // The View menu's statistics window and texture browser.
   void OpenStatisticsWindow() override;

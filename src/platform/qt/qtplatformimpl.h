@@ -12,6 +12,7 @@
 #include "platform/qt/menus.h"
 #include "platform/qt/qtinternal.h"
 #include "platform/qt/qtplatform.h"
+#include "platform/qt/undohistory.h"
 
 // The font of the overlay text, made into glyph bitmaps.
 class OverlayFont {
@@ -28,4 +29,5 @@ class QtPlatform::Impl {
   OverlayFont font;
   std::unique_ptr<HeadlessPlatform> script;  // answers for a non-interactive run
   ViewerSettings settings;
+  QtUndoHistory history{window};
 };

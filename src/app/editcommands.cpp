@@ -1,0 +1,296 @@
+// Editing in the window: the undo history of the level's edit operations, the Edit menu's
+// commands, Save and Save As, and the question about unsaved changes.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/app.h"
+#include "camera/camera.h"
+#include "core/safefile.h"
+#include "edit/edit.h"
+#include "geometry/geometry.h"
+#include "level/level.h"
+#include "render/render.h"
+#include "ui/ui.h"
+
+namespace fs = std::filesystem;
+
+long long gFrameCount = 0;
+
+namespace {
+
+// The grid step of the moves, world units.
+constexpr float kGridStep = 1.0f;
+
+// A close request is answered once: the other requests of the same key press (its shortcut, the
+// window's close message, the main loop's own Alt+F4 check) arrive before the next frame but one.
+long long gCloseAnsweredFrame = -2;
+bool gCloseGoesOn = true;
+
+// The selection went with the object an undo or redo took out of the scene.
+void ForgetRemovedSelection() {
+  if (gSelected && FindEditableObject(gSelected->id) != gSelected) {
+    gSelected = nullptr;
+    gSelectedTri = 0;
+  }
+}
+
+// An operation applied when it was pushed; the history then takes it back and applies it again.
+class EditStep : public UndoStep {
+ public:
+  EditStep(std::unique_ptr<EditOperation> operation, std::string text)
+      : operation_(std::move(operation)), text_(std::move(text)) {}
+  void Redo() override {
+    if (applied_) return;
+    std::string error;
+    if (!operation_->Apply(error))
+      LogMessage("\n *** Redo %s failed: %s ***", text_.c_str(), error.c_str());
+    applied_ = true;
+    ForgetRemovedSelection();
+  }
+  void Undo() override {
+    operation_->Revert();
+    applied_ = false;
+    ForgetRemovedSelection();
+  }
+  std::string Text() const override { return text_; }
+
+ private:
+  std::unique_ptr<EditOperation> operation_;
+  std::string text_;
+  bool applied_ = true;
+};
+
+// "&Undo Move demo_tower": a '&' of the name is shown, not taken for a mnemonic.
+std::string HistoryLabel(const char* verb, const std::string& text) {
+  std::string label = verb;
+  if (text.empty()) return label;
+  label += " ";
+  for (char c : text) {
+    if (c == '&') label += '&';
+    label += c;
+  }
+  return label;
+}
+
+// What a step calls the object: its model's name ("demo_tower"), else its own.
+std::string StepName(const SceneObject& object) {
+  return object.model && !object.model->name.empty() ? object.model->name : object.name;
+}
+
+// The selected object when edits may change it.
+SceneObject* EditableSelection() {
+  if (!gSelected || !EditRefusal().empty()) return nullptr;
+  return FindEditableObject(gSelected->id) == gSelected ? gSelected : nullptr;
+}
+
+// The horizontal world axis closest to the camera's right, one grid step long.
+Vector3 GridStepToTheRight() {
+  Vector3 forward, up, right;
+  GetCameraAxes(forward, up, right);
+  if (std::fabs(right.x) >= std::fabs(right.y))
+    return Vector3(right.x < 0 ? -kGridStep : kGridStep, 0, 0);
+  return Vector3(0, right.y < 0 ? -kGridStep : kGridStep, 0);
+}
+
+std::string SaveFailure(const std::string& path, const std::string& error) {
+  return "The level could not be saved to '" + path + "':\n" + error;
+}
+
+void ReportSaveFailure(const std::string& title, const std::string& text) {
+  LogMessage("\n *** %s ***", text.c_str());
+  ShowStatus("Not saved (see the box)");
+  ThePlatform().MessageBox(text, title, kBoxOk | kBoxIconStop | kBoxOwnedByMainWindow);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad() || !in.is_open()) {
+    error = "cannot read '" + path + "'";
+    return false;
+  }
+  return true;
+}
+
+// The file at from written to to, unless they are one file.
+bool CopyLevelFile(const std::string& from, const std::string& to, std::string& error) {
+  std::error_code same;
+  if (fs::equivalent(from, to, same)) return true;
+  std::vector<uint8_t> bytes;
+  return ReadWholeFile(from, bytes, error) && WriteFileSafely(to, bytes, &error);
+}
+
+// The level saved: the history's clean mark, the title, the status line.
+void Saved(const std::string& path) {
+  ThePlatform().History().SetClean();
+  ShowLevelTitle();
+  LogMessage("\nLevel saved: '%s'", path.c_str());
+  ShowStatus("Saved " + path);
+}
+
+}  // namespace
+
+void StartLevelEditing() {
+  ThePlatform().History().Clear();
+  StartEditing(gLevelLoaded);
+}
+
+void StopLevelEditing() {
+  // The steps hold the operations, which hold objects of the level.
+  ThePlatform().History().Clear();
+  StopEditing();
+}
+
+bool HasUnsavedChanges() {
+  return !ThePlatform().History().IsClean();
+}
+
+bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text) {
+  std::string error;
+  if (!operation->Apply(error)) {
+    LogMessage("\n *** %s failed: %s ***", text.c_str(), error.c_str());
+    ShowStatus(text + " failed: " + error);
+    return false;
+  }
+  ThePlatform().History().Push(std::make_unique<EditStep>(std::move(operation), text));
+  ShowLevelTitle();
+  return true;
+}
+
+bool SaveLevel() {
+  std::string error;
+  if (const std::string refusal = EditRefusal(); !refusal.empty()) {
+    ReportSaveFailure("Save", SaveFailure(gGrfPath, refusal));
+    return false;
+  }
+  if (!SaveLevelArchive(gGrfPath, error)) {
+    ReportSaveFailure("Save", SaveFailure(gGrfPath, error));
+    return false;
+  }
+  Saved(gGrfPath);
+  return true;
+}
+
+bool SaveLevelAs(const std::string& chosenPath) {
+  const fs::path chosen(chosenPath);
+  std::string name = chosen.stem().string();
+  const fs::path folder = chosen.parent_path();
+  std::string error;
+  if (name.empty()) {
+    ReportSaveFailure("Save As", SaveFailure(chosenPath, "the file needs a name"));
+    return false;
+  }
+  const std::string grf = (folder / (name + ".grf")).string();
+  const std::string pid = (folder / (name + "-130.pid")).string();
+  const std::string swp = (folder / (name + "-130.swp")).string();
+  if (const std::string refusal = EditRefusal(); !refusal.empty()) error = refusal;
+  if (error.empty() && !SaveLevelArchive(grf, error)) error = error.empty() ? "not written" : error;
+  if (error.empty() && !CopyLevelFile(gPidPath, pid, error)) error = "texture directory: " + error;
+  if (error.empty() && !CopyLevelFile(gSwpPath, swp, error)) error = "texel store: " + error;
+  if (!error.empty()) {
+    ReportSaveFailure("Save As", SaveFailure(grf, error));
+    return false;
+  }
+  SetLevelFiles(name, grf, pid, swp);
+  AddRecentLevel(swp);
+  Saved(grf);
+  return true;
+}
+
+bool ConfirmLeavingLevel() {
+  if (!HasUnsavedChanges()) return true;
+  const int answer = ThePlatform().MessageBox(
+      "The level '" + gLevelName +
+          "' has changes that are not saved.\n"
+          "Save them before closing the level?",
+      "Unsaved Changes", kBoxSaveDiscardCancel | kBoxIconExclamation | kBoxOwnedByMainWindow);
+  // The key-up messages of the keys held while the box was open went to the box.
+  std::fill(std::begin(gKeys), std::end(gKeys), false);
+  if (answer == kIdYes) return SaveLevel();
+  return answer == kIdNo;
+}
+
+bool ConfirmClosing(bool askAgain) {
+  if (!HasUnsavedChanges()) return true;
+  if (!askAgain && gFrameCount <= gCloseAnsweredFrame + 1) return gCloseGoesOn;
+  gCloseGoesOn = ConfirmLeavingLevel();
+  gCloseAnsweredFrame = gFrameCount;
+  return gCloseGoesOn;
+}
+
+void ResetEditCommands() {
+  gCloseAnsweredFrame = -2;
+  gCloseGoesOn = true;
+  gFrameCount = 0;
+}
+
+bool CanUndo() {
+  return ThePlatform().History().CanUndo();
+}
+
+bool CanRedo() {
+  return ThePlatform().History().CanRedo();
+}
+
+std::string UndoLabel() {
+  return HistoryLabel("&Undo", ThePlatform().History().UndoText());
+}
+
+std::string RedoLabel() {
+  return HistoryLabel("&Redo", ThePlatform().History().RedoText());
+}
+
+bool CanEditSelected() {
+  return EditableSelection() != nullptr;
+}
+
+bool CanSave() {
+  return gLevelLoaded && EditRefusal().empty();
+}
+
+void UndoCommand(int) {
+  ThePlatform().History().Undo();
+  ShowLevelTitle();
+}
+
+void RedoCommand(int) {
+  ThePlatform().History().Redo();
+  ShowLevelTitle();
+}
+
+void UndoHistoryCommand(int) {
+  ThePlatform().History().ShowWindow();
+}
+
+void DeleteObjectCommand(int) {
+  SceneObject* object = EditableSelection();
+  if (!object) return;
+  if (!DoEdit(std::make_unique<DeleteObject>(object->id), "Delete " + StepName(*object))) return;
+  gSelected = nullptr;
+  gSelectedTri = 0;
+}
+
+void DuplicateObjectCommand(int) {
+  SceneObject* object = EditableSelection();
+  if (!object) return;
+  auto operation = std::make_unique<DuplicateObject>(object->id, GridStepToTheRight());
+  DuplicateObject& duplicate = *operation;
+  if (!DoEdit(std::move(operation), "Duplicate " + StepName(*object))) return;
+  gSelected = FindEditableObject(duplicate.newId);
+  gSelectedTri = 0;
+}
+
+void SaveCommand(int) {
+  SaveLevel();
+}
+
+void SaveAsCommand(int) {
+  const std::string folder = fs::path(gGrfPath).parent_path().string();
+  const std::string path = ThePlatform().ChooseSaveFile(folder, gLevelName + ".grf",
+                                                        "Save Level As", "GRF files", "*.grf");
+  std::fill(std::begin(gKeys), std::end(gKeys), false);
+  if (!path.empty()) SaveLevelAs(path);
+}

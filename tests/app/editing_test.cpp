@@ -1,0 +1,310 @@
+// Editing in the window, driven through the window procedure on the headless platform: the undo
+// history and its menu entries, Delete Object and Duplicate Object, Save and Save As, the title's
+// '*', the question about unsaved changes, and Ctrl shortcuts that leave the camera alone.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app_fixture.h"
+#include "camera/camera.h"
+#include "core/safefile.h"
+#include "demolevel.h"
+#include "edit/edit.h"
+#include "geometry/geometry.h"
+#include "level/level.h"
+#include "render/render.h"
+#include "scene/scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class EditingTest : public AppTest {
+ protected:
+  fs::path root;
+  std::string swp, grf, original;
+
+  void SetUp() override {
+    AppTest::SetUp();
+    ResetLocation();
+    ResetSaveHistory();
+    root = fs::current_path() / (std::string("vvediting") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "home");
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("WINEPREFIX", (root / "no-wine").c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(WriteDemoLevel((root / "demo").string(), error)) << error;
+    swp = (root / "demo/demo-130.swp").string();
+    grf = (root / "demo/data/demo.grf").string();
+    original = Bytes(grf);
+    ASSERT_TRUE(OpenLevel(swp));
+  }
+
+  void TearDown() override {
+    SetSafeFileWriteLimit(-1);
+    StopLevelEditing();
+    KillModels();
+    ResetScene();
+    ResetLocation();
+    AppTest::TearDown();
+    fs::remove_all(root);
+  }
+
+  // By its model's name.
+  static SceneObject* Named(const std::string& name) {
+    for (SceneObject* object : gSceneObjects)
+      if (object->model && object->model->name == name) return object;
+    for (auto& [key, layer] : gTerrainLayers)
+      for (SceneObject* object : layer)
+        if (object->model && object->model->name == name) return object;
+    return nullptr;
+  }
+  static SceneObject* SelectTower() {
+    gSelected = Named("demo_tower");
+    return gSelected;
+  }
+  static void MoveTowerBy(const Vector3& by) {
+    SceneObject* tower = Named("demo_tower");
+    ASSERT_TRUE(
+        DoEdit(std::make_unique<MoveObject>(tower->id, tower->position + by), "Move demo_tower"));
+  }
+  static void Command(int command) { Send(kWmCommand, static_cast<unsigned>(command)); }
+  const std::string kTitleDemo = std::string(kWindowTitle) + " - demo";
+};
+
+TEST_F(EditingTest, UndoAndRedoNameTheirStepAndAreEnabledOnlyWithOne) {
+  const Vector3 start = Named("demo_tower")->position;
+  EXPECT_FALSE(CanUndo());
+  EXPECT_FALSE(CanRedo());
+  EXPECT_EQ(UndoLabel(), "&Undo");
+  EXPECT_FALSE(RunCommand(kCmdUndo));
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);
+
+  MoveTowerBy(Vector3(2, 0, 0));
+  EXPECT_EQ(Named("demo_tower")->position, start + Vector3(2, 0, 0));
+  EXPECT_EQ(UndoLabel(), "&Undo Move demo_tower");
+  EXPECT_FALSE(CanRedo());
+  EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");
+
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_EQ(Named("demo_tower")->position, start);
+  EXPECT_EQ(RedoLabel(), "&Redo Move demo_tower");
+  EXPECT_FALSE(CanUndo());
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);  // back at the level as opened
+
+  // Both keys of Redo.
+  KeyWith({kVkControl, kVkShift}, 'Z');
+  EXPECT_EQ(Named("demo_tower")->position, start + Vector3(2, 0, 0));
+  Command(kCmdUndo);
+  KeyWith({kVkControl}, 'Y');
+  EXPECT_EQ(Named("demo_tower")->position, start + Vector3(2, 0, 0));
+  EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");
+
+  // A new step drops the one undone; the history window is the platform's.
+  KeyWith({kVkControl}, 'Z');
+  MoveTowerBy(Vector3(0, 3, 0));
+  EXPECT_FALSE(CanRedo());
+  Command(kCmdUndoHistory);
+  EXPECT_TRUE(platform.history.windowShown);
+}
+
+TEST_F(EditingTest, CtrlLettersRunTheirCommandWithoutMovingTheCamera) {
+  SelectTower();
+  const Vector3 camera = gCameraPos;
+  // Held down, as a person holds them: the main loop steps the camera by what is held.
+  for (int letter : {'S', 'D', 'Z'}) {
+    Send(kWmKeyDown, kVkControl);
+    Send(kWmKeyDown, static_cast<unsigned>(letter));
+    MoveCameraByKeys();
+    Send(kWmKeyUp, static_cast<unsigned>(letter));
+    Send(kWmKeyUp, kVkControl);
+  }
+  EXPECT_EQ(gCameraPos, camera);
+  EXPECT_FALSE(gKeys['S'] || gKeys['D'] || gKeys['Z']);
+  // They did their commands: saved, duplicated, undone the duplicate.
+  EXPECT_TRUE(fs::exists(grf + ".bak"));
+  EXPECT_TRUE(CanRedo());
+  // Without Ctrl the letter still moves.
+  Send(kWmKeyDown, 'S');
+  MoveCameraByKeys();
+  Send(kWmKeyUp, 'S');
+  EXPECT_NE(gCameraPos, camera);
+}
+
+TEST_F(EditingTest, DeleteObjectRemovesItFromTheLevelUnlikeTheDeleteKey) {
+  EXPECT_FALSE(RunCommand(kCmdDeleteObject));  // nothing selected
+  SceneObject* tower = SelectTower();
+  const int32_t id = tower->id;
+  KeyWith({kVkShift}, kVkDelete);
+  EXPECT_EQ(FindEditableObject(id), nullptr);
+  EXPECT_EQ(gSelected, nullptr);
+  EXPECT_EQ(UndoLabel(), "&Undo Delete demo_tower");
+  EXPECT_FALSE(gTerrainMarks.areas.empty());  // its footprint and shadow are painted again
+
+  KeyWith({kVkControl}, 'Z');
+  ASSERT_EQ(FindEditableObject(id), tower);
+  EXPECT_FALSE(HasUnsavedChanges());
+
+  // The specified Delete only takes it out of view: no step, nothing to save.
+  gSelected = tower;
+  Key(kVkDelete);
+  EXPECT_EQ(gSelected, nullptr);
+  EXPECT_FALSE(CanUndo());
+  EXPECT_FALSE(HasUnsavedChanges());
+}
+
+TEST_F(EditingTest, DuplicateObjectPlacesTheCopyOneStepToTheCameraRightAndSelectsIt) {
+  SceneObject* tower = SelectTower();
+  const Vector3 at = tower->position;
+  Vector3 forward, up, right;
+  gCameraYaw = 0;  // looking along +y: right is +x
+  GetCameraAxes(forward, up, right);
+  ASSERT_GT(right.x, 0.9f);
+  KeyWith({kVkControl}, 'D');
+  ASSERT_NE(gSelected, tower);
+  ASSERT_NE(gSelected, nullptr);
+  EXPECT_EQ(gSelected->model, tower->model);
+  EXPECT_EQ(gSelected->position, at + Vector3(1, 0, 0));
+  EXPECT_EQ(UndoLabel(), "&Undo Duplicate demo_tower");
+  const int32_t copy = gSelected->id;
+
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_EQ(FindEditableObject(copy), nullptr);
+  EXPECT_EQ(gSelected, nullptr);  // the selection went with the copy
+  KeyWith({kVkControl}, 'Y');
+  EXPECT_NE(FindEditableObject(copy), nullptr);
+}
+
+TEST_F(EditingTest, SaveWritesTheChangeKeepsTheOriginalAndClearsTheMark) {
+  MoveTowerBy(Vector3(2, 0, 0));
+  KeyWith({kVkControl}, 'S');
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_EQ(Bytes(grf + ".bak"), original);
+  EXPECT_NE(Bytes(grf), original);
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);
+  EXPECT_EQ(StatusLine(), "Saved " + grf);
+  // Undo after the save is a change again; redo brings the saved state back.
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");
+  KeyWith({kVkControl}, 'Y');
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);
+
+  // The saved file opens with the tower moved.
+  const Vector3 moved = Named("demo_tower")->position;
+  ASSERT_TRUE(OpenLevel(swp));
+  EXPECT_EQ(Named("demo_tower")->position, moved);
+  EXPECT_TRUE(platform.boxes.empty());  // nothing unsaved: no question
+}
+
+TEST_F(EditingTest, AFailedSaveSaysWhyAndKeepsTheChangesUnsaved) {
+  MoveTowerBy(Vector3(2, 0, 0));
+  SetSafeFileWriteLimit(100);
+  Command(kCmdSave);
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].title, "Save");
+  EXPECT_EQ(platform.boxes[0].text.rfind("The level could not be saved to '" + grf + "':\n", 0), 0u)
+      << platform.boxes[0].text;
+  EXPECT_NE(platform.boxes[0].text.find("No space left on device"), std::string::npos);
+  EXPECT_EQ(Bytes(grf), original);
+  EXPECT_TRUE(HasUnsavedChanges());
+}
+
+TEST_F(EditingTest, SaveAsWritesALevelThatOpensAndContinuesOnIt) {
+  MoveTowerBy(Vector3(0, 0, 1));
+  const Vector3 moved = Named("demo_tower")->position;
+  fs::create_directories(root / "copies");
+  platform.fileAnswers.push_back((root / "copies/castle.grf").string());
+  KeyWith({kVkControl, kVkShift}, 'S');
+  ASSERT_EQ(platform.fileRequests.size(), 1u);
+  EXPECT_EQ(platform.fileRequests[0].initialFileName, "demo.grf");
+  EXPECT_TRUE(platform.boxes.empty());
+  for (const char* name : {"castle.grf", "castle-130.pid", "castle-130.swp"})
+    EXPECT_TRUE(fs::exists(root / "copies" / name)) << name;
+  EXPECT_EQ(Bytes(root / "copies/castle-130.swp"), Bytes(swp));
+  EXPECT_EQ(Bytes(grf), original);  // the first level stays as it was
+  EXPECT_EQ(gGrfPath, (root / "copies/castle.grf").string());
+  EXPECT_EQ(platform.windowTitle, std::string(kWindowTitle) + " - castle");
+
+  ASSERT_TRUE(OpenLevel((root / "copies/castle-130.swp").string()));
+  EXPECT_EQ(gLevelName, "castle");
+  EXPECT_EQ(Named("demo_tower")->position, moved);
+}
+
+TEST_F(EditingTest, OpeningAnotherLevelAsksAboutUnsavedChanges) {
+  const Vector3 start = Named("demo_tower")->position;
+  MoveTowerBy(Vector3(2, 0, 0));
+  // Cancel: the level and its changes stay.
+  platform.boxAnswers = {kIdCancel};
+  platform.fileAnswers.push_back(swp);
+  KeyWith({kVkControl}, 'O');
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].title, "Unsaved Changes");
+  EXPECT_EQ(platform.boxes[0].style & 0xF, unsigned{kBoxSaveDiscardCancel});
+  EXPECT_EQ(platform.boxes[0].text,
+            "The level 'demo' has changes that are not saved.\nSave them before closing the "
+            "level?");
+  EXPECT_EQ(Named("demo_tower")->position, start + Vector3(2, 0, 0));
+  EXPECT_TRUE(HasUnsavedChanges());
+
+  // Discard: the level opens again as it is on disk.
+  platform.boxAnswers = {kIdNo};
+  platform.droppedFiles.push_back(swp);
+  Send(kWmDropFiles);
+  EXPECT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(Named("demo_tower")->position, start);
+  EXPECT_EQ(Bytes(grf), original);
+  EXPECT_FALSE(HasUnsavedChanges());
+
+  // Save: written first, then opened with the change.
+  MoveTowerBy(Vector3(2, 0, 0));
+  platform.boxAnswers = {kIdYes};
+  ASSERT_TRUE(OpenLevel(swp));
+  EXPECT_EQ(platform.boxes.size(), 3u);
+  EXPECT_EQ(Named("demo_tower")->position, start + Vector3(2, 0, 0));
+}
+
+TEST_F(EditingTest, ExitAndCloseAskOnlyWithUnsavedChanges) {
+  Command(kCmdExit);
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_TRUE(QuitPosted());
+  platform.messages.clear();
+
+  MoveTowerBy(Vector3(2, 0, 0));
+  platform.boxAnswers = {kIdCancel};
+  Command(kCmdExit);
+  EXPECT_EQ(platform.boxes.size(), 1u);
+  EXPECT_FALSE(QuitPosted());
+  // The window's close in the same frame is the same request: not asked twice.
+  Send(kWmClose);
+  EXPECT_EQ(platform.boxes.size(), 1u);
+  EXPECT_FALSE(QuitPosted());
+
+  gFrameCount += 2;
+  platform.boxAnswers = {kIdNo};
+  Send(kWmClose);
+  EXPECT_EQ(platform.boxes.size(), 2u);
+  EXPECT_TRUE(QuitPosted());
+  EXPECT_EQ(Bytes(grf), original);
+}
+
+TEST_F(EditingTest, TheNextFrameTakesTheTerrainMarks) {
+  MoveTowerBy(Vector3(2, 0, 0));
+  ASSERT_FALSE(gTerrainMarks.areas.empty());
+  ASSERT_TRUE(RenderFrame());
+  EXPECT_TRUE(gTerrainMarks.areas.empty());
+  EXPECT_FALSE(gTerrainMarks.heights);
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_FALSE(gTerrainMarks.areas.empty());
+}
+
+}  // namespace
