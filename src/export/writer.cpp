@@ -65,7 +65,9 @@ bool WriteHandlesAsIntegers(std::string& glb) {
   const size_t jsonStart = kHeaderBytes + kChunkHeaderBytes;
   std::string json = WithIntegralHandles(glb.substr(jsonStart, jsonLength));
   json.append((4 - json.size() % 4) % 4, ' ');
-  std::string out = glb.substr(0, jsonStart) + json + glb.substr(jsonStart + jsonLength);
+  std::string out;
+  out.reserve(glb.size() - jsonLength + json.size());
+  out.append(glb, 0, jsonStart).append(json).append(glb, jsonStart + jsonLength);
   PutU32(out, 8, static_cast<uint32_t>(out.size()));
   PutU32(out, kHeaderBytes, static_cast<uint32_t>(json.size()));
   glb.swap(out);
@@ -90,8 +92,10 @@ bool ExportGltf(const std::string& path, const ExportOptions& options, ExportRep
   }
   if (!WriteHandlesAsIntegers(bytes)) return Fail(report, "the glTF writer failed");
   std::string error;
-  if (!WriteFileSafely(path, std::vector<uint8_t>(bytes.begin(), bytes.end()), &error))
-    return Fail(report, error);
+  auto produce = [&bytes](SafeFileOutput& out) {
+    out.PutLasting(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  };
+  if (!WriteFileSafely(path, bytes.size(), produce, &error)) return Fail(report, error);
   report.bytes = bytes.size();
   return true;
 }
