@@ -146,6 +146,9 @@ constexpr int kCmdRedo = 41301;
 constexpr int kCmdUndoHistory = 41302;
 constexpr int kCmdDeleteObject = 41303;
 constexpr int kCmdDuplicateObject = 41304;
+constexpr int kCmdGridStep = 41310;  // + 0 … 3: 0.25, 1, 4 or 16 units
+constexpr int kGridStepCount = 4;
+extern const char* const kGridStepTexts[kGridStepCount];  // "0.25" … "16", as in the settings
 // The View menu's (41100 to 41199) are in views/menu.h.
 
 // One entry of the command table: a command, or a family of count commands from id (Recent
@@ -156,12 +159,14 @@ class Command {
   int id = 0;
   int count = 1;
   MenuItem::Kind kind = MenuItem::kCommand;
-  const char* menu = "";           // the path of its menu, e.g. "&Options/&Terrain"
-  const char* label = "";          // with its & mnemonic; "%d" is the number in the family, from 1
-  const char* shortcut = "";       // e.g. "Ctrl+Shift+E", "Shift+F%d"; empty: none
-  const char* otherShortcut = "";  // a second key for it, not shown in the menu
-  bool* check = nullptr;           // the flag its check mark starts from (null: no check mark)
-  bool (*enabled)() = nullptr;     // null: always enabled
+  const char* menu = "";   // the path of its menu, e.g. "&Options/&Terrain"
+  const char* label = "";  // with its & mnemonic; "%d" is the number in the family, from 1
+  const char* const* labels = nullptr;  // else a family's labels, one each
+  const char* shortcut = "";            // e.g. "Ctrl+Shift+E", "Shift+F%d"; empty: none
+  const char* otherShortcut = "";       // a second key for it, not shown in the menu
+  bool* check = nullptr;                // the flag its check mark starts from (null: no check mark)
+  bool (*checked)(int command) = nullptr;   // else whether a family member's mark starts set
+  bool (*enabled)() = nullptr;              // null: always enabled
   void (*run)(int command) = nullptr;       // the handler, given the command's id
   std::string (*dynamicLabel)() = nullptr;  // the label when the menu opens (null: label)
 };
@@ -248,6 +253,14 @@ void UndoHistoryCommand(int command);
 void DeleteObjectCommand(int command);
 // A copy one grid step to the camera's right, selected.
 void DuplicateObjectCommand(int command);
+// Options > Grid Step: the step of the moves and of Duplicate Object, kept in the settings.
+void GridStepCommand(int command);
+bool IsGridStepChosen(int command);
+// In selection mode with an object selected: an arrow key moves it one grid step along the world
+// axis closest to the camera's right or forward direction, Page Up and Page Down move it up and
+// down, Shift+Left and Shift+Right turn it by 15 degrees about the vertical; each press one undo
+// step. False, and nothing done, for any other key or state.
+bool MoveSelectedByKey(int key);
 void SaveCommand(int command);
 void SaveAsCommand(int command);
 

@@ -115,6 +115,12 @@ const Command kCommands[] = {
      .label = "Freeze &Frustrum",
      .check = &gFreezeFrustum,
      .run = ToggleCommand},
+    {.id = kCmdGridStep,
+     .count = kGridStepCount,
+     .menu = "&Options/&Grid Step",
+     .labels = kGridStepTexts,
+     .checked = IsGridStepChosen,
+     .run = GridStepCommand},
 
     {.id = kCmdStatistics,
      .menu = "&View",
@@ -198,10 +204,10 @@ MenuItem ItemOf(const Command& entry, int index) {
   item.kind = entry.kind;
   item.menu = entry.menu;
   item.command = entry.id + index;
-  item.text = Numbered(entry.label, index + 1);
+  item.text = entry.labels ? entry.labels[index] : Numbered(entry.label, index + 1);
   item.shortcut = Numbered(entry.shortcut, index + 1);
-  item.checkable = entry.check != nullptr;
-  item.checked = entry.check && *entry.check;
+  item.checkable = entry.check || entry.checked;
+  item.checked = entry.checked ? entry.checked(item.command) : entry.check && *entry.check;
   item.enabled = entry.enabled;
   item.label = entry.dynamicLabel;
   return item;

@@ -17,12 +17,33 @@
 
 namespace fs = std::filesystem;
 
+const char* const kGridStepTexts[kGridStepCount] = {"0.25", "1", "4", "16"};
+
 long long gFrameCount = 0;
 
 namespace {
 
-// The grid step of the moves, world units.
-constexpr float kGridStep = 1.0f;
+// The grid steps of the Grid Step menu, world units, and their texts in the settings.
+constexpr float kGridSteps[kGridStepCount] = {0.25f, 1.0f, 4.0f, 16.0f};
+constexpr int kDefaultGridStep = 1;
+constexpr const char* kGridStepKey = "Editing/GridStep";
+constexpr float kTurnStep = 15.0f * 3.14159265358979f / 180.0f;
+
+// The chosen entry of kGridSteps; -1 until the settings are read.
+int gGridStepIndex = -1;
+
+int GridStepIndex() {
+  if (gGridStepIndex >= 0) return gGridStepIndex;
+  gGridStepIndex = kDefaultGridStep;
+  const std::string saved = ThePlatform().ReadSetting(kGridStepKey);
+  for (int i = 0; i < kGridStepCount; ++i)
+    if (saved == kGridStepTexts[i]) gGridStepIndex = i;
+  return gGridStepIndex;
+}
+
+float GridStep() {
+  return kGridSteps[GridStepIndex()];
+}
 
 // A close request is answered once: the other requests of the same key press (its shortcut, the
 // window's close message, the main loop's own Alt+F4 check) arrive before the next frame but one.
@@ -86,13 +107,50 @@ SceneObject* EditableSelection() {
   return FindEditableObject(gSelected->id) == gSelected ? gSelected : nullptr;
 }
 
-// The horizontal world axis closest to the camera's right, one grid step long.
+// The horizontal world axis closest to direction, one grid step long.
+Vector3 GridStepAlong(const Vector3& direction) {
+  const float step = GridStep();
+  if (std::fabs(direction.x) >= std::fabs(direction.y))
+    return Vector3(direction.x < 0 ? -step : step, 0, 0);
+  return Vector3(0, direction.y < 0 ? -step : step, 0);
+}
+
 Vector3 GridStepToTheRight() {
   Vector3 forward, up, right;
   GetCameraAxes(forward, up, right);
-  if (std::fabs(right.x) >= std::fabs(right.y))
-    return Vector3(right.x < 0 ? -kGridStep : kGridStep, 0, 0);
-  return Vector3(0, right.y < 0 ? -kGridStep : kGridStep, 0);
+  return GridStepAlong(right);
+}
+
+Vector3 GridStepForward() {
+  Vector3 forward, up, right;
+  GetCameraAxes(forward, up, right);
+  return GridStepAlong(forward);
+}
+
+// The move of an arrow or page key, or false for another key.
+bool KeyMove(int key, Vector3& by) {
+  switch (key) {
+    case kVkRight:
+      by = GridStepToTheRight();
+      return true;
+    case kVkLeft:
+      by = -GridStepToTheRight();
+      return true;
+    case kVkUp:
+      by = GridStepForward();
+      return true;
+    case kVkDown:
+      by = -GridStepForward();
+      return true;
+    case kVkPrior:
+      by = Vector3(0, 0, GridStep());
+      return true;
+    case kVkNext:
+      by = Vector3(0, 0, -GridStep());
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string SaveFailure(const std::string& path, const std::string& error) {
@@ -225,6 +283,7 @@ void ResetEditCommands() {
   gCloseAnsweredFrame = -2;
   gCloseGoesOn = true;
   gFrameCount = 0;
+  gGridStepIndex = -1;
 }
 
 bool CanUndo() {
@@ -293,4 +352,35 @@ void SaveAsCommand(int) {
                                                         "Save Level As", "GRF files", "*.grf");
   std::fill(std::begin(gKeys), std::end(gKeys), false);
   if (!path.empty()) SaveLevelAs(path);
+}
+
+bool MoveSelectedByKey(int key) {
+  if (gFlyMode || gKeys[kVkControl] || gKeys[kVkMenu]) return false;
+  const bool turn = gKeys[kVkShift];
+  Vector3 by;
+  if (turn ? key != kVkLeft && key != kVkRight : !KeyMove(key, by)) return false;
+  SceneObject* object = EditableSelection();
+  if (!object) return false;
+  if (turn) {
+    const float angle = key == kVkLeft ? kTurnStep : -kTurnStep;
+    DoEdit(std::make_unique<RotateObject>(object->id, object->rotation + Vector3(0, 0, angle)),
+           "Turn " + StepName(*object));
+  } else {
+    DoEdit(std::make_unique<MoveObject>(object->id, object->position + by),
+           "Move " + StepName(*object));
+  }
+  return true;
+}
+
+bool IsGridStepChosen(int command) {
+  return command - kCmdGridStep == GridStepIndex();
+}
+
+void GridStepCommand(int command) {
+  const int index = command - kCmdGridStep;
+  if (index < 0 || index >= kGridStepCount) return;
+  gGridStepIndex = index;
+  ThePlatform().WriteSetting(kGridStepKey, kGridStepTexts[index]);
+  for (int i = 0; i < kGridStepCount; ++i)
+    ThePlatform().CheckMenuItem(g_hWnd, kCmdGridStep + i, i == index);
 }

@@ -140,6 +140,7 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
         // A letter pressed with Ctrl is part of a shortcut: it does not move the camera.
         const bool chord = gKeys[kVkControl] && wParam >= 'A' && wParam <= 'Z';
         if (!chord) gKeys[wParam] = true;
+        if (MoveSelectedByKey(static_cast<int>(wParam))) return 0;
         // A command's shortcut runs the command instead of the key's own.
         if (!RunShortcut(static_cast<int>(wParam))) KeyCommand(wParam);
       }

@@ -38,7 +38,7 @@ class CommandTableTest : public AppTest {
 TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
   ASSERT_TRUE(CreateGLWindow(kWindowTitle, 800, 600, 32, false));
   const std::vector<std::string> lines = MenuLines(platform.menuItems);
-  const std::vector<std::string> head(lines.begin(), lines.begin() + 34);
+  const std::vector<std::string> head(lines.begin(), lines.begin() + 38);
   EXPECT_EQ(head, (std::vector<std::string>{
                       "&File|&Open Level\u2026|Ctrl+O|41000",
                       "&File|<recent>|41010",
@@ -64,6 +64,10 @@ TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
                       "&Options/Renderer|Shadows||40006|[x]",
                       "&Options/Renderer|-",
                       "&Options/Renderer|Freeze &Frustrum||40004|[ ]",
+                      "&Options/&Grid Step|0.25||41310|[ ]",
+                      "&Options/&Grid Step|1||41311|[x]",
+                      "&Options/&Grid Step|4||41312|[ ]",
+                      "&Options/&Grid Step|16||41313|[ ]",
                       "&View|&Statistics|Ctrl+I|41100",
                       "&View|&Textures\u2026|Ctrl+T|41101",
                       "&View|-",
@@ -75,11 +79,11 @@ TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
                       "&View/Saved &Views|Go to View &3|F3|41032",
                       "&View/Saved &Views|Go to View &4|F4|41033",
                   }));
-  ASSERT_EQ(lines.size(), 49u);
-  EXPECT_EQ(lines[38], "&View/Saved &Views|Go to View &9|F9|41038");
-  EXPECT_EQ(lines[39], "&View/Saved &Views|-");
-  EXPECT_EQ(lines[40], "&View/Saved &Views|Save View 1|Shift+F1|41020");
-  EXPECT_EQ(lines[48], "&View/Saved &Views|Save View 9|Shift+F9|41028");
+  ASSERT_EQ(lines.size(), 53u);
+  EXPECT_EQ(lines[42], "&View/Saved &Views|Go to View &9|F9|41038");
+  EXPECT_EQ(lines[43], "&View/Saved &Views|-");
+  EXPECT_EQ(lines[44], "&View/Saved &Views|Save View 1|Shift+F1|41020");
+  EXPECT_EQ(lines[52], "&View/Saved &Views|Save View 9|Shift+F9|41028");
   KillGLWindow();
 }
 

@@ -185,6 +185,115 @@ TEST_F(EditingTest, DuplicateObjectPlacesTheCopyOneStepToTheCameraRightAndSelect
   EXPECT_NE(FindEditableObject(copy), nullptr);
 }
 
+TEST_F(EditingTest, ArrowAndPageKeysMoveTheSelectionOneGridStepAlongTheCameraAxes) {
+  SceneObject* tower = SelectTower();
+  const Vector3 at = tower->position;
+  SetFlyMode(false);
+  const struct {
+    float yaw;
+    int key;
+    Vector3 by;
+  } cases[] = {
+      // Yaw 0 looks along +y with +x to the right; yaw 100 along about +x with -y to the right.
+      {0, kVkRight, Vector3(1, 0, 0)},    {0, kVkLeft, Vector3(-1, 0, 0)},
+      {0, kVkUp, Vector3(0, 1, 0)},       {0, kVkDown, Vector3(0, -1, 0)},
+      {100, kVkRight, Vector3(0, -1, 0)}, {100, kVkLeft, Vector3(0, 1, 0)},
+      {100, kVkUp, Vector3(1, 0, 0)},     {100, kVkDown, Vector3(-1, 0, 0)},
+      {100, kVkPrior, Vector3(0, 0, 1)},  {100, kVkNext, Vector3(0, 0, -1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.yaw) + " " + std::to_string(c.key));
+    gCameraYaw = c.yaw;
+    gCameraPitch = -30;  // looking down: forward still means along the ground
+    const Vector3 camera = gCameraPos;
+    Key(c.key);
+    EXPECT_EQ(tower->position, at + c.by);
+    EXPECT_EQ(gCameraPos, camera);
+    EXPECT_EQ(UndoLabel(), "&Undo Move demo_tower");
+    KeyWith({kVkControl}, 'Z');  // one press, one step
+    EXPECT_EQ(tower->position, at);
+    EXPECT_FALSE(CanUndo());
+  }
+}
+
+TEST_F(EditingTest, ShiftWithLeftOrRightTurnsTheSelectionBy15DegreesAboutTheVertical) {
+  SceneObject* tower = SelectTower();
+  const Vector3 turned = tower->rotation;
+  const float step = 15.0f * 3.14159265f / 180.0f;
+  SetFlyMode(false);
+  KeyWith({kVkShift}, kVkLeft);
+  EXPECT_NEAR(tower->rotation.z, turned.z + step, 1e-5f);
+  EXPECT_EQ(tower->rotation.x, turned.x);
+  EXPECT_EQ(tower->rotation.y, turned.y);
+  KeyWith({kVkShift}, kVkLeft);
+  EXPECT_NEAR(tower->rotation.z, turned.z + 2 * step, 1e-5f);
+  EXPECT_EQ(UndoLabel(), "&Undo Turn demo_tower");
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_NEAR(tower->rotation.z, turned.z + step, 1e-5f);
+  KeyWith({kVkShift}, kVkRight);
+  EXPECT_NEAR(tower->rotation.z, turned.z, 1e-5f);
+  KeyWith({kVkShift}, kVkUp);  // Shift turns with left and right only
+  EXPECT_EQ(UndoLabel(), "&Undo Turn demo_tower");
+  KeyWith({kVkControl}, 'Z');
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_EQ(tower->rotation, turned);
+  EXPECT_FALSE(CanUndo());
+}
+
+TEST_F(EditingTest, MoveKeysDoNothingInFlyingModeOrWithoutASelection) {
+  SceneObject* tower = SelectTower();
+  const Vector3 at = tower->position, turned = tower->rotation;
+  ASSERT_TRUE(gFlyMode);
+  for (int key : {kVkLeft, kVkRight, kVkUp, kVkDown, kVkPrior, kVkNext}) {
+    Key(key);
+    KeyWith({kVkShift}, key);
+  }
+  SetFlyMode(false);
+  gSelected = nullptr;
+  for (int key : {kVkLeft, kVkRight, kVkUp, kVkDown, kVkPrior, kVkNext}) {
+    Key(key);
+    KeyWith({kVkShift}, key);
+  }
+  SelectTower();
+  KeyWith({kVkControl}, kVkRight);
+  EXPECT_EQ(tower->position, at);
+  EXPECT_EQ(tower->rotation, turned);
+  EXPECT_FALSE(CanUndo());
+}
+
+TEST_F(EditingTest, TheGridStepMenuSetsTheStepOfMovesAndDuplicatesAndIsKept) {
+  SceneObject* tower = SelectTower();
+  const Vector3 at = tower->position;
+  SetFlyMode(false);
+  gCameraYaw = 0;
+  EXPECT_TRUE(IsGridStepChosen(kCmdGridStep + 1));  // 1 unit by default
+  Command(kCmdGridStep + 2);
+  EXPECT_EQ(platform.ReadSetting("Editing/GridStep"), "4");
+  for (int i = 0; i < kGridStepCount; ++i) {
+    EXPECT_EQ(platform.menuChecks[kCmdGridStep + i], i == 2);
+    EXPECT_EQ(IsGridStepChosen(kCmdGridStep + i), i == 2);
+  }
+  Key(kVkPrior);
+  EXPECT_EQ(tower->position, at + Vector3(0, 0, 4));
+  KeyWith({kVkControl}, 'D');
+  EXPECT_EQ(gSelected->position, at + Vector3(4, 0, 4));
+
+  // Read back at the next start; a value that is no step gives the default.
+  const struct {
+    const char* saved;
+    float step;
+  } cases[] = {{"0.25", 0.25f}, {"16", 16}, {"4", 4}, {"0,25", 1}, {"", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    platform.WriteSetting("Editing/GridStep", c.saved);
+    ResetEditCommands();
+    SelectTower();
+    const Vector3 from = tower->position;
+    Key(kVkNext);
+    EXPECT_EQ(tower->position, from - Vector3(0, 0, c.step));
+  }
+}
+
 TEST_F(EditingTest, SaveWritesTheChangeKeepsTheOriginalAndClearsTheMark) {
   MoveTowerBy(Vector3(2, 0, 0));
   KeyWith({kVkControl}, 'S');
