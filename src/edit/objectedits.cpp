@@ -233,8 +233,6 @@ std::string DeleteObject::Describe() const {
 
 namespace {
 
-constexpr size_t kListMemberSize = 8;
-
 // Appends copies of the list's members and then of the list, pointing at the copies; the index
 // of the new list. Every byte of the copies is the original's but the member indices.
 int32_t CopyPropertyList(int32_t list, std::vector<uint8_t>& table) {

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr size_t kListMemberSize = 8;
-
 // The table bytes and their layout, for an operation about to change them.
 bool ReadTable(std::vector<uint8_t>& bytes, ValueTableLayout& layout, std::string& error) {
   const GrfBlock* block = grf.FindBlock(".valuetable");

@@ -7,12 +7,7 @@
 
 namespace {
 
-constexpr size_t kNameCountOffset = 6;
-constexpr size_t kNamesOffset = 20;
-constexpr size_t kValueHeader = 27;
-constexpr size_t kValueTrailer = 8;
 constexpr size_t kNameKeyOffset = 11;
-constexpr size_t kListMemberSize = 8;
 
 // The payload's length as the reader reads it; false when it runs past the end.
 bool SkipPayload(ByteReader& reader, ValueEntryLayout& entry) {
@@ -65,13 +60,13 @@ bool ValueTableLayout::Scan(const uint8_t* data, size_t size, std::string& error
     entry.offset = reader.Position();
     uint16_t type;
     if (!reader.ReadU16(type) || !reader.U32At(entry.offset + kNameKeyOffset, entry.nameKey) ||
-        !reader.Seek(entry.offset + kValueHeader)) {
+        !reader.Seek(entry.offset + kValueEntryHeader)) {
       error = "ends inside value " + std::to_string(i) + " of " + std::to_string(count);
       return false;
     }
     entry.type = static_cast<int16_t>(type);
     entry.payload = reader.Position();
-    if (!SkipPayload(reader, entry) || !reader.Skip(kValueTrailer)) {
+    if (!SkipPayload(reader, entry) || !reader.Skip(kValueEntryTrailer)) {
       error = "ends inside value " + std::to_string(i) + " of " + std::to_string(count);
       return false;
     }
@@ -123,14 +118,14 @@ std::vector<uint8_t> EncodePayload(const PropertyValue& value) {
 }
 
 std::vector<uint8_t> EncodeValueEntry(const PropertyValue& value, uint32_t nameKey) {
-  std::vector<uint8_t> bytes(kValueHeader, 0);
+  std::vector<uint8_t> bytes(kValueEntryHeader, 0);
   uint16_t type = static_cast<uint16_t>(static_cast<int32_t>(value.type));
   bytes[0] = static_cast<uint8_t>(type);
   bytes[1] = static_cast<uint8_t>(type >> 8);
   PutU32(bytes, kNameKeyOffset, nameKey);
   std::vector<uint8_t> payload = EncodePayload(value);
   bytes.insert(bytes.end(), payload.begin(), payload.end());
-  bytes.resize(bytes.size() + kValueTrailer, 0);
+  bytes.resize(bytes.size() + kValueEntryTrailer, 0);
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 // and the text dumps of one object. Its loading sequence is the level's (level/level.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +27,15 @@ enum class ValueType : int32_t {
   String = 261,
   List = 262,
 };
+
+// The byte layout of a ".valuetable" block, shared by its reader and the edits that rewrite it:
+// the name count and the names after the header, and per value entry its fixed header and
+// trailer around the payload, a list member's size.
+constexpr size_t kNameCountOffset = 6;
+constexpr size_t kNamesOffset = 20;
+constexpr size_t kValueEntryHeader = 27;
+constexpr size_t kValueEntryTrailer = 8;
+constexpr size_t kListMemberSize = 8;
 
 class Value {
  public:

@@ -10,12 +10,6 @@ ValueTable gValueTable;
 
 namespace {
 
-constexpr size_t kNameCountOffset = 6;
-constexpr size_t kNamesOffset = 20;
-constexpr size_t kValueEntryHeader = 27;
-constexpr size_t kValueEntryTrailer = 8;
-constexpr size_t kListMemberSize = 8;
-
 // The property names that the scene build looks up for every region entry, by slot.
 enum NameSlot : uint8_t {
   kClass,
