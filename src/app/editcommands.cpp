@@ -96,16 +96,18 @@ std::string HistoryLabel(const char* verb, const std::string& text) {
   return label;
 }
 
-// What a step calls the object: its model's name ("demo_tower"), else its own.
+}  // namespace
+
 std::string StepName(const SceneObject& object) {
   return object.model && !object.model->name.empty() ? object.model->name : object.name;
 }
 
-// The selected object when edits may change it.
 SceneObject* EditableSelection() {
   if (!gSelected || !EditRefusal().empty()) return nullptr;
   return FindEditableObject(gSelected->id) == gSelected ? gSelected : nullptr;
 }
+
+namespace {
 
 // The horizontal world axis closest to direction, one grid step long.
 Vector3 GridStepAlong(const Vector3& direction) {
@@ -197,6 +199,7 @@ void StartLevelEditing() {
 }
 
 void StopLevelEditing() {
+  CancelMove();
   // The steps hold the operations, which hold objects of the level.
   ThePlatform().History().Clear();
   StopEditing();
@@ -207,6 +210,8 @@ bool HasUnsavedChanges() {
 }
 
 bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text) {
+  // An edit from elsewhere (a panel) comes after the move's object is back in its place.
+  CancelMove();
   std::string error;
   if (!operation->Apply(error)) {
     LogMessage("\n *** %s failed: %s ***", text.c_str(), error.c_str());

@@ -119,6 +119,8 @@ void SetFlyMode(bool on) {
 }
 
 long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam, long long lParam) {
+  // A move in the view has the first look at the keys and the mouse.
+  if (MoveInViewMessage(message, wParam, lParam)) return 0;
   switch (message) {
     case kWmSize:
       ResizeViewport(LowWord(static_cast<unsigned long long>(lParam)),

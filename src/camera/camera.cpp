@@ -49,6 +49,15 @@ void GetCameraAxes(Vector3& forward, Vector3& up, Vector3& right) {
   right = RotateByCamera(Vector3(1, 0, 0));
 }
 
+Vector3 ViewRay(int x, int y) {
+  Vector3 forward, up, right;
+  GetCameraAxes(forward, up, right);
+  const float t = static_cast<float>(std::tan(kFieldOfView / 2 * kDegToRad));
+  const float across = 2.0f * static_cast<float>(x) / static_cast<float>(gWindowWidth) - 1;
+  const float down = 2.0f * static_cast<float>(y) / static_cast<float>(gWindowHeight) - 1;
+  return forward + right * (across * t * gAspect) - up * (down * t);
+}
+
 void MouseLook(int dx, int dy, bool shiftHeld) {
   if (shiftHeld) {
     Vector3 forward, up, right;
