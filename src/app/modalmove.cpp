@@ -25,8 +25,11 @@ class ModalMove {
   int32_t id = 0;
   std::string name;  // StepName of the object
   Vector3 startPosition, startRotation;
-  int referenceX = 0, referenceY = 0;  // the cursor where the move measures from
+  int startX = 0, startY = 0;  // the cursor when the move started (R) or was anchored (G)
   int mouseX = 0, mouseY = 0;
+  // G: the view's pixel that follows the cursor: where the object stood when the move was
+  // anchored.
+  float anchorX = 0, anchorY = 0;
   int axis = kNoAxis;
   bool negative = false;
   std::string digits;                      // typed, with at most one '.'
@@ -43,10 +46,10 @@ Vector3 AxisVector(int axis) {
   return Vector3(axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f);
 }
 
-// The point under the cursor on the level plane through through (no axis), else the point of the
-// axis line through through nearest to the cursor's ray. False when the ray does not meet the
+// The point under the pixel (x, y) on the level plane through through (no axis), else the point of
+// the axis line through through nearest to the pixel's ray. False when the ray does not meet the
 // plane or the line in front of the eye within the view's range.
-bool PointUnderCursor(int x, int y, int axis, const Vector3& through, Vector3& point) {
+bool PointUnderCursor(float x, float y, int axis, const Vector3& through, Vector3& point) {
   const Vector3 ray = ViewRay(x, y);
   const Vector3 eye = gCameraPos;
   if (axis == kNoAxis) {
@@ -92,22 +95,26 @@ std::string Fixed(float value) {
 // The offset or angle the cursor or the typed number asks for now.
 void Follow() {
   if (gMove.kind == MoveKind::kTurn) {
-    gMove.degrees =
-        gMove.Typing() ? TypedValue()
-                       : static_cast<float>(gMove.referenceX - gMove.mouseX) / kTurnPixelsPerDegree;
+    const float pixels = static_cast<float>(gMove.startX - gMove.mouseX);
+    gMove.degrees = gMove.Typing() ? TypedValue() : pixels / kTurnPixelsPerDegree;
     return;
   }
   if (gMove.Typing()) {
     gMove.offset = AxisVector(gMove.axis == kNoAxis ? 0 : gMove.axis) * TypedValue();
     return;
   }
+  // The object's own pixel goes as far as the cursor went, wherever the cursor started: an object
+  // grabbed by its top against the sky moves too.
+  const float x = gMove.anchorX + static_cast<float>(gMove.mouseX - gMove.startX);
+  const float y = gMove.anchorY + static_cast<float>(gMove.mouseY - gMove.startY);
   Vector3 from, to;
-  if (!PointUnderCursor(gMove.mouseX, gMove.mouseY, gMove.axis, gMove.startPosition, to)) return;
-  if (!PointUnderCursor(gMove.referenceX, gMove.referenceY, gMove.axis, gMove.startPosition,
-                        from)) {
+  if (!PointUnderCursor(x, y, gMove.axis, gMove.startPosition, to)) return;
+  if (!PointUnderCursor(gMove.anchorX, gMove.anchorY, gMove.axis, gMove.startPosition, from)) {
     // Measured from the first place that gives a point.
-    gMove.referenceX = gMove.mouseX;
-    gMove.referenceY = gMove.mouseY;
+    gMove.anchorX = x;
+    gMove.anchorY = y;
+    gMove.startX = gMove.mouseX;
+    gMove.startY = gMove.mouseY;
     from = to;
   }
   gMove.offset = to - from;
@@ -165,8 +172,12 @@ bool Start(MoveKind kind) {
   gMove.name = StepName(*object);
   gMove.startPosition = object->position;
   gMove.startRotation = object->rotation;
-  gMove.referenceX = gMove.mouseX = gMouseX;
-  gMove.referenceY = gMove.mouseY = gMouseY;
+  gMove.startX = gMove.mouseX = gMouseX;
+  gMove.startY = gMove.mouseY = gMouseY;
+  if (!ViewPoint(object->position, gMove.anchorX, gMove.anchorY)) {
+    gMove.anchorX = static_cast<float>(gMouseX);
+    gMove.anchorY = static_cast<float>(gMouseY);
+  }
   // The camera stops: its keys are the move's now.
   for (int key = 0; key < 256; ++key)
     if (key != kVkShift && key != kVkControl && key != kVkMenu) gKeys[key] = false;

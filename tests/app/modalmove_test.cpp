@@ -148,7 +148,18 @@ TEST_F(MoveInViewTest, TheObjectFollowsTheCursorOnItsLevelOrAlongTheAxis) {
   ASSERT_LT(y, 500);
   const int startX = static_cast<int>(std::lround(x)), startY = static_cast<int>(std::lround(y));
 
-  // Grabbed where it stands, it stays under the cursor, at its height.
+  // Wherever the cursor starts, above the horizon too, the object goes as far as the cursor on
+  // the screen, at its height.
+  MouseTo(startX - 150, 20);
+  Key('G');
+  MouseTo(startX - 60, 10);
+  Project(tower->position, x, y);
+  EXPECT_NEAR(x - static_cast<float>(startX + 90), 0, 1.5f);
+  EXPECT_NEAR(y - static_cast<float>(startY - 10), 0, 1.5f);
+  EXPECT_EQ(tower->position.z, at.z);
+  Key(kVkEscape);
+
+  // Grabbed where it stands, it stays under the cursor.
   MouseTo(startX, startY);
   Key('G');
   MouseTo(startX + 90, startY - 40);

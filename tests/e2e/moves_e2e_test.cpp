@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -85,7 +86,8 @@ std::vector<fs::path> Pictures(const fs::path& folder) {
 // +2 along x (G X 2 Return); a move along y (G Y 5) is cancelled by Escape and a mouse move by a
 // right click; Left, Up, Left and Page Up move it by the grid step; Ctrl+Z after a save, saved
 // again, then Ctrl+Y; Page Down and G Y -7 bring it to the front of the path, where the pictures
-// before and after show the ground; last R 90 turns it. The camera never moves.
+// before and after show the ground; R 90 turns it, and last G moves it with the mouse. The camera
+// never moves.
 TEST(MovesEndToEnd, TypedMovesCancelsGridStepsUndoAcrossSavesAndTheGroundFollows) {
   const std::string save = "key:ctrl+s copy:level/data/demo.grf:";
   DemoRun run("moves", "--hide-help",
@@ -95,7 +97,7 @@ TEST(MovesEndToEnd, TypedMovesCancelsGridStepsUndoAcrossSavesAndTheGroundFollows
                   save + "s2.grf title key:ctrl+z title " + save +
                   "s3.grf title key:ctrl+y title " + save +
                   "s4.grf 'key:Next g y minus 7 Return' sleep:2 key:F12 'key:r 9 0 Return' " +
-                  save + "s5.grf");
+                  save + "s5.grf key:g mouse:100:0 button:1 " + save + "s6.grf");
   ASSERT_EQ(run.exitCode, 0) << run.error;
 
   const Vector3 start = kDemoMonument;
@@ -104,6 +106,11 @@ TEST(MovesEndToEnd, TypedMovesCancelsGridStepsUndoAcrossSavesAndTheGroundFollows
   ExpectPlaced(MonumentIn(run.dir, "s3.grf"), start + Vector3(0, 1, 0), 0);
   ExpectPlaced(MonumentIn(run.dir, "s4.grf"), start + Vector3(0, 1, 1), 0);
   ExpectPlaced(MonumentIn(run.dir, "s5.grf"), start + Vector3(0, -6, 0), 90);
+  // G with the mouse: 100 pixels to the right at 20 units in front of the camera.
+  const Placement dragged = MonumentIn(run.dir, "s6.grf");
+  EXPECT_NEAR(dragged.position[0], 100 * 20 * std::tan(30 * 3.14159265f / 180) / 300, 0.05f);
+  EXPECT_NEAR(dragged.position[1], start.y - 6, 0.01f);
+  EXPECT_EQ(dragged.position[2], start.z);
   // Saved, saved, undone, saved, redone.
   EXPECT_EQ(Titles(run.out), (std::vector<std::string>{"", "", "*", "", "*"})) << run.out;
   EXPECT_NE(run.out.find("\ncamera 0.0000,-20.0000,4.2000,-0.0000,0.0000\n"), std::string::npos)
