@@ -63,8 +63,10 @@ class EditStep : public UndoStep {
  public:
   EditStep(std::unique_ptr<EditOperation> operation, std::string text)
       : operation_(std::move(operation)), text_(std::move(text)) {}
+  // The history window can go back and forth during a move in the view: the move goes first.
   void Redo() override {
     if (applied_) return;
+    CancelMove();
     std::string error;
     if (!operation_->Apply(error))
       LogMessage("\n *** Redo %s failed: %s ***", text_.c_str(), error.c_str());
@@ -72,6 +74,7 @@ class EditStep : public UndoStep {
     ForgetRemovedSelection();
   }
   void Undo() override {
+    CancelMove();
     operation_->Revert();
     applied_ = false;
     ForgetRemovedSelection();

@@ -260,7 +260,7 @@ TEST_F(MoveInViewTest, ARunningMoveOwnsTheKeysAndTheOthersKeepTheirMeaningOutsid
   EXPECT_EQ(gSelected, nullptr);
 }
 
-TEST_F(MoveInViewTest, CommandsClosingAndLosingTheFocusCancelTheMoveFirst) {
+TEST_F(MoveInViewTest, CommandsClosingLosingTheFocusAndTheHistoryCancelTheMoveFirst) {
   const std::vector<std::pair<unsigned, unsigned long long>> interruptions = {
       {kWmCommand, kCmdSave},
       {kWmActivate, MakeWParam(kWaInactive, 0)},
@@ -279,6 +279,19 @@ TEST_F(MoveInViewTest, CommandsClosingAndLosingTheFocusCancelTheMoveFirst) {
   // The save wrote the level as it was.
   EXPECT_EQ(FileContents(grf), std::string(level.begin(), level.end()));
   EXPECT_TRUE(QuitPosted());  // nothing unsaved: the close went on
+
+  // The history window changes the history without a message: the move goes back first.
+  gCameraYaw = 0;
+  Key(kVkRight);
+  Keys({'G', 'Y', '5'});
+  platform.history.Undo();
+  EXPECT_EQ(RunningMove(), MoveKind::kNone);
+  EXPECT_EQ(tower->position, at);
+  EXPECT_TRUE(LevelAsBefore());
+  Keys({'G', 'Y', '5'});
+  platform.history.Redo();
+  EXPECT_EQ(RunningMove(), MoveKind::kNone);
+  EXPECT_EQ(tower->position, at + Vector3(1, 0, 0));
 }
 
 TEST_F(MoveInViewTest, TheGroundFollowsTheConfirmedMove) {
