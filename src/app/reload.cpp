@@ -148,8 +148,7 @@ bool LoadLevelAgain(const std::string& archivePath) {
   const SelectionKey selection = KeyOfSelection();
   gSelected = nullptr;
   gSelectedTri = 0;
-  ThePlatform().History().Clear();
-  StopEditing();
+  StopLevelEditing();
   ShowAllViews();
   ReleaseLevel();
   const std::string levelGrf = gGrfPath;
@@ -184,7 +183,7 @@ bool ReloadLevel(bool filesChanged) {
                             : "Reload cancelled");
     return false;
   }
-  DropRecovery();  // the changes were saved or discarded
+  // The changes were saved or discarded: their recovery file goes with the editing.
   if (!LoadLevelAgain("")) {
     ShowStatus("Could not reload " + gSwpPath + " (see debuglog.txt)");
     return false;

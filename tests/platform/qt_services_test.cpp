@@ -331,8 +331,9 @@ void Append(const fs::path& path, const std::string& text) {
 }
 
 // A file written in several steps is one message once the writes settle; a file replaced by a
-// rename stays watched; a neighbour's change is posted too (the window procedure compares the
-// level's files), and nothing is posted once the watch is dropped.
+// rename stays watched, also while a hard link keeps the old one; a neighbour's change is posted
+// too (the window procedure compares the level's files); nothing is posted once the watch is
+// dropped.
 TEST_F(QtServicesTest, TheLevelFilesWatchPostsOneMessagePerSettledChange) {
   QtPlatform platform;
   EXPECT_EQ(fs::path(platform.SettingsFolder()), dir / "config/VeldView");
@@ -349,6 +350,9 @@ TEST_F(QtServicesTest, TheLevelFilesWatchPostsOneMessagePerSettledChange) {
     Append(grf, "more");
     QThread::msleep(60);
   }
+  EXPECT_EQ(FilesChangedMessages(platform, 1.5), 1);
+  // A backup linked to the old file keeps it: the watch must follow the path, not the file.
+  fs::create_hard_link(grf, dir / "level/demo.grf.bak");
   EXPECT_EQ(FilesChangedMessages(platform, 1.5), 1);
   std::string error;
   ASSERT_TRUE(WriteFileSafely(grf.string(), {'n', 'e', 'w'}, &error)) << error;

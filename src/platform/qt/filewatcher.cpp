@@ -42,9 +42,11 @@ void LevelFileWatcher::Changed() {
 }
 
 void LevelFileWatcher::Settled() {
-  const QStringList watched = watcher_.files();
+  // A file replaced by a rename is watched again at its path: the watch stays with the old file
+  // while that lives on (as a hard-linked backup), and goes when it is deleted.
+  if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
   for (const QString& file : files_)
-    if (!watched.contains(file) && QFileInfo::exists(file)) watcher_.addPath(file);
+    if (QFileInfo::exists(file)) watcher_.addPath(file);
   // The window procedure tells a change of the level's files from one of their neighbours'.
   if (window_.mainWindow) window_.Post(kWmLevelFilesChanged, 0, 0);
 }
