@@ -130,6 +130,13 @@ TEST_F(ReloadEndToEnd, ChangesOfAKilledRunAreRestoredAtTheNextStart) {
   const std::string demo = "\n" + kTitle + " - demo";
   EXPECT_NE(out.find(demo + "*\n" + demo + "\n"), std::string::npos) << out;
   EXPECT_EQ(ReadFile(dir / "level/data/demo.grf.bak"), original);  // untouched until the save
+  // The second run's log: restored from the recovery file, saved, and its own save (watched, with
+  // a second left before the end) reloaded nothing.
+  EXPECT_NE(log.find("\nRestoring the unsaved changes from '" + (dir / "config/VeldView").string()),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\nLevel saved: '"), std::string::npos);
+  EXPECT_EQ(log.find("Reload Level"), std::string::npos);
   const std::string scene = Scene();
   EXPECT_EQ(Count(scene, "\"name\":\"Monument\""), 2u) << scene.substr(0, 2000);
   // Saved: the recovery files are gone.
