@@ -96,7 +96,9 @@ TEST_F(ReloadEndToEnd, TheViewerReloadsByItselfWhenTheGrfIsReplaced) {
   for (const auto& entry : fs::directory_iterator(dir / "home/Pictures"))
     shots.push_back(entry.path());
   ASSERT_EQ(shots.size(), 2u);
-  std::sort(shots.begin(), shots.end());  // named by the time
+  std::sort(shots.begin(), shots.end(), [](const fs::path& a, const fs::path& b) {
+    return fs::last_write_time(a) < fs::last_write_time(b);
+  });
   const QImage before(QString::fromStdString(shots[0].string()));
   const QImage reloaded(QString::fromStdString(shots[1].string()));
   const QImage after(QString::fromStdString((dir / "last.png").string()));
