@@ -284,11 +284,11 @@ void WatchLevelFiles();
 // The stamp of the level's GRF when it was loaded or last saved: the base of the unsaved changes.
 FileStamp LoadedGrfStamp();
 
-// Loads the level's three files again, keeping the camera and, where the object is still there
-// (by id, else by name), the selection. The new files are read and checked first: a damaged or
-// missing file keeps the level in memory as it was and says why (in a box, or when
-// filesChanged, on the status line). With unsaved changes the Reload command asks "Save",
-// "Discard" or "Cancel" first. True when the level was loaded again.
+// Loads the level's three files again, keeping the camera, what the View menu hides and, where
+// the object is still there (by id, else by name), the selection. The new files are read and
+// checked first: a damaged or missing file keeps the level in memory as it was and says why (in a
+// box, or when filesChanged, on the status line). With unsaved changes the Reload command asks
+// "Save", "Discard" or "Cancel" first. True when the level was loaded again.
 bool ReloadLevel(bool filesChanged);
 bool CanReload();
 void ReloadCommand(int command);
@@ -296,7 +296,8 @@ void ReloadCommand(int command);
 // first when there are unsaved changes) and says so on the status line.
 void LevelFilesChanged();
 // The level loaded again from its files with archivePath's GRF instead of its own (empty: its
-// own), the camera and selection kept; the editing starts afresh. Used by reload and restore.
+// own), the camera, the hidden views and the selection kept; the editing starts afresh. Used by
+// reload and restore.
 bool LoadLevelAgain(const std::string& archivePath);
 
 // Recovery files: every few minutes while there are unsaved changes (the setting

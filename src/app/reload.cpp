@@ -15,6 +15,8 @@
 #include "level/level.h"
 #include "render/render.h"
 #include "ui/ui.h"
+#include "views/menu.h"
+#include "views/showhide.h"
 
 namespace {
 
@@ -94,6 +96,41 @@ void SelectAgain(const SelectionKey& key) {
   gSelectedTri = fits ? key.triangle : 0;
 }
 
+// What the View menu hides, by what identifies it across a load.
+class HiddenViews {
+ public:
+  std::vector<std::string> classes;
+  std::vector<int32_t> layers;
+  bool sky = false, terrain = false;
+};
+
+HiddenViews KeepHiddenViews() {
+  HiddenViews hidden;
+  for (const std::string& name : ClassesInScene())
+    if (!IsClassShown(name)) hidden.classes.push_back(name);
+  for (int32_t key : TerrainLayerKeys())
+    if (!IsTerrainLayerShown(key)) hidden.layers.push_back(key);
+  hidden.sky = gHidden.skyHidden;
+  hidden.terrain = gHidden.terrainHidden;
+  return hidden;
+}
+
+template <typename T>
+bool Contains(const std::vector<T>& values, const T& value) {
+  return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Hidden again where the level still has them (before the selection is looked for: a hidden
+// object is not selected).
+void HideAgain(const HiddenViews& hidden) {
+  for (const std::string& name : hidden.classes)
+    if (Contains(ClassesInScene(), name)) SetClassShown(name, false);
+  for (int32_t key : hidden.layers)
+    if (Contains(TerrainLayerKeys(), key)) SetTerrainLayerShown(key, false);
+  if (hidden.sky && SkyInScene()) RunCommand(kCmdShowSky);
+  if (hidden.terrain) RunCommand(kCmdShowTerrain);
+}
+
 // A reload that did not happen: the level stays, the reason is shown.
 void ReportNotReloaded(const std::string& why, bool filesChanged) {
   LogMessage("\n *** Not reloaded: %s ***", why.c_str());
@@ -146,6 +183,7 @@ bool LoadLevelAgain(const std::string& archivePath) {
   const Vector3 position = gCameraPos;
   const float yaw = gCameraYaw, pitch = gCameraPitch;
   const SelectionKey selection = KeyOfSelection();
+  const HiddenViews hidden = KeepHiddenViews();
   gSelected = nullptr;
   gSelectedTri = 0;
   StopLevelEditing();
@@ -162,6 +200,7 @@ bool LoadLevelAgain(const std::string& archivePath) {
   gCameraPitch = pitch;
   // The load built the heights around the player start; the next frame builds them here.
   gTerrainMarks.heights = true;
+  HideAgain(hidden);
   SelectAgain(selection);
   WatchLevelFiles();
   ShowLevelTitle();

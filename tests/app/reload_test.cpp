@@ -1,7 +1,8 @@
 // Reload and recovery through the window procedure on the headless platform: File > Reload keeping
-// the camera and the selection, a reload of damaged files keeping the level, the files changing
-// on disk with and without unsaved changes, and the recovery file of unsaved changes: written
-// after its interval, gone with the changes, offered and restored after a run that did not end.
+// the camera, the hidden views and the selection, a reload of damaged files keeping the level, the
+// files changing on disk with and without unsaved changes, and the recovery file of unsaved
+// changes: written after its interval, gone with the changes, offered and restored after a run that
+// did not end.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "test_files.h"
+#include "views/menu.h"
+#include "views/showhide.h"
 
 namespace {
 
@@ -108,14 +111,27 @@ class ReloadTest : public AppTest {
   const std::string kTitleDemo = std::string(kWindowTitle) + " - demo";
 };
 
-TEST_F(ReloadTest, ReloadShowsTheFilesAsTheyAreNowKeepingTheCameraAndTheSelection) {
+TEST_F(ReloadTest, ReloadShowsTheFilesAsTheyAreNowKeepingTheViewAndTheSelection) {
   gCameraPos = Vector3(3, -7, 12);
   gCameraYaw = 33;
   gCameraPitch = -20;
   gSelected = Named("demo_tower");
   gSelectedTri = 1;
+  // What the View menu hides stays hidden.
+  ASSERT_FALSE(TerrainLayerKeys().empty());
+  const int32_t layer = TerrainLayerKeys()[0];
+  SetTerrainLayerShown(layer, false);
+  Command(kCmdShowSky);
+  Command(kCmdShowTerrain);
+  ASSERT_TRUE(gHidden.skyHidden && gHidden.terrainHidden);
   Replace(grfPath, changed);
   Reload();
+  EXPECT_FALSE(IsTerrainLayerShown(layer));
+  EXPECT_TRUE(gHidden.skyHidden);
+  EXPECT_TRUE(gHidden.terrainHidden);
+  Command(kCmdShowSky);
+  Command(kCmdShowTerrain);
+  SetTerrainLayerShown(layer, true);
   EXPECT_TRUE(platform.boxes.empty());
   EXPECT_EQ(Named("demo_house"), nullptr);
   ASSERT_NE(Named("demo_tower"), nullptr);
@@ -217,6 +233,21 @@ TEST_F(ReloadTest, ChangesOnDiskReloadByThemselvesUnlessTheyAreTheViewersOwnSave
   EXPECT_EQ(platform.watchedFiles[0], (root / "copy/castle.grf").string());
   Send(kWmLevelFilesChanged);
   EXPECT_EQ(Reloads(), 1u);
+}
+
+// The user mends the file the viewer could not load: the level appears by itself.
+TEST_F(ReloadTest, ALevelThatDidNotLoadLoadsOnceItsFilesAreMended) {
+  Replace(grfPath, original.substr(0, 100));
+  platform.boxes.clear();
+  EXPECT_FALSE(OpenLevel(swp));
+  ASSERT_EQ(platform.boxes.size(), 1u);  // "Could not load GRF file"
+  EXPECT_EQ(platform.watchedFiles, (std::vector<std::string>{grfPath, pidPath, swp}));
+  Replace(grfPath, original);
+  Send(kWmLevelFilesChanged);
+  EXPECT_TRUE(gLevelLoaded);
+  EXPECT_NE(Named("demo_tower"), nullptr);
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);
+  EXPECT_EQ(platform.boxes.size(), 1u);
 }
 
 TEST_F(ReloadTest, ChangesOnDiskAskFirstWhenThereAreUnsavedChanges) {
