@@ -84,6 +84,11 @@ xdotool getwindowname "$main"
 xdotool windowfocus "$main"
 sleep 0.5
 xdotool key ctrl+s
+for _ in $(seq 100); do
+  [[ "$(xdotool getwindowname "$main")" != *'*' ]] && break
+  sleep 0.1
+done
+# A second for the watch to see the save (it must reload nothing).
 sleep 1
 echo
 xdotool getwindowname "$main"
