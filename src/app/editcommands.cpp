@@ -189,6 +189,8 @@ bool CopyLevelFile(const std::string& from, const std::string& to, std::string& 
 // The level saved: the history's clean mark, the title, the status line.
 void Saved(const std::string& path) {
   ThePlatform().History().SetClean();
+  DropRecovery();
+  WatchLevelFiles();  // the viewer's own save is no change on disk to reload
   ShowLevelTitle();
   LogMessage("\nLevel saved: '%s'", path.c_str());
   ShowStatus("Saved " + path);
@@ -199,6 +201,8 @@ void Saved(const std::string& path) {
 void StartLevelEditing() {
   ThePlatform().History().Clear();
   StartEditing(gLevelLoaded);
+  WatchLevelFiles();
+  OfferRecovery();
 }
 
 void StopLevelEditing() {
@@ -206,6 +210,8 @@ void StopLevelEditing() {
   // The steps hold the operations, which hold objects of the level.
   ThePlatform().History().Clear();
   StopEditing();
+  // The changes were saved or discarded, or the program ends normally.
+  DropRecovery();
 }
 
 bool HasUnsavedChanges() {

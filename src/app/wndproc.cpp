@@ -165,6 +165,9 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
     case kWmDropFiles:
       OpenDroppedFile();
       return 0;
+    case kWmLevelFilesChanged:
+      LevelFilesChanged();
+      return 0;
     default:
       return DefaultWindowProc();
   }
@@ -220,4 +223,5 @@ void ResetAppState() {
   ResetViewerState();
   ResetViewCommands();
   ResetEditCommands();
+  ResetRecovery();
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/qt/filewatcher.h"
 #include "platform/qt/glcontexts.h"
 #include "platform/qt/mainwindow.h"
 #include "platform/qt/menus.h"
@@ -30,4 +31,5 @@ class QtPlatform::Impl {
   std::unique_ptr<HeadlessPlatform> script;  // answers for a non-interactive run
   ViewerSettings settings;
   QtUndoHistory history{window};
+  LevelFileWatcher watcher{window};
 };
