@@ -114,7 +114,8 @@ void WriteBufferView(JsonOut& out, const GltfBufferView& view) {
 
 void WriteMaterial(JsonOut& out, const GltfMaterial& material) {
   if (!material.name.empty()) out.MemberText("name", material.name);
-  if (std::strcmp(material.alphaMode, "OPAQUE") != 0) out.MemberText("alphaMode", material.alphaMode);
+  if (std::strcmp(material.alphaMode, "OPAQUE") != 0)
+    out.MemberText("alphaMode", material.alphaMode);
   if (material.doubleSided) {
     out.Key("doubleSided");
     out.Flag(true);

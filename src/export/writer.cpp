@@ -47,9 +47,14 @@ bool ExportGltf(const std::string& path, const ExportOptions& options, ExportRep
   const GltfModel& model = builder.Model();
 
   rapidjson::StringBuffer json;
-  // About 200 bytes a node: one growth of the buffer at most.
-  json.Reserve(4096 + 200 * model.nodes.size() + 100 * model.accessors.size());
-  if (!WriteGltfJson(model, json)) return Fail(report, "the glTF writer failed: a number is not finite");
+  // More than the JSON takes (a node takes about 250 bytes, the other records less): the buffer
+  // never grows by copying, and the pages it does not use are never touched.
+  json.Reserve(4096 + 320 * model.nodes.size() +
+               160 * (model.accessors.size() + model.bufferViews.size() + model.materials.size() +
+                      model.meshes.size() + model.images.size()));
+  if (!WriteGltfJson(model, json)) {
+    return Fail(report, "the glTF writer failed: a number is not finite");
+  }
 
   // JSON chunk padded with spaces, binary chunk (only with bytes) padded with zeros.
   const size_t jsonBytes = json.GetSize(), jsonPadding = PaddingTo4(jsonBytes);
