@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
+#include <sstream>
+#include <string>
 
 #include "demolevel.h"
 #include "export/export.h"
@@ -12,6 +14,14 @@
 #include "terrain/terrain.h"
 
 namespace {
+
+// The C++ library's numbers (streams) with a comma, as the German locale writes them.
+class CommaDecimal : public std::numpunct<char> {
+ protected:
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
 
 class ExportLocaleTest : public InspectTest {
  protected:
@@ -24,7 +34,8 @@ class ExportLocaleTest : public InspectTest {
     InspectTest::TearDown();
   }
 
-  // German, from Debian's locale sources into the test's folder: 1,5 for 1.5.
+  // German for the C library, from Debian's locale sources into the test's folder, and a comma
+  // for the C++ library's streams: 1,5 for 1.5 in both.
   bool UseCommaLocale() {
     const std::string locales = std::filesystem::absolute(folder + "/locales").string();
     std::filesystem::create_directories(locales);
@@ -33,10 +44,12 @@ class ExportLocaleTest : public InspectTest {
     if (std::system(localedef.c_str()) != 0) return false;
     setenv("LOCPATH", locales.c_str(), 1);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) return false;
-    std::locale::global(std::locale("de_DE.UTF-8"));
+    std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     char text[8];
     std::snprintf(text, sizeof text, "%.1f", 1.5);
-    return std::string(text) == "1,5";
+    std::ostringstream stream;
+    stream << 1.5;
+    return std::string(text) == "1,5" && stream.str() == "1,5";
   }
 };
 
