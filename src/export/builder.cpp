@@ -250,7 +250,7 @@ void GltfBuilder::AddObject(const SceneObject& object, int parent, const DrawSty
     node.hasScale = true;
     node.scale[0] = node.scale[1] = node.scale[2] = scale;
   }
-  node.extras.reserve(4);
+  node.extras.reserve(4);  // in key order
   if (object.alwaysFace) node.extras.push_back(GltfExtra::Flag("always_face", true));
   node.extras.push_back(GltfExtra::Text("class", Utf8(ObjectClass(object))));
   node.extras.push_back(GltfExtra::Integer("handle", object.objectHandle));

@@ -233,34 +233,19 @@ bool UsesUnlit(const GltfModel& model) {
 }  // namespace
 
 GltfExtra GltfExtra::Integer(const char* key, int64_t value) {
-  GltfExtra extra;
-  extra.key = key;
-  extra.integer = value;
-  return extra;
+  return {.key = key, .kind = Kind::kInteger, .integer = value};
 }
 
 GltfExtra GltfExtra::Number(const char* key, double value) {
-  GltfExtra extra;
-  extra.key = key;
-  extra.kind = Kind::kNumber;
-  extra.number = value;
-  return extra;
+  return {.key = key, .kind = Kind::kNumber, .number = value};
 }
 
 GltfExtra GltfExtra::Text(const char* key, std::string value) {
-  GltfExtra extra;
-  extra.key = key;
-  extra.kind = Kind::kText;
-  extra.text = std::move(value);
-  return extra;
+  return {.key = key, .kind = Kind::kText, .text = std::move(value)};
 }
 
 GltfExtra GltfExtra::Flag(const char* key, bool value) {
-  GltfExtra extra;
-  extra.key = key;
-  extra.kind = Kind::kFlag;
-  extra.flag = value;
-  return extra;
+  return {.key = key, .kind = Kind::kFlag, .flag = value};
 }
 
 bool WriteGltfJson(const GltfModel& model, rapidjson::StringBuffer& json) {

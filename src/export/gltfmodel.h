@@ -77,7 +77,7 @@ class GltfExtra {
   Kind kind = Kind::kInteger;
   int64_t integer = 0;
   double number = 0;
-  std::string text;
+  std::string text{};
   bool flag = false;
 
   static GltfExtra Integer(const char* key, int64_t value);
