@@ -132,6 +132,11 @@ const Command kCommands[] = {
      .label = "&Textures\u2026",
      .shortcut = "Ctrl+T",
      .run = TexturesCommand},
+    {.id = kCmdProperties,
+     .menu = "&View",
+     .label = "&Properties",
+     .checked = IsPropertiesShown,
+     .run = PropertiesCommand},
     {.kind = kSeparator, .menu = "&View"},
     // The show/hide check items of the level: ShowHideEntries() when the menu opens.
     {.id = kCmdShowSky, .kind = MenuItem::kShowHide, .menu = "&View", .run = ShowSkyCommand},

@@ -96,11 +96,6 @@ std::string HistoryLabel(const char* verb, const std::string& text) {
   return label;
 }
 
-// What a step calls the object: its model's name ("demo_tower"), else its own.
-std::string StepName(const SceneObject& object) {
-  return object.model && !object.model->name.empty() ? object.model->name : object.name;
-}
-
 // The selected object when edits may change it.
 SceneObject* EditableSelection() {
   if (!gSelected || !EditRefusal().empty()) return nullptr;
@@ -206,11 +201,17 @@ bool HasUnsavedChanges() {
   return !ThePlatform().History().IsClean();
 }
 
-bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text) {
+std::string StepName(const SceneObject& object) {
+  return object.model && !object.model->name.empty() ? object.model->name : object.name;
+}
+
+bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text,
+            std::string* failure) {
   std::string error;
   if (!operation->Apply(error)) {
     LogMessage("\n *** %s failed: %s ***", text.c_str(), error.c_str());
     ShowStatus(text + " failed: " + error);
+    if (failure) *failure = error;
     return false;
   }
   ThePlatform().History().Push(std::make_unique<EditStep>(std::move(operation), text));

@@ -178,6 +178,7 @@ int RunMainLoop() {
       titleUnsaved = HasUnsavedChanges();
       ShowLevelTitle();
     }
+    RefreshPropertiesPanel();
     if (AltF4Pressed() && ConfirmClosing(false)) break;
     if (framesLeft > 0 && --framesLeft == 0) {
       if (!gRunOptions.screenshotPath.empty() && gActive) PaintTerrainForScreenshot();

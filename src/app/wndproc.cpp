@@ -118,7 +118,9 @@ void SetFlyMode(bool on) {
   CentreCursor();
 }
 
-long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam, long long lParam) {
+namespace {
+
+long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) {
   switch (message) {
     case kWmSize:
       ResizeViewport(LowWord(static_cast<unsigned long long>(lParam)),
@@ -163,9 +165,21 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
     case kWmDropFiles:
       OpenDroppedFile();
       return 0;
+    case kWmPropertiesEdit:
+      TakePropertyEdits();
+      return 0;
     default:
       return DefaultWindowProc();
   }
+}
+
+}  // namespace
+
+long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam, long long lParam) {
+  const long long result = HandleMessage(message, wParam, lParam);
+  // What the message changed (the selection, an edit, an undo) shows in the panel at once.
+  RefreshPropertiesPanel();
+  return result;
 }
 
 void ExitCommand(int) {
@@ -218,4 +232,5 @@ void ResetAppState() {
   ResetViewerState();
   ResetViewCommands();
   ResetEditCommands();
+  ResetPropertiesPanel();
 }
