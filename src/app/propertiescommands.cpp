@@ -59,6 +59,17 @@ PropertyField MemberField(const Value& member) {
   }
 }
 
+// A value as its field shows it.
+std::string ShownText(const PropertyValue& value) {
+  Value stored;
+  stored.type = static_cast<int32_t>(value.type);
+  stored.boolValue = value.boolValue;
+  stored.intValue = value.intValue;
+  stored.floatValue = value.floatValue;
+  stored.stringValue = value.stringValue;
+  return MemberField(stored).value;
+}
+
 // The object's property list, or null when it has none.
 const Value* PropertyList(const SceneObject& object) {
   const Value* list = gValueTable.At(object.propertiesIndex);
@@ -152,6 +163,7 @@ bool SetField(const SceneObject& object, const PropertyRequest& request, std::st
   if (request.value == field->value) return true;  // Return, then leaving the field
   PropertyValue value;
   if (!ParsePropertyValue(TypeOf(field->kind), request.value, value, error)) return false;
+  if (ShownText(value) == field->value) return true;  // "1.0" for 1
   std::string text;
   std::unique_ptr<EditOperation> operation;
   if (placement >= 0) {

@@ -143,8 +143,9 @@ TEST_F(PropertiesTest, EachEditIsOneUndoStepAndThePanelFollowsUndoAndRedo) {
     EXPECT_EQ(UndoLabel(), std::string("&Undo ") + c.step);
     EXPECT_EQ(ShownValue(c.field), c.text == std::string("-1e-3") ? "-0.001" : c.text);
     EXPECT_EQ(panel.message, "");
-    // Return, then leaving the field, hands the same text on again: no second step.
+    // Return, then leaving the field, hands the same value on again: no second step.
     Request(PropertyRequest::kSet, c.field, ShownValue(c.field));
+    if (std::string(c.field) == "Position X") Request(PropertyRequest::kSet, c.field, "12.50");
     KeyWith({kVkControl}, 'Z');
     EXPECT_EQ(ShownValue(c.field), c.shownBefore);
     EXPECT_EQ(UndoLabel(), previous);  // the edit was one step

@@ -16,10 +16,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSizePolicy>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -31,17 +34,40 @@
 
 namespace {
 
-// A float in its shortest exact form and read back whatever the user's locale: '.' decimals.
-class FloatSpinBox : public QDoubleSpinBox {
+// A spin box that keeps what the user typed last: text it cannot take is handed on as typed, so
+// the program says why it refuses it (the box itself would quietly go back to its value).
+template <typename Box>
+class TypedSpinBox : public Box {
  public:
-  explicit FloatSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
-    setLocale(QLocale::c());
+  explicit TypedSpinBox(QWidget* parent) : Box(parent) {
+    this->setLocale(QLocale::c());
+    this->setKeyboardTracking(false);
+    this->setFocusPolicy(Qt::StrongFocus);  // no wheel steps while the panel scrolls past
+    QObject::connect(this->lineEdit(), &QLineEdit::textEdited, this,
+                     [this](const QString& text) { typed_ = text; });
+  }
+
+  // The text an edit hands on, once per edit.
+  std::string EditedText() {
+    QString text = this->cleanText();
+    int at = 0;
+    if (!typed_.isNull() && this->validate(typed_, at) != QValidator::Acceptable) text = typed_;
+    typed_ = QString();
+    return text.toStdString();
+  }
+
+ private:
+  QString typed_;
+};
+
+// A float in its shortest exact form and read back whatever the user's locale: '.' decimals.
+class FloatSpinBox : public TypedSpinBox<QDoubleSpinBox> {
+ public:
+  explicit FloatSpinBox(QWidget* parent) : TypedSpinBox(parent) {
     // Enough places that rounding to them keeps every float the box is given.
     setDecimals(60);
     const double largest = std::numeric_limits<float>::max();
     setRange(-largest, largest);
-    setKeyboardTracking(false);
-    setFocusPolicy(Qt::StrongFocus);  // no wheel steps while the panel scrolls past
   }
 
   QString textFromValue(double value) const override {
@@ -69,6 +95,16 @@ class FloatSpinBox : public QDoubleSpinBox {
                                                       : QValidator::Invalid;
   }
 };
+
+class IntSpinBox : public TypedSpinBox<QSpinBox> {
+ public:
+  explicit IntSpinBox(QWidget* parent) : TypedSpinBox(parent) {
+    setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  }
+};
+
+// The dock's width when it first shows; the window grows by it, so the view keeps its size.
+constexpr int kDockWidth = 320;
 
 }  // namespace
 
@@ -243,25 +279,22 @@ QWidget* PropertiesDock::Editor(const PropertyField& field) {
   switch (field.kind) {
     case PropertyField::kBool: {
       auto* box = new QCheckBox(body);
+      box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // a click on it is on its box
       connect(box, &QCheckBox::clicked, this,
               [this, name](bool checked) { Edited(name, checked ? "true" : "false"); });
       return box;
     }
     case PropertyField::kInt: {
-      auto* box = new QSpinBox(body);
-      box->setLocale(QLocale::c());
-      box->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-      box->setKeyboardTracking(false);
-      box->setFocusPolicy(Qt::StrongFocus);
+      auto* box = new IntSpinBox(body);
       connect(box, &QSpinBox::editingFinished, this,
-              [this, name, box] { Edited(name, box->cleanText().toStdString()); });
+              [this, name, box] { Edited(name, box->EditedText()); });
       return box;
     }
     case PropertyField::kFloat: {
       auto* box = new FloatSpinBox(body);
       if (!field.removable && name == "Scale") box->setSingleStep(0.1);
       connect(box, &QDoubleSpinBox::editingFinished, this,
-              [this, name, box] { Edited(name, box->cleanText().toStdString()); });
+              [this, name, box] { Edited(name, box->EditedText()); });
       return box;
     }
     case PropertyField::kText: {
@@ -332,14 +365,35 @@ void PropertiesDock::Mirror() {
 void QtPropertiesView::SetVisible(bool visible) {
   visible_ = visible;
   QMainWindow* main = window_.mainWindow;
-  if (!dock_ && visible && main) {
+  if (!main) return;
+  if (!dock_ && visible) {
     dock_ = new PropertiesDock(*this, main);
-    dock_->setMinimumWidth(240);
     main->addDockWidget(Qt::RightDockWidgetArea, dock_);
+    dock_->hide();
     dock_->Show(content_);
     dock_->ShowMessage(message_);
   }
-  if (dock_) dock_->setVisible(visible);
+  if (!dock_ || dock_->isVisible() == visible) return;
+  dock_->setVisible(visible);
+  if (visible)
+    Grow();
+  else
+    Shrink();
+}
+
+void QtPropertiesView::Grow() {
+  QMainWindow* main = window_.mainWindow;
+  if (dock_->isFloating() || main->isMaximized() || main->isFullScreen()) return;
+  grown_ = kDockWidth + main->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+  main->resize(main->width() + grown_, main->height());
+  main->resizeDocks({dock_}, {kDockWidth}, Qt::Horizontal);
+}
+
+void QtPropertiesView::Shrink() {
+  QMainWindow* main = window_.mainWindow;
+  if (grown_ > 0 && !main->isMaximized() && !main->isFullScreen())
+    main->resize(std::max(main->width() - grown_, main->minimumWidth()), main->height());
+  grown_ = 0;
 }
 
 void QtPropertiesView::SetContent(const PropertiesContent& content) {
@@ -360,7 +414,10 @@ bool QtPropertiesView::TakeRequest(PropertyRequest& request) {
 }
 
 void QtPropertiesView::Request(const PropertyRequest& request) {
-  if (request.kind == PropertyRequest::kClosed) visible_ = false;
+  if (request.kind == PropertyRequest::kClosed) {
+    visible_ = false;
+    Shrink();
+  }
   requests_.push_back(request);
   window_.Post(kWmPropertiesEdit, 0, 0);
 }
