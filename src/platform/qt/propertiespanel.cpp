@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -117,6 +118,9 @@ class PropertiesDock : public QDockWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Escape leaves the panel for the 3-D view; the other keys no field takes go on to the main
+  // window, whose shortcuts then work from the panel too.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   class Row {
@@ -204,7 +208,11 @@ void PropertiesDock::Show(const PropertiesContent& content) {
     const PropertyField& was = rows_[i].field;
     same = now.name == was.name && now.kind == was.kind && now.removable == was.removable;
   }
-  if (content.objectId != objectId_) {
+  // A new object, or the property just added: the row to add one is empty again.
+  bool added = false;
+  for (const PropertyField& field : content.fields)
+    added = added || (field.removable && field.name == addName_->text().toStdString());
+  if (content.objectId != objectId_ || added) {
     addName_->clear();
     addValue_->clear();
   }
@@ -233,6 +241,15 @@ void PropertiesDock::closeEvent(QCloseEvent* event) {
   PropertyRequest closed;
   closed.kind = PropertyRequest::kClosed;
   Post(closed);
+}
+
+void PropertiesDock::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape) {
+    QDockWidget::keyPressEvent(event);
+    return;
+  }
+  view_.ReturnFocus();
+  event->accept();
 }
 
 void PropertiesDock::Rebuild(const PropertiesContent& content) {
@@ -404,6 +421,13 @@ void QtPropertiesView::SetContent(const PropertiesContent& content) {
 void QtPropertiesView::SetMessage(const std::string& text) {
   message_ = text;
   if (dock_) dock_->ShowMessage(text);
+}
+
+void QtPropertiesView::ReturnFocus() {
+  // The view's container takes the widget focus from the field, then its window the keys.
+  if (window_.mainWindow && window_.mainWindow->centralWidget())
+    window_.mainWindow->centralWidget()->setFocus(Qt::OtherFocusReason);
+  window_.FocusSurface();
 }
 
 bool QtPropertiesView::TakeRequest(PropertyRequest& request) {

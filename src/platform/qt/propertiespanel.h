@@ -24,6 +24,8 @@ class QtPropertiesView : public PropertiesView {
 
   // From the dock: an edit of the user, or the dock closed.
   void Request(const PropertyRequest& request);
+  // Gives the keyboard back to the 3-D view.
+  void ReturnFocus();
 
  private:
   // The main window grows by the dock's width as it shows and gives it back as it hides, unless
