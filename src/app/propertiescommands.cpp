@@ -106,13 +106,15 @@ PropertiesContent ContentOf(const SceneObject& object) {
   return content;
 }
 
+// The placement's field (its index in placement) or the property named name.
 const PropertyField* FindField(const PropertiesContent& content, const std::string& name,
-                               int& placement) {
+                               bool inPlacement, int& placement) {
   placement = -1;
   for (size_t i = 0; i < content.fields.size(); ++i) {
-    if (content.fields[i].name != name) continue;
-    if (!content.fields[i].removable) placement = static_cast<int>(i);
-    return &content.fields[i];
+    const PropertyField& field = content.fields[i];
+    if (field.name != name || field.removable == inPlacement) continue;
+    if (inPlacement) placement = static_cast<int>(i);
+    return &field;
   }
   return nullptr;
 }
@@ -155,7 +157,7 @@ std::unique_ptr<EditOperation> PlacementEdit(const SceneObject& object, int fiel
 bool SetField(const SceneObject& object, const PropertyRequest& request, std::string& error) {
   const PropertiesContent content = ContentOf(object);
   int placement = -1;
-  const PropertyField* field = FindField(content, request.name, placement);
+  const PropertyField* field = FindField(content, request.name, request.placement, placement);
   if (!field || field->kind == PropertyField::kFixed) {
     error = "'" + request.name + "' cannot be changed here";
     return false;
@@ -182,7 +184,7 @@ bool AddField(const SceneObject& object, const PropertyRequest& request, std::st
     return false;
   }
   int placement;
-  if (FindField(ContentOf(object), request.name, placement)) {
+  if (FindField(ContentOf(object), request.name, false, placement)) {
     error = StepName(object) + " has a property " + request.name + " already";
     return false;
   }

@@ -267,6 +267,7 @@ class PropertyRequest {
   Kind kind = kSet;
   int objectId = 0;
   std::string name, type, value;
+  bool placement = false;  // kSet: the field of the placement, not a property of that name
 };
 
 // The dock beside the 3-D view (hidden at start). The program feeds it; each user edit is queued

@@ -68,6 +68,8 @@ class PropertiesTest : public AppTest {
     request.name = name;
     request.type = type;
     request.value = value;
+    const PropertyField* field = Shown(name);
+    request.placement = field && !field->removable;
     panel.requests.push_back(request);
     Send(kWmPropertiesEdit);
   }
@@ -211,6 +213,22 @@ TEST_F(PropertiesTest, PropertiesAreAddedAndRemovedAsStepsOfTheirOwn) {
   EXPECT_EQ(panel.content.fields.back(), (PropertyField{"Height", PropertyField::kInt, "7", true}));
   Request(PropertyRequest::kSet, "Height", "-8");
   EXPECT_EQ(ShownValue("Height"), "-8");
+
+  // A property may bear a placement field's name: each is edited as itself.
+  Request(PropertyRequest::kAdd, "Scale", "3", "float");
+  EXPECT_EQ(panel.content.fields.back(),
+            (PropertyField{"Scale", PropertyField::kFloat, "3", true}));
+  PropertyRequest property;
+  property.objectId = panel.content.objectId;
+  property.name = "Scale";
+  property.value = "4";
+  panel.requests.push_back(property);
+  Send(kWmPropertiesEdit);
+  EXPECT_EQ(panel.content.fields.back().value, "4");
+  EXPECT_EQ(ShownValue("Scale"), "1");
+  EXPECT_EQ(Monument()->scale, 1.0f);
+  KeyWith({kVkControl}, 'Z');
+  KeyWith({kVkControl}, 'Z');
 
   Request(PropertyRequest::kRemove, "Tangible", "");
   EXPECT_EQ(UndoLabel(), "&Undo Remove Tangible from demo_monument");

@@ -133,7 +133,7 @@ class PropertiesDock : public QDockWidget {
   void Rebuild(const PropertiesContent& content);
   QWidget* Editor(const PropertyField& field);
   static void SetValue(const Row& row);
-  void Edited(const std::string& name, const std::string& value);
+  void Edited(const PropertyField& field, const std::string& value);
   void Post(PropertyRequest request);
   void Add();
   // The test hook's text: each field with the screen point of its editor.
@@ -298,26 +298,26 @@ QWidget* PropertiesDock::Editor(const PropertyField& field) {
       auto* box = new QCheckBox(body);
       box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // a click on it is on its box
       connect(box, &QCheckBox::clicked, this,
-              [this, name](bool checked) { Edited(name, checked ? "true" : "false"); });
+              [this, field](bool checked) { Edited(field, checked ? "true" : "false"); });
       return box;
     }
     case PropertyField::kInt: {
       auto* box = new IntSpinBox(body);
       connect(box, &QSpinBox::editingFinished, this,
-              [this, name, box] { Edited(name, box->EditedText()); });
+              [this, field, box] { Edited(field, box->EditedText()); });
       return box;
     }
     case PropertyField::kFloat: {
       auto* box = new FloatSpinBox(body);
       if (!field.removable && name == "Scale") box->setSingleStep(0.1);
       connect(box, &QDoubleSpinBox::editingFinished, this,
-              [this, name, box] { Edited(name, box->EditedText()); });
+              [this, field, box] { Edited(field, box->EditedText()); });
       return box;
     }
     case PropertyField::kText: {
       auto* edit = new QLineEdit(body);
       connect(edit, &QLineEdit::editingFinished, this,
-              [this, name, edit] { Edited(name, edit->text().toStdString()); });
+              [this, field, edit] { Edited(field, edit->text().toStdString()); });
       return edit;
     }
     default: {
@@ -344,12 +344,16 @@ void PropertiesDock::SetValue(const Row& row) {
   }
 }
 
-void PropertiesDock::Edited(const std::string& name, const std::string& value) {
-  for (const Row& row : rows_)
-    if (row.field.name == name && row.field.value == value) return;  // nothing changed
+void PropertiesDock::Edited(const PropertyField& field, const std::string& value) {
+  for (const Row& row : rows_) {
+    const PropertyField& shown = row.field;
+    if (shown.name == field.name && shown.removable == field.removable && shown.value == value)
+      return;  // nothing changed
+  }
   PropertyRequest request;
   request.kind = PropertyRequest::kSet;
-  request.name = name;
+  request.name = field.name;
+  request.placement = !field.removable;
   request.value = value;
   Post(request);
 }
