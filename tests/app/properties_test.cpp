@@ -241,6 +241,17 @@ TEST_F(PropertiesTest, PropertiesAreAddedAndRemovedAsStepsOfTheirOwn) {
   EXPECT_FALSE(CanUndo());
 }
 
+TEST_F(PropertiesTest, AnObjectMadeInvisibleLeavesTheSelection) {
+  SelectMonument();
+  SceneObject* monument = Monument();
+  Request(PropertyRequest::kSet, "Visible", "false");
+  EXPECT_EQ(FindEditableObject(monument->id), nullptr);
+  EXPECT_EQ(gSelected, nullptr);
+  EXPECT_EQ(panel.content.title, "No object selected");
+  Send(kWmCommand, kCmdUndo);
+  EXPECT_EQ(FindEditableObject(monument->id), monument);
+}
+
 TEST_F(PropertiesTest, ClosingThePanelTakesTheMenusCheckMarkOff) {
   panel.visible = false;  // as the user's close button does
   PropertyRequest closed;
