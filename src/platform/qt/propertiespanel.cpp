@@ -121,6 +121,11 @@ class PropertiesDock : public QDockWidget {
   // Escape leaves the panel for the 3-D view; the other keys no field takes go on to the main
   // window, whose shortcuts then work from the panel too.
   void keyPressEvent(QKeyEvent* event) override;
+  // The editors' screen points change with the dock's place.
+  void resizeEvent(QResizeEvent* event) override {
+    QDockWidget::resizeEvent(event);
+    mirror_.start();
+  }
 
  private:
   class Row {
