@@ -227,8 +227,10 @@ void StopLevelEditing();
 // The history is not at its clean mark (the title shows '*').
 bool HasUnsavedChanges();
 // Applies the operation and pushes it onto the history as one step named text ("Move
-// demo_tower"). A failed operation changes nothing and says why on the status line.
-bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text);
+// demo_tower"). A failed operation changes nothing and says why on the status line (and in
+// failure, when given).
+bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text,
+            std::string* failure = nullptr);
 // Saves the archive over the level's GRF (verified, with the .bak); a failure in a box.
 bool SaveLevel();
 // Writes NAME.grf, NAME-130.pid and NAME-130.swp into the folder of chosenPath (NAME its stem)
@@ -342,6 +344,23 @@ void OfferRecovery();
 // The recovery file of the level (its archive; the note is beside it, ".info" for ".grf").
 std::string RecoveryPath();
 void ResetRecovery();
+
+// ---- The properties panel -------------------------------------------------------------------
+
+constexpr int kCmdProperties = 41360;
+
+// View > Properties: shows or hides the panel, with its check mark.
+void PropertiesCommand(int command);
+bool IsPropertiesShown(int command);
+// The fields of the selected object (gSelected), as the panel shows them.
+PropertiesContent SelectedProperties();
+// Feeds the shown panel when what it would show changed (selection, edits, undo, redo); the
+// window procedure calls it after each message, the main loop after each frame.
+void RefreshPropertiesPanel();
+// The edits the panel queued (kWmPropertiesEdit): each through an edit operation, one undo step;
+// a refused one changes nothing and says why in the panel.
+void TakePropertyEdits();
+void ResetPropertiesPanel();
 
 // ---- Levels opened from the window, screenshots, saved views ---------------------------------
 

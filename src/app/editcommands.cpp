@@ -218,13 +218,15 @@ bool HasUnsavedChanges() {
   return !ThePlatform().History().IsClean();
 }
 
-bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text) {
+bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text,
+            std::string* failure) {
   // An edit from elsewhere (a panel) comes after the move's object is back in its place.
   CancelMove();
   std::string error;
   if (!operation->Apply(error)) {
     LogMessage("\n *** %s failed: %s ***", text.c_str(), error.c_str());
     ShowStatus(text + " failed: " + error);
+    if (failure) *failure = error;
     return false;
   }
   ThePlatform().History().Push(std::make_unique<EditStep>(std::move(operation), text));

@@ -179,6 +179,7 @@ int RunMainLoop() {
       ShowLevelTitle();
     }
     KeepRecovery(TimeNow());
+    RefreshPropertiesPanel();
     if (AltF4Pressed() && ConfirmClosing(false)) break;
     if (framesLeft > 0 && --framesLeft == 0) {
       if (!gRunOptions.screenshotPath.empty() && gActive) PaintTerrainForScreenshot();

@@ -118,9 +118,9 @@ void SetFlyMode(bool on) {
   CentreCursor();
 }
 
-long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam, long long lParam) {
-  // A move in the view has the first look at the keys and the mouse.
-  if (MoveInViewMessage(message, wParam, lParam)) return 0;
+namespace {
+
+long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) {
   switch (message) {
     case kWmSize:
       ResizeViewport(LowWord(static_cast<unsigned long long>(lParam)),
@@ -168,9 +168,23 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
     case kWmLevelFilesChanged:
       LevelFilesChanged();
       return 0;
+    case kWmPropertiesEdit:
+      TakePropertyEdits();
+      return 0;
     default:
       return DefaultWindowProc();
   }
+}
+
+}  // namespace
+
+long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam, long long lParam) {
+  // A move in the view has the first look at the keys and the mouse.
+  const long long result =
+      MoveInViewMessage(message, wParam, lParam) ? 0 : HandleMessage(message, wParam, lParam);
+  // What the message changed (the selection, an edit, an undo) shows in the panel at once.
+  RefreshPropertiesPanel();
+  return result;
 }
 
 void ExitCommand(int) {
@@ -224,4 +238,5 @@ void ResetAppState() {
   ResetViewCommands();
   ResetEditCommands();
   ResetRecovery();
+  ResetPropertiesPanel();
 }

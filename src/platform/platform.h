@@ -230,6 +230,91 @@ class MemoryUndoHistory : public UndoHistory {
   long long clean_ = 0;  // -1: the saved place was dropped
 };
 
+// ---- Properties panel -------------------------------------------------------------------------
+
+// A user's edit in the properties panel arrives as this message: PropertiesView::TakeRequest.
+constexpr unsigned kWmPropertiesEdit = 0x8010;
+
+// One row of the properties panel. Values are text without locale ('.' decimals).
+class PropertyField {
+ public:
+  enum Kind {
+    kBool,   // "true" or "false", a check box
+    kInt,    // a spin box of whole numbers
+    kFloat,  // a spin box of numbers
+    kText,   // a line edit
+    kFixed,  // shown, not edited (a list, an empty value)
+  };
+  std::string name;  // "Position X" ... "Scale", or the property's name
+  Kind kind = kText;
+  std::string value;
+  bool removable = false;  // a member of the object's property list
+  bool operator==(const PropertyField&) const = default;
+};
+
+// What the panel shows: the selected object's placement, then its property list.
+class PropertiesContent {
+ public:
+  int objectId = 0;  // 0: nothing selected, no fields
+  std::string title;
+  std::vector<PropertyField> fields;
+  bool canAdd = false;  // the object has a property list to add to
+  bool operator==(const PropertiesContent&) const = default;
+};
+
+// An edit the user made in the panel, for the object it showed then.
+class PropertyRequest {
+ public:
+  enum Kind {
+    kSet,     // field name = value
+    kAdd,     // a new property name of type ("bool", "int", "float", "string") = value
+    kRemove,  // the property name
+    kClosed,  // the user closed the panel
+  };
+  Kind kind = kSet;
+  int objectId = 0;
+  std::string name, type, value;
+  bool placement = false;  // kSet: the field of the placement, not a property of that name
+};
+
+// The dock beside the 3-D view (hidden at start). The program feeds it; each user edit is queued
+// for TakeRequest with a kWmPropertiesEdit message.
+class PropertiesView {
+ public:
+  virtual ~PropertiesView() = default;
+  virtual void SetVisible(bool visible) = 0;
+  virtual bool IsVisible() const = 0;
+  virtual void SetContent(const PropertiesContent& content) = 0;
+  // The line under the fields (why an edit was refused); empty clears it.
+  virtual void SetMessage(const std::string& text) = 0;
+  // The oldest edit not yet taken; false when none.
+  virtual bool TakeRequest(PropertyRequest& request) = 0;
+};
+
+// The panel in memory, without a window: what it was fed, and the edits a test queues.
+class MemoryPropertiesView : public PropertiesView {
+ public:
+  void SetVisible(bool shown) override { visible = shown; }
+  bool IsVisible() const override { return visible; }
+  void SetContent(const PropertiesContent& shown) override {
+    content = shown;
+    ++contentsSet;
+  }
+  void SetMessage(const std::string& text) override { message = text; }
+  bool TakeRequest(PropertyRequest& request) override {
+    if (requests.empty()) return false;
+    request = requests.front();
+    requests.pop_front();
+    return true;
+  }
+
+  bool visible = false;
+  PropertiesContent content;
+  int contentsSet = 0;  // SetContent calls
+  std::string message;
+  std::deque<PropertyRequest> requests;
+};
+
 // ---- The platform -----------------------------------------------------------------------------
 
 class Platform {
@@ -356,6 +441,8 @@ class Platform {
   // The folder of the viewer's settings file, where the recovery files of unsaved changes live;
   // empty when there is none.
   virtual std::string SettingsFolder() = 0;
+  // The properties panel of the window.
+  virtual PropertiesView& Properties() = 0;
 };
 
 // The installed platform; never null (a HeadlessPlatform answering OK is there by default).
@@ -504,6 +591,8 @@ class HeadlessPlatform : public Platform {
   std::string TakeDroppedFile() override;
   UndoHistory& History() override { return history; }
   MemoryUndoHistory history;
+  PropertiesView& Properties() override { return properties; }
+  MemoryPropertiesView properties;
 
   // The files being watched; tests post kWmLevelFilesChanged themselves.
   std::vector<std::string> watchedFiles;

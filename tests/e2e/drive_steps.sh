@@ -29,6 +29,8 @@
 #        pointer      print "pointer grabbed" or "pointer free" (whether a program holds the
 #                     pointer) through the program named by $POINTER_GRABBED
 #        width:NAME   print the width of the window NAME as "width W" on a line of its own
+#        click-at:FILE:KEY  wait up to 10 s for a line "KEY<tab>...<tab>X Y" in FILE, then click the
+#                     screen point X, Y (the properties panel's hook file names its editors so)
 set -euo pipefail
 veldview=$1
 shift
@@ -106,6 +108,21 @@ for step in "$@"; do
     click:*)
       eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#click:}" 10)")"
       xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+      sleep 0.3
+      xdotool click 1
+      sleep 0.5
+      ;;
+    click-at:*)
+      wanted=${step#click-at:}
+      point=
+      for _ in $(seq 100); do
+        point=$(grep -s "^${wanted#*:}"$'\t' "${wanted%%:*}" | tail -n 1 | awk -F '\t' '{print $NF}')
+        [[ -n "$point" ]] && break
+        sleep 0.1
+      done
+      [[ -n "$point" ]] || { echo "drive_steps.sh: no '${wanted#*:}' in ${wanted%%:*}" >&2; exit 1; }
+      # shellcheck disable=SC2086 # the point is two words
+      xdotool mousemove $point
       sleep 0.3
       xdotool click 1
       sleep 0.5

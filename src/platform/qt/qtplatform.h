@@ -87,6 +87,7 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
   UndoHistory& History() override;
   void WatchLevelFiles(const std::vector<std::string>& paths) override;
   std::string SettingsFolder() override;
+  PropertiesView& Properties() override;
 
   // The View menu's statistics window and texture browser.
   void OpenStatisticsWindow() override;

@@ -11,6 +11,7 @@
 #include "platform/qt/glcontexts.h"
 #include "platform/qt/mainwindow.h"
 #include "platform/qt/menus.h"
+#include "platform/qt/propertiespanel.h"
 #include "platform/qt/qtinternal.h"
 #include "platform/qt/qtplatform.h"
 #include "platform/qt/undohistory.h"
@@ -32,4 +33,5 @@ class QtPlatform::Impl {
   ViewerSettings settings;
   QtUndoHistory history{window};
   LevelFileWatcher watcher{window};
+  QtPropertiesView properties{window};
 };

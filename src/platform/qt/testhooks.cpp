@@ -45,3 +45,9 @@ void MirrorTextureList(const QAbstractItemModel& model) {
     lines += (model.index(i, 0).data().toString().replace('\n', "  ") + "\n").toUtf8();
   WriteHookFile(path, lines);
 }
+
+void MirrorPropertiesText(const QString& text) {
+  const QString path = qEnvironmentVariable("VELDVIEW_PROPERTIES_TEXT");
+  if (path.isEmpty()) return;
+  WriteHookFile(path, text.toUtf8());
+}

@@ -19,3 +19,6 @@ void MirrorStatisticsText(const QString& text);
 // VELDVIEW_TEXTURES_TEXT: the file it names holds the texture browser's list once it is complete,
 // one entry a line.
 void MirrorTextureList(const QAbstractItemModel& model);
+// VELDVIEW_PROPERTIES_TEXT: the file it names holds what the properties panel shows: its title,
+// each field with its value and the screen point of its editor, and its message.
+void MirrorPropertiesText(const QString& text);
