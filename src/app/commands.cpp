@@ -168,6 +168,12 @@ const Command kCommands[] = {
      .label = "Save View %d",
      .shortcut = "Shift+F%d",
      .run = SaveViewCommand},
+    {.kind = kSeparator, .menu = "&View"},
+    {.id = kCmdOutliner,
+     .menu = "&View",
+     .label = "&Outliner",
+     .checked = IsOutlinerChosen,
+     .run = OutlinerCommand},
 };
 
 // text with "%d" replaced by number.

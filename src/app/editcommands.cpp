@@ -70,11 +70,13 @@ class EditStep : public UndoStep {
       LogMessage("\n *** Redo %s failed: %s ***", text_.c_str(), error.c_str());
     applied_ = true;
     ForgetRemovedSelection();
+    OutlinerChanged();
   }
   void Undo() override {
     operation_->Revert();
     applied_ = false;
     ForgetRemovedSelection();
+    OutlinerChanged();
   }
   std::string Text() const override { return text_; }
 
@@ -194,12 +196,14 @@ void Saved(const std::string& path) {
 void StartLevelEditing() {
   ThePlatform().History().Clear();
   StartEditing(gLevelLoaded);
+  OutlinerChanged();
 }
 
 void StopLevelEditing() {
   // The steps hold the operations, which hold objects of the level.
   ThePlatform().History().Clear();
   StopEditing();
+  OutlinerChanged();
 }
 
 bool HasUnsavedChanges() {
@@ -214,6 +218,7 @@ bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text) {
     return false;
   }
   ThePlatform().History().Push(std::make_unique<EditStep>(std::move(operation), text));
+  OutlinerChanged();
   ShowLevelTitle();
   return true;
 }

@@ -34,6 +34,7 @@ void DeleteSelected() {
   if (!gSelected) return;
   if (RemoveFromScene(gSelected) && gTerrainRoot) gTerrainRoot->MarkDirty();
   gSelected = nullptr;
+  OutlinerChanged();
 }
 
 void KeyCommand(unsigned long long key) {
@@ -118,7 +119,9 @@ void SetFlyMode(bool on) {
   CentreCursor();
 }
 
-long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam, long long lParam) {
+namespace {
+
+long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) {
   switch (message) {
     case kWmSize:
       ResizeViewport(LowWord(static_cast<unsigned long long>(lParam)),
@@ -163,9 +166,24 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
     case kWmDropFiles:
       OpenDroppedFile();
       return 0;
+    case kWmOutlinerSelect:
+      SelectFromOutliner(static_cast<int32_t>(lParam));
+      return 0;
+    case kWmOutlinerActivate:
+      FlyToObject(static_cast<int32_t>(lParam));
+      return 0;
     default:
       return DefaultWindowProc();
   }
+}
+
+}  // namespace
+
+long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam, long long lParam) {
+  const long long result = HandleMessage(message, wParam, lParam);
+  // The message may have changed the selection or the objects.
+  SyncOutliner();
+  return result;
 }
 
 void ExitCommand(int) {
@@ -218,4 +236,5 @@ void ResetAppState() {
   ResetViewerState();
   ResetViewCommands();
   ResetEditCommands();
+  ResetOutliner();
 }

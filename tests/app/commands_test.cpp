@@ -79,11 +79,13 @@ TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
                       "&View/Saved &Views|Go to View &3|F3|41032",
                       "&View/Saved &Views|Go to View &4|F4|41033",
                   }));
-  ASSERT_EQ(lines.size(), 53u);
+  ASSERT_EQ(lines.size(), 55u);
   EXPECT_EQ(lines[42], "&View/Saved &Views|Go to View &9|F9|41038");
   EXPECT_EQ(lines[43], "&View/Saved &Views|-");
   EXPECT_EQ(lines[44], "&View/Saved &Views|Save View 1|Shift+F1|41020");
   EXPECT_EQ(lines[52], "&View/Saved &Views|Save View 9|Shift+F9|41028");
+  EXPECT_EQ(lines[53], "&View|-");
+  EXPECT_EQ(lines[54], "&View|&Outliner||41400|[ ]");
   KillGLWindow();
 }
 

@@ -85,6 +85,7 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
                            int firstCommand) override;
   std::string TakeDroppedFile() override;
   UndoHistory& History() override;
+  OutlinerView& Outliner() override;
 
   // The View menu's statistics window and texture browser.
   void OpenStatisticsWindow() override;

@@ -10,6 +10,7 @@
 #include "platform/qt/glcontexts.h"
 #include "platform/qt/mainwindow.h"
 #include "platform/qt/menus.h"
+#include "platform/qt/outliner.h"
 #include "platform/qt/qtinternal.h"
 #include "platform/qt/qtplatform.h"
 #include "platform/qt/undohistory.h"
@@ -30,4 +31,5 @@ class QtPlatform::Impl {
   std::unique_ptr<HeadlessPlatform> script;  // answers for a non-interactive run
   ViewerSettings settings;
   QtUndoHistory history{window};
+  QtOutliner outliner{window};
 };

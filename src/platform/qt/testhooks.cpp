@@ -45,3 +45,15 @@ void MirrorTextureList(const QAbstractItemModel& model) {
     lines += (model.index(i, 0).data().toString().replace('\n', "  ") + "\n").toUtf8();
   WriteHookFile(path, lines);
 }
+
+bool OutlinerStateMirrored() {
+  return !qEnvironmentVariable("VELDVIEW_OUTLINER_TEXT").isEmpty();
+}
+
+void MirrorOutlinerState(const QString& text) {
+  static QString last;
+  const QString path = qEnvironmentVariable("VELDVIEW_OUTLINER_TEXT");
+  if (path.isEmpty() || text == last) return;
+  last = text;
+  WriteHookFile(path, text.toUtf8());
+}

@@ -19,3 +19,7 @@ void MirrorStatisticsText(const QString& text);
 // VELDVIEW_TEXTURES_TEXT: the file it names holds the texture browser's list once it is complete,
 // one entry a line.
 void MirrorTextureList(const QAbstractItemModel& model);
+// VELDVIEW_OUTLINER_TEXT: the file it names holds the outliner's state as MirrorOutlinerState
+// was last given it.
+bool OutlinerStateMirrored();
+void MirrorOutlinerState(const QString& text);
