@@ -173,7 +173,6 @@ void SelectFromOutliner(int32_t id) {
   gSelected = object;
   gSelectedTri = -1;
   object->TraceInstance();
-  gSelectionFed = id;  // the dock shows it already
 }
 
 void FramingCamera(const SceneObject& object, Vector3& position, float& yaw, float& pitch) {
