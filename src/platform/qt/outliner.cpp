@@ -204,10 +204,10 @@ void QtOutliner::Build() {
   tree_->setAllColumnsShowFocus(true);
   tree_->setExpandsOnDoubleClick(false);
   tree_->header()->setStretchLastSection(true);
-  tree_->setColumnWidth(kNameColumn, 130);
-  tree_->setColumnWidth(kIdColumn, 50);
+  tree_->setColumnWidth(kNameColumn, 120);
+  tree_->setColumnWidth(kIdColumn, 44);
   layout->addWidget(tree_);
-  content->setMinimumWidth(260);
+  content->setMinimumWidth(300);
   dock_->setWidget(content);
   if (window_.mainWindow) window_.mainWindow->addDockWidget(Qt::RightDockWidgetArea, dock_);
 
