@@ -105,9 +105,9 @@ void BM_OutlinerOpenAndFilter(benchmark::State& state) {
   }
   state.counters["scene_ms"] = scene * 1e3;
   state.counters["tree_ms"] = tree * 1e3;
-  state.counters["open_ms"] = open * 1e3;                 // target: under 100
+  state.counters["open_ms"] = open * 1e3;                     // target: under 100
   state.counters["slowest_keystroke_ms"] = slowestKey * 1e3;  // target: under 100
-  state.counters["clear_ms"] = clear * 1e3;               // target: under 100
+  state.counters["clear_ms"] = clear * 1e3;                   // target: under 100
   state.counters["open_ratio"] = open / scene;
   state.counters["keystroke_ratio"] = std::max(slowestKey, clear) / scene;
 }

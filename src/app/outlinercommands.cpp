@@ -90,7 +90,8 @@ void AddLayerGroups(std::vector<OutlinerGroup>& tree) {
     std::snprintf(name, sizeof name, "Terrain Layer %d", key);
     group.name = name;
     group.hidden = !shown;
-    for (const SceneObject* object : objects) group.rows.push_back(RowOf(*object, ObjectClass(*object)));
+    for (const SceneObject* object : objects)
+      group.rows.push_back(RowOf(*object, ObjectClass(*object)));
     std::sort(group.rows.begin(), group.rows.end(), ById);
     tree.push_back(std::move(group));
   }
@@ -168,8 +169,9 @@ void RestoreOutliner() {
 }
 
 void SelectFromOutliner(int32_t id) {
+  // Hidden objects are out of the scene: not found.
   SceneObject* object = FindEditableObject(id);
-  if (!object || IsHidden(object)) return;
+  if (!object) return;
   gSelected = object;
   gSelectedTri = -1;
   object->TraceInstance();
@@ -197,7 +199,7 @@ void FramingCamera(const SceneObject& object, Vector3& position, float& yaw, flo
 
 void FlyToObject(int32_t id) {
   const SceneObject* object = FindEditableObject(id);
-  if (!object || IsHidden(object)) return;
+  if (!object) return;
   gFlight.active = true;
   gFlight.start = TimeNow();
   gFlight.fromPosition = gCameraPos;

@@ -1,8 +1,8 @@
 // One run of the program on the demo level, on a private virtual X server, in a folder of its own
 // with its settings and home folders there too: driven by drive_steps.sh with the steps, or, with
 // no steps, run as it is with the options (a --frames run). The test hooks' files are info.txt,
-// stats.txt, textures.txt and outliner.txt in the folder; F12 saves into home/Pictures. A driven run is a
-// --frames run (dialogs answered without a user) unless it is interactive.
+// stats.txt, textures.txt and outliner.txt in the folder; F12 saves into home/Pictures. A driven
+// run is a --frames run (dialogs answered without a user) unless it is interactive.
 #pragma once
 
 #include <cstdlib>

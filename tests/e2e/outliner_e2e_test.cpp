@@ -63,9 +63,9 @@ TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
   float v[5];
   const size_t at = run.out.rfind("camera ");
   ASSERT_NE(at, std::string::npos) << run.out;
-  ASSERT_EQ(std::sscanf(run.out.c_str() + at, "camera %f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3],
-                        &v[4]),
-            5);
+  ASSERT_EQ(
+      std::sscanf(run.out.c_str() + at, "camera %f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4]),
+      5);
   const Vector3 camera(v[0], v[1], v[2]);
   const float yaw = v[3] * 3.14159265f / 180, pitch = v[4] * 3.14159265f / 180;
   const Vector3 facing(std::sin(yaw) * std::cos(pitch), std::cos(yaw) * std::cos(pitch),

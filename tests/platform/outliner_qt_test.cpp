@@ -88,14 +88,15 @@ TEST_F(OutlinerQtTest, TheFilterKeepsObjectsWhoseNameClassOrIdHoldsTheText) {
     const char* text;
     Lines shown;
   } cases[] = {
-      {"", {"CInstance", "  Tower", "  Rock", "  Monument", "CAnimal", "  Deer", "Terrain Layer 2",
-            "  Field"}},
-      {"rOCk", {"CInstance", "  Rock"}},                      // name, any case
-      {"animal", {"CAnimal", "  Deer"}},                      // class
-      {"terrainobj", {"Terrain Layer 2", "  Field"}},         // the class, not the group's name
-      {"12", {"CInstance", "  Rock", "  Monument"}},          // id
-      {" tower ", {"CInstance", "  Tower"}},                  // spaces around do not count
-      {"layer", {}},                                          // group names do not match
+      {"",
+       {"CInstance", "  Tower", "  Rock", "  Monument", "CAnimal", "  Deer", "Terrain Layer 2",
+        "  Field"}},
+      {"rOCk", {"CInstance", "  Rock"}},               // name, any case
+      {"animal", {"CAnimal", "  Deer"}},               // class
+      {"terrainobj", {"Terrain Layer 2", "  Field"}},  // the class, not the group's name
+      {"12", {"CInstance", "  Rock", "  Monument"}},   // id
+      {" tower ", {"CInstance", "  Tower"}},           // spaces around do not count
+      {"layer", {}},                                   // group names do not match
       {"nothing", {}},
   };
   for (const auto& c : cases) {

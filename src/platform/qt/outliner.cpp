@@ -55,8 +55,7 @@ void OutlinerModel::SetTree(const std::vector<OutlinerGroup>& groups) {
       const QModelIndex group = index(static_cast<int>(g), 0, QModelIndex());
       emit dataChanged(group, group.siblingAtColumn(kModelColumn));
       const int rows = static_cast<int>(groups_[g].rows.size());
-      if (rows > 0)
-        emit dataChanged(index(0, 0, group), index(rows - 1, kModelColumn, group));
+      if (rows > 0) emit dataChanged(index(0, 0, group), index(rows - 1, kModelColumn, group));
     }
     return;
   }
@@ -70,7 +69,8 @@ void OutlinerModel::SetTree(const std::vector<OutlinerGroup>& groups) {
     group.hidden = given.hidden;
     group.rows.reserve(given.rows.size());
     for (const OutlinerRow& row : given.rows) {
-      places_.insert(row.id, {static_cast<int>(groups_.size()), static_cast<int>(group.rows.size())});
+      places_.insert(row.id,
+                     {static_cast<int>(groups_.size()), static_cast<int>(group.rows.size())});
       group.rows.push_back(Row{row.id, QString::fromStdString(row.name),
                                QString::fromStdString(row.className),
                                QString::fromStdString(row.model), QString::number(row.id)});
@@ -96,7 +96,7 @@ QModelIndex OutlinerModel::index(int row, int column, const QModelIndex& parent)
   if (row < 0 || column < 0 || column >= kColumnCount) return QModelIndex();
   if (!parent.isValid())
     return row < static_cast<int>(groups_.size()) ? createIndex(row, column, quintptr(0))
-                                                   : QModelIndex();
+                                                  : QModelIndex();
   if (parent.internalId() != 0 || parent.row() >= static_cast<int>(groups_.size()))
     return QModelIndex();
   if (row >= static_cast<int>(groups_[parent.row()].rows.size())) return QModelIndex();
