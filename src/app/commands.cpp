@@ -150,6 +150,11 @@ const Command kCommands[] = {
      .menu = "&View",
      .run = ShowLayerCommand},
     {.kind = kSeparator, .menu = "&View"},
+    {.id = kCmdOutliner,
+     .menu = "&View",
+     .label = "&Outliner",
+     .checked = IsOutlinerChosen,
+     .run = OutlinerCommand},
     {.id = kCmdCopyCamera,
      .menu = "&View",
      .label = "&Copy Camera",
@@ -168,12 +173,6 @@ const Command kCommands[] = {
      .label = "Save View %d",
      .shortcut = "Shift+F%d",
      .run = SaveViewCommand},
-    {.kind = kSeparator, .menu = "&View"},
-    {.id = kCmdOutliner,
-     .menu = "&View",
-     .label = "&Outliner",
-     .checked = IsOutlinerChosen,
-     .run = OutlinerCommand},
 };
 
 // text with "%d" replaced by number.
