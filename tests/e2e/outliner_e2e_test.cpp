@@ -1,6 +1,7 @@
 // The outliner in the real program on a private virtual X server, in one run on the demo level:
-// a pick in the view selects the object's row, a row selects its object (outlined in the view), a
-// double-click flies the camera to it, and the filter box narrows the rows as the user types.
+// with the dock open, a pick in the view selects the object's row, a row selects its object
+// (outlined in the view), a double-click flies the camera to it, and the filter box narrows the
+// rows as the user types.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -31,13 +32,14 @@ bool Pink(int red, int green, int blue) {
 
 TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
   DemoRun run("outliner", "--hide-help --screenshot last.png",
-              "key:Escape click-middle key:alt+v key:o sleep:1.5 copy:outliner.txt:picked.txt "
+              "key:Escape key:alt+v key:o sleep:1 click-on:outliner.txt:view-middle sleep:1 "
+              "copy:outliner.txt:picked.txt "
               "'click-on:outliner.txt:row Tower ' sleep:1 copy:outliner.txt:row.txt "
               "'double-click-on:outliner.txt:row Tower ' sleep:1.5 "
               "click-on:outliner.txt:filter type:rock sleep:1 copy:outliner.txt:filtered.txt");
   ASSERT_EQ(run.exitCode, 0) << run.error;
 
-  // The monument in the middle of the view was picked before the dock opened: its row is selected.
+  // The monument in the middle of the view beside the dock was picked: its row is selected.
   const std::string picked = ReadFile(run.dir / "picked.txt");
   EXPECT_TRUE(picked.starts_with("outliner shown\n")) << picked;
   EXPECT_TRUE(Contains(picked, "group CInstance")) << picked;

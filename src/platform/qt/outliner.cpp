@@ -315,6 +315,10 @@ void QtOutliner::MirrorState() {
     return QString(" @%1,%2").arg(middle.x()).arg(middle.y());
   };
   QString text = QString("outliner %1\n").arg(IsShown() ? "shown" : "hidden");
+  if (GLSurface* view = window_.surface) {
+    const QPoint middle = view->mapToGlobal(QPoint(view->width() / 2, view->height() / 2));
+    text += QString("view-middle @%1,%2\n").arg(middle.x()).arg(middle.y());
+  }
   text += QString("filter \"%1\"%2\n").arg(filter_->text(), at(filter_, filter_->rect()));
   for (int g = 0; g < proxy_.rowCount(QModelIndex()); ++g) {
     const QModelIndex group = proxy_.index(g, 0, QModelIndex());

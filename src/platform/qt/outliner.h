@@ -97,7 +97,8 @@ class QtOutliner : public OutlinerView {
   void ExpandGroups();
   void ShowSelection();
   void UserSelected();
-  // VELDVIEW_OUTLINER_TEXT (testhooks.h).
+  // VELDVIEW_OUTLINER_TEXT (testhooks.h): a line each for the dock, the middle of the 3-D view,
+  // the filter box, and the groups and rows shown, with the screen points to click them at.
   void MirrorState();
 
   MainWindowState& window_;
