@@ -18,7 +18,8 @@ packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   # PNG pictures
   libpng-dev
-  # glTF export, and the simplification of its terrain mesh
+  # glTF export: the glTF library the tests read the files back with, the JSON writer of the
+  # files, the simplification of their terrain mesh
   libtinygltf-dev rapidjson-dev libmeshoptimizer-dev
   # JSON of the inspector's texture index
   nlohmann-json3-dev

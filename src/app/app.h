@@ -2,6 +2,7 @@
 // and menu commands, and the on-screen display.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,7 @@ constexpr int kCmdExportLevel = 41200;
 constexpr int kCmdExportSelected = 41201;
 constexpr int kCmdSave = 41003;
 constexpr int kCmdSaveAs = 41004;
+constexpr int kCmdReload = 41005;
 constexpr int kCmdUndo = 41300;
 constexpr int kCmdRedo = 41301;
 constexpr int kCmdUndoHistory = 41302;
@@ -264,6 +266,83 @@ bool IsGridStepChosen(int command);
 bool MoveSelectedByKey(int key);
 void SaveCommand(int command);
 void SaveAsCommand(int command);
+// The selected object when edits may change it; null otherwise.
+SceneObject* EditableSelection();
+// What a history step calls the object: its model's name ("demo_tower"), else its own.
+std::string StepName(const SceneObject& object);
+
+// ---- Moves in the view ----------------------------------------------------------------------
+
+// In selection mode with an object selected, G moves it on the level plane through its position
+// under the cursor and R turns it about the vertical by the cursor's horizontal motion. During the
+// move X, Y or Z limit G to that world axis (again: no limit), typed digits with '.', '-' and
+// Backspace give the exact distance or angle in degrees, Return or a left click confirm it as one
+// history step and Escape or a right click put the object back. Every key but Shift, Ctrl and Alt
+// is the move's while it runs.
+enum class MoveKind { kNone, kMove, kTurn };
+// The window procedure's first look at a message: true when the move took it (a key starting or
+// steering a move, the mouse during one); commands, drops, closing and losing the focus cancel
+// the move and go on.
+bool MoveInViewMessage(unsigned message, unsigned long long wParam, long long lParam);
+MoveKind RunningMove();
+// The running move's line for the status line ("Move demo_tower along x: 2").
+std::string MoveStatus();
+// The object goes back where it was and the move ends (nothing when none runs).
+void CancelMove();
+// Mouse pixels per degree of R.
+constexpr float kTurnPixelsPerDegree = 2.0f;
+
+// ---- Reload and recovery --------------------------------------------------------------------
+
+// What a file on disk is now: its size, modification time and file (a rename over it is another).
+class FileStamp {
+ public:
+  bool exists = false;
+  uint64_t size = 0;
+  int64_t modified = 0;  // nanoseconds since 1970
+  uint64_t device = 0, inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOfFile(const std::string& path);
+
+// The level's files as loaded (or saved) are watched on disk; called after every load and save.
+void WatchLevelFiles();
+// The stamp of the level's GRF when it was loaded or last saved: the base of the unsaved changes.
+FileStamp LoadedGrfStamp();
+
+// Loads the level's three files again, keeping the camera, what the View menu hides and, where
+// the object is still there (by id, else by name), the selection. The new files are read and
+// checked first: a damaged or missing file keeps the level in memory as it was and says why (in a
+// box, or when filesChanged, on the status line). With unsaved changes the Reload command asks
+// "Save", "Discard" or "Cancel" first. True when the level was loaded again.
+bool ReloadLevel(bool filesChanged);
+bool CanReload();
+void ReloadCommand(int command);
+// kWmLevelFilesChanged: when the level's files differ from those loaded, reloads them (asking
+// first when there are unsaved changes) and says so on the status line.
+void LevelFilesChanged();
+// The level loaded again from its files with archivePath's GRF instead of its own (empty: its
+// own), the camera, the hidden views and the selection kept; the editing starts afresh. Used by
+// reload and restore.
+bool LoadLevelAgain(const std::string& archivePath);
+
+// Recovery files: every few minutes while there are unsaved changes (the setting
+// "Editing/RecoveryMinutes", 2 by default, 0 for never; VELDVIEW_RECOVERY_SECONDS overrides it),
+// the edited archive is written into the settings folder with a note of the level it belongs to.
+// They go when the changes are saved or discarded and when the program ends normally.
+// Called after every frame with the time.
+void KeepRecovery(double now);
+// Writes the recovery file now; false, with a log line, when it could not be written.
+bool WriteRecovery();
+// Removes the recovery file this run wrote (nothing when it wrote none).
+void DropRecovery();
+// After a level is loaded: a recovery file of the level left by a run that did not end offers to
+// restore its changes (Yes: the level shows them, unsaved; No: the file goes). A scripted run
+// does not ask and leaves the file for the next start.
+void OfferRecovery();
+// The recovery file of the level (its archive; the note is beside it, ".info" for ".grf").
+std::string RecoveryPath();
+void ResetRecovery();
 
 // ---- Outliner --------------------------------------------------------------------------------
 

@@ -63,8 +63,10 @@ class EditStep : public UndoStep {
  public:
   EditStep(std::unique_ptr<EditOperation> operation, std::string text)
       : operation_(std::move(operation)), text_(std::move(text)) {}
+  // The history window can go back and forth during a move in the view: the move goes first.
   void Redo() override {
     if (applied_) return;
+    CancelMove();
     std::string error;
     if (!operation_->Apply(error))
       LogMessage("\n *** Redo %s failed: %s ***", text_.c_str(), error.c_str());
@@ -73,6 +75,7 @@ class EditStep : public UndoStep {
     OutlinerChanged();
   }
   void Undo() override {
+    CancelMove();
     operation_->Revert();
     applied_ = false;
     ForgetRemovedSelection();
@@ -98,16 +101,18 @@ std::string HistoryLabel(const char* verb, const std::string& text) {
   return label;
 }
 
-// What a step calls the object: its model's name ("demo_tower"), else its own.
+}  // namespace
+
 std::string StepName(const SceneObject& object) {
   return object.model && !object.model->name.empty() ? object.model->name : object.name;
 }
 
-// The selected object when edits may change it.
 SceneObject* EditableSelection() {
   if (!gSelected || !EditRefusal().empty()) return nullptr;
   return FindEditableObject(gSelected->id) == gSelected ? gSelected : nullptr;
 }
+
+namespace {
 
 // The horizontal world axis closest to direction, one grid step long.
 Vector3 GridStepAlong(const Vector3& direction) {
@@ -186,6 +191,8 @@ bool CopyLevelFile(const std::string& from, const std::string& to, std::string& 
 // The level saved: the history's clean mark, the title, the status line.
 void Saved(const std::string& path) {
   ThePlatform().History().SetClean();
+  DropRecovery();
+  WatchLevelFiles();  // the viewer's own save is no change on disk to reload
   ShowLevelTitle();
   LogMessage("\nLevel saved: '%s'", path.c_str());
   ShowStatus("Saved " + path);
@@ -197,13 +204,18 @@ void StartLevelEditing() {
   ThePlatform().History().Clear();
   StartEditing(gLevelLoaded);
   OutlinerChanged();
+  WatchLevelFiles();
+  OfferRecovery();
 }
 
 void StopLevelEditing() {
+  CancelMove();
   // The steps hold the operations, which hold objects of the level.
   ThePlatform().History().Clear();
   StopEditing();
   OutlinerChanged();
+  // The changes were saved or discarded, or the program ends normally.
+  DropRecovery();
 }
 
 bool HasUnsavedChanges() {
@@ -211,6 +223,8 @@ bool HasUnsavedChanges() {
 }
 
 bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text) {
+  // An edit from elsewhere (a panel) comes after the move's object is back in its place.
+  CancelMove();
   std::string error;
   if (!operation->Apply(error)) {
     LogMessage("\n *** %s failed: %s ***", text.c_str(), error.c_str());

@@ -182,6 +182,7 @@ int RunMainLoop() {
       titleUnsaved = HasUnsavedChanges();
       ShowLevelTitle();
     }
+    KeepRecovery(TimeNow());
     if (AltF4Pressed() && ConfirmClosing(false)) break;
     if (framesLeft > 0 && --framesLeft == 0) {
       if (!gRunOptions.screenshotPath.empty() && gActive) PaintTerrainForScreenshot();

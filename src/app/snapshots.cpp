@@ -80,15 +80,17 @@ void ShowStatus(const std::string& text) {
 }
 
 std::string StatusLine() {
+  if (RunningMove() != MoveKind::kNone) return MoveStatus();
   return TimeNow() > gStatusUntil ? std::string() : gStatusText;
 }
 
 void DrawStatusLine() {
-  if (StatusLine().empty()) return;
+  const std::string line = StatusLine();
+  if (line.empty()) return;
   glColor3f(0, 0, 0);
   glRasterPos2i(10, 10);
   glColor3f(1, 1, 1);
-  PrintBoxed("%s", gStatusText.c_str());
+  PrintBoxed("%s", line.c_str());
 }
 
 void ResetViewerState() {

@@ -122,6 +122,8 @@ void SetFlyMode(bool on) {
 namespace {
 
 long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) {
+  // A move in the view has the first look at the keys and the mouse.
+  if (MoveInViewMessage(message, wParam, lParam)) return 0;
   switch (message) {
     case kWmSize:
       ResizeViewport(LowWord(static_cast<unsigned long long>(lParam)),
@@ -171,6 +173,9 @@ long long HandleMessage(unsigned message, unsigned long long wParam, long long l
       return 0;
     case kWmOutlinerActivate:
       FlyToObject(static_cast<int32_t>(lParam));
+      return 0;
+    case kWmLevelFilesChanged:
+      LevelFilesChanged();
       return 0;
     default:
       return DefaultWindowProc();
@@ -237,4 +242,5 @@ void ResetAppState() {
   ResetViewCommands();
   ResetEditCommands();
   ResetOutliner();
+  ResetRecovery();
 }

@@ -49,6 +49,36 @@ void GetCameraAxes(Vector3& forward, Vector3& up, Vector3& right) {
   right = RotateByCamera(Vector3(1, 0, 0));
 }
 
+namespace {
+
+// tan of half the vertical field of view.
+float HalfViewHeight() {
+  return static_cast<float>(std::tan(kFieldOfView / 2 * kDegToRad));
+}
+
+}  // namespace
+
+Vector3 ViewRay(float x, float y) {
+  Vector3 forward, up, right;
+  GetCameraAxes(forward, up, right);
+  const float t = HalfViewHeight();
+  const float across = 2.0f * x / static_cast<float>(gWindowWidth) - 1;
+  const float down = 2.0f * y / static_cast<float>(gWindowHeight) - 1;
+  return forward + right * (across * t * gAspect) - up * (down * t);
+}
+
+bool ViewPoint(const Vector3& point, float& x, float& y) {
+  Vector3 forward, up, right;
+  GetCameraAxes(forward, up, right);
+  const Vector3 d = point - gCameraPos;
+  const float depth = Dot(d, forward);
+  if (depth <= 0) return false;
+  const float t = HalfViewHeight();
+  x = (Dot(d, right) / (depth * t * gAspect) + 1) * static_cast<float>(gWindowWidth) / 2;
+  y = (1 - Dot(d, up) / (depth * t)) * static_cast<float>(gWindowHeight) / 2;
+  return true;
+}
+
 void MouseLook(int dx, int dy, bool shiftHeld) {
   if (shiftHeld) {
     Vector3 forward, up, right;

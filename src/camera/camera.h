@@ -36,6 +36,12 @@ void ResetCamera();
 Vector3 RotateByCamera(const Vector3& v);
 void GetCameraAxes(Vector3& forward, Vector3& up, Vector3& right);
 
+// The direction from the eye through the point (x, y) of the view, in window pixels with y down,
+// as the view's projection shows it (not of unit length; the middle of the view gives forward).
+Vector3 ViewRay(float x, float y);
+// Where the view shows a point, in the same pixels; false for a point not in front of the eye.
+bool ViewPoint(const Vector3& point, float& x, float& y);
+
 // One mouse-look step: dx, dy in pixels (right and down positive). With Shift the camera pans
 // 0.02 units per pixel; otherwise it turns 0.4 degrees per pixel.
 void MouseLook(int dx, int dy, bool shiftHeld);

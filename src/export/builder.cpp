@@ -24,11 +24,6 @@ bool IsDrawn(const ObjectMaterial& material) {
   return !material.specialFlag;
 }
 
-tinygltf::Value Handle(uint32_t handle) {
-  if (handle <= INT32_MAX) return tinygltf::Value(static_cast<int>(handle));
-  return tinygltf::Value(static_cast<double>(handle));
-}
-
 }  // namespace
 
 std::string Utf8(const std::string& bytes) {
@@ -56,12 +51,10 @@ double Decimal(float value) {
   return decimal;
 }
 
-std::vector<double> Decimals(const Vector3& v) {
-  return {Decimal(v.x), Decimal(v.y), Decimal(v.z)};
-}
-
-std::vector<double> Quaternion(const double q[4]) {
-  return {q[0], q[1], q[2], q[3]};
+void Decimals(const Vector3& v, double out[3]) {
+  out[0] = Decimal(v.x);
+  out[1] = Decimal(v.y);
+  out[2] = Decimal(v.z);
 }
 
 // A kind-1 model carries (1, 1, 1), which the drawing hands to GL as it is; its direction is kept.
@@ -78,27 +71,26 @@ void UnitNormal(float nx, float ny, float nz, float out[3]) {
   out[2] = static_cast<float>(z / length);
 }
 
-tinygltf::Node& GltfBuilder::NewNode(int parent) {
+GltfNode& GltfBuilder::NewNode(int parent) {
   int index = static_cast<int>(model_.nodes.size());
   model_.nodes.emplace_back();
   if (parent >= 0) {
     model_.nodes[parent].children.push_back(index);
   } else {
-    model_.scenes[0].nodes.push_back(index);
+    model_.sceneNodes.push_back(index);
   }
   return model_.nodes.back();
 }
 
-int GltfBuilder::AddNode(tinygltf::Node&& node, int parent) {
+int GltfBuilder::AddNode(GltfNode&& node, int parent) {
   NewNode(parent) = std::move(node);
   return static_cast<int>(model_.nodes.size() - 1);
 }
 
 int GltfBuilder::AddView(const void* data, size_t bytes, int target) {
-  std::vector<unsigned char>& bin = model_.buffers[0].data;
+  std::vector<unsigned char>& bin = model_.buffer;
   while (bin.size() % 4) bin.push_back(0);
-  tinygltf::BufferView view;
-  view.buffer = 0;
+  GltfBufferView view;
   view.byteOffset = bin.size();
   view.byteLength = bytes;
   view.target = target;
@@ -108,23 +100,23 @@ int GltfBuilder::AddView(const void* data, size_t bytes, int target) {
   return static_cast<int>(model_.bufferViews.size() - 1);
 }
 
-int GltfBuilder::AddAccessor(int view, int componentType, int type, size_t count) {
-  tinygltf::Accessor accessor;
+int GltfBuilder::AddAccessor(int view, int componentType, int components, size_t count) {
+  GltfAccessor accessor;
   accessor.bufferView = view;
   accessor.componentType = componentType;
-  accessor.type = type;
+  accessor.components = components;
   accessor.count = count;
   model_.accessors.push_back(accessor);
   return static_cast<int>(model_.accessors.size() - 1);
 }
 
-int GltfBuilder::FloatArray(const std::vector<float>& values, int type, bool bounds) {
-  size_t width = static_cast<size_t>(tinygltf::GetNumComponentsInType(type));
-  int view = AddView(values.data(), values.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER);
-  int index = AddAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, values.size() / width);
+int GltfBuilder::FloatArray(const std::vector<float>& values, int components, bool bounds) {
+  size_t width = static_cast<size_t>(components);
+  int view = AddView(values.data(), values.size() * sizeof(float), kGltfArrayBuffer);
+  int index = AddAccessor(view, kGltfFloat, components, values.size() / width);
   if (bounds && !values.empty()) {
-    std::vector<double>& low = model_.accessors[index].minValues;
-    std::vector<double>& high = model_.accessors[index].maxValues;
+    std::vector<double>& low = model_.accessors[index].min;
+    std::vector<double>& high = model_.accessors[index].max;
     low.assign(values.begin(), values.begin() + width);
     high = low;
     for (size_t k = 0; k < width; ++k) {
@@ -141,19 +133,15 @@ int GltfBuilder::FloatArray(const std::vector<float>& values, int type, bool bou
 }
 
 int GltfBuilder::IndexArray(const std::vector<uint32_t>& indices) {
-  int view = AddView(indices.data(), indices.size() * sizeof(uint32_t),
-                     TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
-  return AddAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
-                     indices.size());
+  int view = AddView(indices.data(), indices.size() * sizeof(uint32_t), kGltfElementArrayBuffer);
+  return AddAccessor(view, kGltfUnsignedInt, 1, indices.size());
 }
 
 int GltfBuilder::IndexArray(const std::vector<uint32_t>& indices, size_t vertexCount) {
   if (vertexCount > UINT16_MAX) return IndexArray(indices);
   std::vector<uint16_t> narrow(indices.begin(), indices.end());
-  int view = AddView(narrow.data(), narrow.size() * sizeof(uint16_t),
-                     TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
-  return AddAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR,
-                     narrow.size());
+  int view = AddView(narrow.data(), narrow.size() * sizeof(uint16_t), kGltfElementArrayBuffer);
+  return AddAccessor(view, kGltfUnsignedShort, 1, narrow.size());
 }
 
 const ModelArrays& GltfBuilder::ArraysOf(const ObjectModel& model) {
@@ -180,8 +168,8 @@ const ModelArrays& GltfBuilder::ArraysOf(const ObjectModel& model) {
     for (int32_t corner : t.corners) group.push_back(static_cast<uint32_t>(corner));
   }
   if (count == 0 || groups.empty()) return arrays;
-  arrays.positions = FloatArray(positions, TINYGLTF_TYPE_VEC3, true);
-  arrays.normals = FloatArray(normals, TINYGLTF_TYPE_VEC3, false);
+  arrays.positions = FloatArray(positions, 3, true);
+  arrays.normals = FloatArray(normals, 3, false);
   for (const auto& [material, indices] : groups) arrays.indices[material] = IndexArray(indices);
   return arrays;
 }
@@ -196,7 +184,7 @@ int GltfBuilder::TexCoordsOf(const ObjectModel& model) {
     texCoords[2 * i] = FiniteOr(model.vertices[i].u, 0);
     texCoords[2 * i + 1] = FiniteOr(model.vertices[i].v, 0);
   }
-  arrays.texCoords = FloatArray(texCoords, TINYGLTF_TYPE_VEC2, false);
+  arrays.texCoords = FloatArray(texCoords, 2, false);
   return arrays.texCoords;
 }
 
@@ -209,17 +197,16 @@ int GltfBuilder::MeshOf(const ObjectModel& model, const DrawStyle& style) {
     meshes_[key] = -1;
     return -1;
   }
-  tinygltf::Mesh mesh;
+  GltfMesh mesh;
   mesh.name = Utf8(model.name);
   for (const auto& [material, indices] : arrays.indices) {
-    tinygltf::Primitive primitive;
-    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    GltfPrimitive primitive;
     primitive.indices = indices;
     primitive.material = MaterialOf(model, static_cast<size_t>(material), style);
-    primitive.attributes["POSITION"] = arrays.positions;
-    primitive.attributes["NORMAL"] = arrays.normals;
-    if (model_.materials[primitive.material].pbrMetallicRoughness.baseColorTexture.index >= 0) {
-      primitive.attributes["TEXCOORD_0"] = TexCoordsOf(model);
+    primitive.position = arrays.positions;
+    primitive.normal = arrays.normals;
+    if (model_.materials[primitive.material].baseColorTexture >= 0) {
+      primitive.texCoord = TexCoordsOf(model);
     }
     mesh.primitives.push_back(std::move(primitive));
   }
@@ -233,12 +220,15 @@ int GltfBuilder::MeshOf(const ObjectModel& model, const DrawStyle& style) {
 void GltfBuilder::AddObject(const SceneObject& object, int parent, const DrawStyle& style,
                             bool atOrigin) {
   int mesh = object.model ? MeshOf(*object.model, style) : -1;
-  // Filled where it stays: a node is large, and there is one per object.
-  tinygltf::Node& node = NewNode(parent);
+  // Filled where it stays: there is one per object.
+  GltfNode& node = NewNode(parent);
   node.name = Utf8(object.name);
   node.mesh = mesh;
   const Vector3& p = object.position;
-  if (!atOrigin) node.translation = Decimals(p);
+  if (!atOrigin) {
+    node.hasTranslation = true;
+    Decimals(p, node.translation);
+  }
   double q[4];
   if (object.alwaysFace) {
     // Turned towards the camera as the viewer turns it, for the camera at the player start.
@@ -251,15 +241,20 @@ void GltfBuilder::AddObject(const SceneObject& object, int parent, const DrawSty
   } else {
     OrientationQuaternion(object.rotation.x, object.rotation.y, object.rotation.z, q);
   }
-  if (q[3] != 1) node.rotation = Quaternion(q);
+  if (q[3] != 1) {
+    node.hasRotation = true;
+    std::copy(q, q + 4, node.rotation);
+  }
   double scale = std::isfinite(object.scale) ? Decimal(object.scale) : 1;
-  if (scale != 1) node.scale = {scale, scale, scale};
-  node.extras = tinygltf::Value(tinygltf::Value::Object());
-  tinygltf::Value::Object& extras = node.extras.Get<tinygltf::Value::Object>();
-  extras.emplace("id", object.id);
-  extras.emplace("class", Utf8(ObjectClass(object)));
-  extras.emplace("handle", Handle(object.objectHandle));
-  if (object.alwaysFace) extras.emplace("always_face", true);
+  if (scale != 1) {
+    node.hasScale = true;
+    node.scale[0] = node.scale[1] = node.scale[2] = scale;
+  }
+  node.extras.reserve(4);  // in key order
+  if (object.alwaysFace) node.extras.push_back(GltfExtra::Flag("always_face", true));
+  node.extras.push_back(GltfExtra::Text("class", Utf8(ObjectClass(object))));
+  node.extras.push_back(GltfExtra::Integer("handle", object.objectHandle));
+  node.extras.push_back(GltfExtra::Integer("id", object.id));
   ++report_.objects;
 }
 
@@ -269,36 +264,31 @@ void GltfBuilder::AddSun(int root) {
     report_.skipped.push_back("the light direction is zero: no sun");
     return;
   }
-  tinygltf::Light light;
+  GltfDirectionalLight light;
   light.name = kExportSunName;
-  light.type = "directional";
-  light.color = {1.0, 1.0, 1.0};
-  light.intensity = 1;
   model_.lights.push_back(light);
-  tinygltf::Node node;
+  GltfNode node;
   node.name = kExportSunName;
-  node.rotation = Quaternion(q);
-  tinygltf::Value::Object reference;
-  reference["light"] = tinygltf::Value(static_cast<int>(model_.lights.size() - 1));
-  node.extensions["KHR_lights_punctual"] = tinygltf::Value(std::move(reference));
+  node.hasRotation = true;
+  std::copy(q, q + 4, node.rotation);
+  node.light = static_cast<int>(model_.lights.size() - 1);
   AddNode(std::move(node), root);
 }
 
 void GltfBuilder::AddCamera(int root) {
-  tinygltf::Camera camera;
+  GltfPerspectiveCamera camera;
   camera.name = kExportCameraName;
-  camera.type = "perspective";
-  camera.perspective.yfov = kCameraFovRadians;
-  camera.perspective.znear = gNearPlane;
-  camera.perspective.zfar = gFarPlane;
+  camera.yfov = kCameraFovRadians;
+  camera.znear = gNearPlane;
+  camera.zfar = gFarPlane;
   model_.cameras.push_back(camera);
-  tinygltf::Node node;
+  GltfNode node;
   node.name = kExportCameraName;
   node.camera = static_cast<int>(model_.cameras.size() - 1);
-  node.translation = Decimals(gPlayerStart.position);
-  double q[4];
-  CameraQuaternion(gPlayerStart.yaw, q);
-  node.rotation = Quaternion(q);
+  node.hasTranslation = true;
+  Decimals(gPlayerStart.position, node.translation);
+  node.hasRotation = true;
+  CameraQuaternion(gPlayerStart.yaw, node.rotation);
   AddNode(std::move(node), root);
 }
 
@@ -331,15 +321,15 @@ bool GltfBuilder::AddChosenObjects(int root) {
 }
 
 bool GltfBuilder::Build() {
-  tinygltf::Node rootNode;
+  GltfNode rootNode;
   rootNode.name = kExportRootName;
   // The one place where the axes turn: -90 degrees about x takes the level's +z to glTF's +y.
-  rootNode.rotation = {-kHalfSqrt2, 0, 0, kHalfSqrt2};
-  tinygltf::Value::Object extras;
-  extras["level"] = tinygltf::Value(Utf8(gLevelName));
-  rootNode.extras = tinygltf::Value(std::move(extras));
+  rootNode.hasRotation = true;
+  rootNode.rotation[0] = -kHalfSqrt2;
+  rootNode.rotation[3] = kHalfSqrt2;
+  rootNode.extras.push_back(GltfExtra::Text("level", Utf8(gLevelName)));
   int root = AddNode(std::move(rootNode), -1);
-  // The library's records are large: room for all of them at once.
+  // Room for all records at once.
   size_t tiles = 0, materials = 0;
   for (const auto& [key, layer] : gTerrainLayers) tiles += layer.size() + 1;
   for (const std::unique_ptr<ObjectModel>& m : gModelList) materials += m->materials.size();
@@ -362,7 +352,5 @@ bool GltfBuilder::Build() {
     AddSun(root);
     AddCamera(root);
   }
-  if (unlitUsed_) model_.extensionsUsed.push_back("KHR_materials_unlit");
-  if (model_.buffers[0].data.empty()) model_.buffers.clear();
   return true;
 }

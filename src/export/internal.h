@@ -1,10 +1,9 @@
 // The export folder's private header: the glTF builder whose parts lie in builder.cpp (nodes,
 // meshes, accessors), materials.cpp (materials, textures, images) and terrainnodes.cpp (the
-// terrain layers and the height field), the rotations of rotation.cpp, the write of writer.cpp
-// and the helpers they share. Not part of the folder's interface (export/export.h).
+// terrain layers and the height field), the rotations of rotation.cpp and the helpers they
+// share. The document they fill is that of gltfmodel.h; writer.cpp writes it. Not part of the
+// folder's interface (export/export.h).
 #pragma once
-
-#include <tiny_gltf.h>
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "export/export.h"
+#include "export/gltfmodel.h"
 #include "geometry/geometry.h"
 #include "math/mathlib.h"
 #include "scene/scene.h"
@@ -32,8 +32,7 @@ inline float FiniteOr(float value, float otherwise) {
 // The double nearest to the shortest decimal that reads back as the float: 2.2f is written as
 // 2.2, not as 2.2000000476837158. Not finite: 0.
 double Decimal(float value);
-std::vector<double> Decimals(const Vector3& v);
-std::vector<double> Quaternion(const double q[4]);
+void Decimals(const Vector3& v, double out[3]);
 
 // glTF wants unit normals: (nx, ny, nz) scaled to length 1; a zero or broken normal points up.
 void UnitNormal(float nx, float ny, float nz, float out[3]);
@@ -76,35 +75,30 @@ class GltfBuilder {
  public:
   GltfBuilder(const ExportOptions& options, ExportReport& report)
       : options_(options), report_(report) {
-    model_.asset.version = "2.0";
-    model_.asset.generator = "VeldView";
-    model_.buffers.resize(1);
-    model_.scenes.resize(1);
-    model_.defaultScene = 0;
+    model_.generator = "VeldView";
   }
 
   // Fills the model; false when an object id is not in the scene.
   bool Build();
-  tinygltf::Model& Model() { return model_; }
+  const GltfModel& Model() const { return model_; }
 
  private:
   const ExportOptions& options_;
   ExportReport& report_;
-  tinygltf::Model model_;
+  GltfModel model_;
   std::map<const ObjectModel*, ModelArrays> arrays_;
   std::map<std::tuple<const ObjectModel*, bool, bool>, int> meshes_;
   std::map<std::tuple<const ObjectModel*, size_t, bool, bool>, int> materials_;
   std::map<int32_t, ImageEntry> images_;
   std::map<std::tuple<int, bool>, int> textures_;
   int samplers_[2] = {-1, -1};  // repeat, clamp
-  bool unlitUsed_ = false;
 
   // The new node's place, valid until the next node is added.
-  tinygltf::Node& NewNode(int parent);
-  int AddNode(tinygltf::Node&& node, int parent);
+  GltfNode& NewNode(int parent);
+  int AddNode(GltfNode&& node, int parent);
   int AddView(const void* data, size_t bytes, int target);
-  int AddAccessor(int view, int componentType, int type, size_t count);
-  int FloatArray(const std::vector<float>& values, int type, bool bounds);
+  int AddAccessor(int view, int componentType, int components, size_t count);
+  int FloatArray(const std::vector<float>& values, int components, bool bounds);
   int IndexArray(const std::vector<uint32_t>& indices);
   // 16-bit indices when the vertices allow them.
   int IndexArray(const std::vector<uint32_t>& indices, size_t vertexCount);
@@ -124,11 +118,3 @@ class GltfBuilder {
   void AddCamera(int root);
   bool AddChosenObjects(int root);
 };
-
-// ---- The writer ---------------------------------------------------------------------------------
-
-// Rewrites the JSON chunk of the binary glTF file in glb so that every "handle" is a JSON
-// integer: the glTF library holds 32-bit integers only and writes a larger handle (one with the
-// top bit set) as a number such as 2147485382.0. The chunk keeps its padding to four bytes and
-// the file's lengths follow. False, glb untouched, when it is no binary glTF file.
-bool WriteHandlesAsIntegers(std::string& glb);

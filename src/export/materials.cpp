@@ -13,11 +13,8 @@
 int GltfBuilder::SamplerOf(bool clampable) {
   int& sampler = samplers_[clampable ? 1 : 0];
   if (sampler >= 0) return sampler;
-  tinygltf::Sampler s;
-  s.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
-  s.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
-  s.wrapS = s.wrapT =
-      clampable ? TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE : TINYGLTF_TEXTURE_WRAP_REPEAT;
+  GltfSampler s;
+  s.wrap = clampable ? kGltfClampToEdge : kGltfRepeat;
   model_.samplers.push_back(s);
   sampler = static_cast<int>(model_.samplers.size() - 1);
   return sampler;
@@ -50,9 +47,8 @@ const ImageEntry& GltfBuilder::ImageOf(const ObjectModel& model, const ObjectMat
   }
   entry.width = picture.width;
   entry.height = picture.height;
-  tinygltf::Image image;
+  GltfImage image;
   image.name = "record " + std::to_string(record);
-  image.mimeType = "image/png";
   image.bufferView = AddView(png.data(), png.size(), 0);
   model_.images.push_back(std::move(image));
   entry.image = static_cast<int>(model_.images.size() - 1);
@@ -64,7 +60,7 @@ int GltfBuilder::TextureOf(int image, bool clampable) {
   auto key = std::make_tuple(image, clampable);
   auto found = textures_.find(key);
   if (found != textures_.end()) return found->second;
-  tinygltf::Texture texture;
+  GltfTexture texture;
   texture.source = image;
   texture.sampler = SamplerOf(clampable);
   model_.textures.push_back(texture);
@@ -78,19 +74,17 @@ int GltfBuilder::MaterialOf(const ObjectModel& model, size_t index, const DrawSt
   auto found = materials_.find(key);
   if (found != materials_.end()) return found->second;
   const ObjectMaterial& m = model.materials[index];
-  tinygltf::Material material;
+  GltfMaterial material;
   material.name =
       m.name.empty() ? Utf8(model.name) + " material " + std::to_string(index) : Utf8(m.name);
-  material.pbrMetallicRoughness.metallicFactor = 0;
-  material.pbrMetallicRoughness.roughnessFactor = 1;
+  material.metallicFactor = 0;
   material.doubleSided = style.doubleSided;
   bool textured = false;
   if (m.textured) {
     const ImageEntry& image = ImageOf(model, m);
     if (image.image >= 0) {
       textured = true;
-      material.pbrMetallicRoughness.baseColorTexture.index =
-          TextureOf(image.image, m.texture.clampable != 0);
+      material.baseColorTexture = TextureOf(image.image, m.texture.clampable != 0);
       // The alpha test (greater than 0.5) is on for every model that does not blend. The
       // upload keeps the alpha through GLU; the GL_RGB5 path of opaque power-of-two textures
       // drops it.
@@ -104,14 +98,12 @@ int GltfBuilder::MaterialOf(const ObjectModel& model, size_t index, const DrawSt
   if (!textured) {
     // The untextured pass draws every untextured triangle in the first material's colour.
     const Vector4& c = model.materials[0].colour;
-    material.pbrMetallicRoughness.baseColorFactor = {FiniteOr(c.x, 1), FiniteOr(c.y, 1),
-                                                     FiniteOr(c.z, 1), 1.0};
+    material.baseColorFactor[0] = FiniteOr(c.x, 1);
+    material.baseColorFactor[1] = FiniteOr(c.y, 1);
+    material.baseColorFactor[2] = FiniteOr(c.z, 1);
   }
   if (model.translucent) material.alphaMode = "BLEND";
-  if (style.unlit) {
-    material.extensions["KHR_materials_unlit"] = tinygltf::Value(tinygltf::Value::Object());
-    unlitUsed_ = true;
-  }
+  material.unlit = style.unlit;
   model_.materials.push_back(std::move(material));
   int result = static_cast<int>(model_.materials.size() - 1);
   materials_[key] = result;

@@ -37,19 +37,20 @@ const HeightGrid& HeightsAroundStart(HeightGrid& own) {
 
 void GltfBuilder::AddTerrainLayers(int root) {
   if (gTerrainLayers.empty()) return;
-  tinygltf::Node layers;
+  GltfNode layers;
   layers.name = kExportLayersName;
   int layersNode = AddNode(std::move(layers), root);
   DrawStyle tile;
   tile.doubleSided = true;
   int rank = 0;
   for (const auto& [key, objects] : gTerrainLayers) {
-    tinygltf::Node layer;
+    GltfNode layer;
     layer.name = "Layer " + std::to_string(key);
-    if (rank > 0) layer.translation = {0, 0, rank * double{kExportLayerLift}};
-    tinygltf::Value::Object extras;
-    extras["key"] = tinygltf::Value(static_cast<int>(key));
-    layer.extras = tinygltf::Value(std::move(extras));
+    if (rank > 0) {
+      layer.hasTranslation = true;
+      layer.translation[2] = rank * double{kExportLayerLift};
+    }
+    layer.extras.push_back(GltfExtra::Integer("key", key));
     int layerNode = AddNode(std::move(layer), layersNode);
     for (const SceneObject* object : objects) AddObject(*object, layerNode, tile, false);
     ++rank;
@@ -68,39 +69,36 @@ void GltfBuilder::AddHeightField(int root) {
       options_.terrainError > 0 && SimplifyTerrainMesh(ground, options_.terrainError, error);
 
   // The binary buffer grows once, not by doubling over megabytes of copies.
-  std::vector<unsigned char>& bin = model_.buffers[0].data;
+  std::vector<unsigned char>& bin = model_.buffer;
   bin.reserve(bin.size() + 3 * sizeof(uint32_t) +
               sizeof(float) * (ground.positions.size() + ground.normals.size()) +
               sizeof(uint32_t) * ground.indices.size());
 
-  tinygltf::Material material;
+  GltfMaterial material;
   material.name = kExportTerrainName;
-  material.pbrMetallicRoughness.baseColorFactor = {kTerrainGrey, kTerrainGrey, kTerrainGrey, 1.0};
-  material.pbrMetallicRoughness.metallicFactor = 0;
+  std::fill(material.baseColorFactor, material.baseColorFactor + 3, kTerrainGrey);
+  material.metallicFactor = 0;
   model_.materials.push_back(std::move(material));
   ++report_.materials;
 
-  tinygltf::Primitive primitive;
-  primitive.mode = TINYGLTF_MODE_TRIANGLES;
-  primitive.attributes["POSITION"] = FloatArray(ground.positions, TINYGLTF_TYPE_VEC3, true);
-  primitive.attributes["NORMAL"] = FloatArray(ground.normals, TINYGLTF_TYPE_VEC3, false);
+  GltfPrimitive primitive;
+  primitive.position = FloatArray(ground.positions, 3, true);
+  primitive.normal = FloatArray(ground.normals, 3, false);
   primitive.indices = IndexArray(ground.indices, ground.positions.size() / 3);
   primitive.material = static_cast<int>(model_.materials.size() - 1);
-  tinygltf::Mesh mesh;
+  GltfMesh mesh;
   mesh.name = kExportTerrainName;
   mesh.primitives.push_back(std::move(primitive));
   model_.meshes.push_back(std::move(mesh));
   ++report_.meshes;
 
-  tinygltf::Node node;
+  GltfNode node;
   node.name = kExportTerrainName;
   node.mesh = static_cast<int>(model_.meshes.size() - 1);
-  tinygltf::Value::Object extras;
-  extras["depth"] = tinygltf::Value(depth);
+  node.extras.push_back(GltfExtra::Integer("depth", depth));
   if (simplified) {
-    extras["error_bound"] = tinygltf::Value(Decimal(options_.terrainError));
-    extras["max_error"] = tinygltf::Value(Decimal(static_cast<float>(error)));
+    node.extras.push_back(GltfExtra::Number("error_bound", Decimal(options_.terrainError)));
+    node.extras.push_back(GltfExtra::Number("max_error", Decimal(static_cast<float>(error))));
   }
-  node.extras = tinygltf::Value(std::move(extras));
   AddNode(std::move(node), root);
 }

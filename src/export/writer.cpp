@@ -1,50 +1,35 @@
-// The writer: the built model through the glTF library into the bytes of a binary glTF file,
-// every "handle" made a JSON integer, then one safe write of the file.
+// The writer: the built model's JSON chunk, then the binary glTF file (header, JSON chunk, binary
+// chunk) streamed into one safe write from where its parts lie.
 #include <cstdint>
-#include <cstring>
-#include <exception>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "core/safefile.h"
 #include "export/export.h"
+#include "export/gltfmodel.h"
 #include "export/internal.h"
-#include "formats/formats.h"
 
 namespace {
 
 constexpr uint32_t kGlbMagic = 0x46546C67;   // "glTF"
 constexpr uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
+constexpr uint32_t kBinChunk = 0x004E4942;   // "BIN"
 constexpr size_t kHeaderBytes = 12, kChunkHeaderBytes = 8;
-constexpr char kHandleKey[] = "\"handle\":";
+// The file's length is a 32-bit field.
+constexpr uint64_t kMaxGlbBytes = UINT32_MAX;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+size_t PaddingTo4(size_t bytes) {
+  return (4 - bytes % 4) % 4;
 }
 
-// The text with ".0" dropped after the digits of every "handle" key's value. A key inside a
-// string would stand behind a backslash (the quotes of strings are escaped).
-std::string WithIntegralHandles(const std::string& json) {
-  std::string out;
-  out.reserve(json.size());
-  size_t from = 0;
-  for (size_t at = json.find(kHandleKey); at != std::string::npos;
-       at = json.find(kHandleKey, at + 1)) {
-    if (at > 0 && json[at - 1] == '\\') continue;
-    size_t end = at + sizeof kHandleKey - 1;
-    while (end < json.size() && IsDigit(json[end])) ++end;
-    if (end + 2 > json.size() || json.compare(end, 2, ".0") != 0) continue;
-    if (end + 2 < json.size() && IsDigit(json[end + 2])) continue;
-    out.append(json, from, end - from);
-    from = end + 2;
-  }
-  out.append(json, from, std::string::npos);
-  return out;
+void PutU32(SafeFileOutput& out, uint32_t value) {
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i) & 0xFF);
+  out.Put(bytes, sizeof bytes);
 }
 
-void PutU32(std::string& bytes, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+void PutPadding(SafeFileOutput& out, size_t count, uint8_t fill) {
+  const uint8_t bytes[3] = {fill, fill, fill};
+  out.Put(bytes, count);
 }
 
 bool Fail(ExportReport& report, const std::string& error) {
@@ -54,48 +39,45 @@ bool Fail(ExportReport& report, const std::string& error) {
 
 }  // namespace
 
-bool WriteHandlesAsIntegers(std::string& glb) {
-  ByteReader file(reinterpret_cast<const uint8_t*>(glb.data()), glb.size());
-  uint32_t magic = 0, version = 0, length = 0, jsonLength = 0, type = 0;
-  if (!file.ReadU32(magic) || !file.ReadU32(version) || !file.ReadU32(length) ||
-      !file.ReadU32(jsonLength) || !file.ReadU32(type) || !file.Has(jsonLength)) {
-    return false;
-  }
-  if (magic != kGlbMagic || type != kJsonChunk || length != glb.size()) return false;
-  const size_t jsonStart = kHeaderBytes + kChunkHeaderBytes;
-  std::string json = WithIntegralHandles(glb.substr(jsonStart, jsonLength));
-  json.append((4 - json.size() % 4) % 4, ' ');
-  std::string out;
-  out.reserve(glb.size() - jsonLength + json.size());
-  out.append(glb, 0, jsonStart).append(json).append(glb, jsonStart + jsonLength);
-  PutU32(out, 8, static_cast<uint32_t>(out.size()));
-  PutU32(out, kHeaderBytes, static_cast<uint32_t>(json.size()));
-  glb.swap(out);
-  return true;
-}
-
 bool ExportGltf(const std::string& path, const ExportOptions& options, ExportReport& report) {
   report = ExportReport();
   if (path.empty()) return Fail(report, "no file name given");
   GltfBuilder builder(options, report);
   if (!builder.Build()) return false;
+  const GltfModel& model = builder.Model();
 
-  std::string bytes;
-  try {
-    std::ostringstream glb;
-    tinygltf::TinyGLTF writer;
-    if (!writer.WriteGltfSceneToStream(&builder.Model(), glb, false, true))
-      return Fail(report, "the glTF writer failed");
-    bytes = glb.str();
-  } catch (const std::exception& e) {
-    return Fail(report, std::string("the glTF writer failed: ") + e.what());
+  rapidjson::StringBuffer json;
+  // More than the JSON takes (a node takes about 250 bytes, the other records less): the buffer
+  // never grows by copying, and the pages it does not use are never touched.
+  json.Reserve(4096 + 320 * model.nodes.size() +
+               160 * (model.accessors.size() + model.bufferViews.size() + model.materials.size() +
+                      model.meshes.size() + model.images.size()));
+  if (!WriteGltfJson(model, json)) {
+    return Fail(report, "the glTF writer failed: a number is not finite");
   }
-  if (!WriteHandlesAsIntegers(bytes)) return Fail(report, "the glTF writer failed");
-  std::string error;
-  auto produce = [&bytes](SafeFileOutput& out) {
-    out.PutLasting(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+
+  // JSON chunk padded with spaces, binary chunk (only with bytes) padded with zeros.
+  const size_t jsonBytes = json.GetSize(), jsonPadding = PaddingTo4(jsonBytes);
+  const size_t binBytes = model.buffer.size(), binPadding = PaddingTo4(binBytes);
+  const uint64_t size = kHeaderBytes + kChunkHeaderBytes + uint64_t{jsonBytes} + jsonPadding +
+                        (binBytes ? kChunkHeaderBytes + uint64_t{binBytes} + binPadding : 0);
+  if (size > kMaxGlbBytes) return Fail(report, "the level is too large for one glTF file");
+  auto produce = [&](SafeFileOutput& out) {
+    PutU32(out, kGlbMagic);
+    PutU32(out, 2);
+    PutU32(out, static_cast<uint32_t>(size));
+    PutU32(out, static_cast<uint32_t>(jsonBytes + jsonPadding));
+    PutU32(out, kJsonChunk);
+    out.PutLasting(reinterpret_cast<const uint8_t*>(json.GetString()), jsonBytes);
+    PutPadding(out, jsonPadding, ' ');
+    if (binBytes == 0) return;
+    PutU32(out, static_cast<uint32_t>(binBytes + binPadding));
+    PutU32(out, kBinChunk);
+    out.PutLasting(model.buffer.data(), binBytes);
+    PutPadding(out, binPadding, 0);
   };
-  if (!WriteFileSafely(path, bytes.size(), produce, &error)) return Fail(report, error);
-  report.bytes = bytes.size();
+  std::string error;
+  if (!WriteFileSafely(path, size, produce, &error)) return Fail(report, error);
+  report.bytes = static_cast<size_t>(size);
   return true;
 }

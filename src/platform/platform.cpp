@@ -9,11 +9,12 @@ HeadlessPlatform gDefaultPlatform;
 Platform* gPlatform = &gDefaultPlatform;
 
 int DefaultAnswer(unsigned style) {
+  const bool second = (style & kBoxDefaultSecond) != 0;
   switch (style & 0xF) {
     case kBoxOkCancel:
-      return kIdOk;
+      return second ? kIdCancel : kIdOk;
     case kBoxYesNo:
-      return kIdYes;
+      return second ? kIdNo : kIdYes;
     case kBoxRetryCancel:
       return kIdCancel;  // retrying forever would never end without a user
     case kBoxSaveDiscardCancel:

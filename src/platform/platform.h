@@ -21,6 +21,7 @@ enum MessageBoxStyle : unsigned {
   kBoxIconStop = 0x10,  // also "error"
   kBoxIconExclamation = 0x30,
   kBoxIconInformation = 0x40,
+  kBoxDefaultSecond = 0x100,        // the second button is the default (Return, a script)
   kBoxOwnedByMainWindow = 0x10000,  // the box has the main window as owner
 };
 
@@ -41,7 +42,10 @@ constexpr unsigned kWmCommand = 0x0111;
 constexpr unsigned kWmSysCommand = 0x0112;
 constexpr unsigned kWmMouseMove = 0x0200;
 constexpr unsigned kWmLButtonDown = 0x0201;
+constexpr unsigned kWmRButtonDown = 0x0204;
 constexpr unsigned kWmDropFiles = 0x0233;  // a file was dropped: Platform::TakeDroppedFile
+// The files Platform::WatchLevelFiles watches changed on disk (posted once the changes settle).
+constexpr unsigned kWmLevelFilesChanged = 0x8001;
 
 // wParam of kWmSysCommand.
 constexpr unsigned kScScreenSave = 0xF140;
@@ -195,6 +199,8 @@ class UndoHistory {
   virtual std::string RedoText() const = 0;
   virtual bool IsClean() const = 0;
   virtual void SetClean() = 0;
+  // No place of the history is the saved state any more (a state restored from elsewhere).
+  virtual void MarkUnsaved() = 0;
   // Drops every step (without undoing it); the empty history is clean.
   virtual void Clear() = 0;
   // The window listing the steps (nothing where there is no window).
@@ -213,6 +219,7 @@ class MemoryUndoHistory : public UndoHistory {
   std::string RedoText() const override;
   bool IsClean() const override { return clean_ == static_cast<long long>(index_); }
   void SetClean() override { clean_ = static_cast<long long>(index_); }
+  void MarkUnsaved() override { clean_ = -1; }
   void Clear() override;
   void ShowWindow() override { windowShown = true; }
 
@@ -227,8 +234,8 @@ class MemoryUndoHistory : public UndoHistory {
 // ---- Outliner ----------------------------------------------------------------------------------
 
 // Messages of the outliner (after the Windows range); lParam is the object's id.
-constexpr unsigned kWmOutlinerSelect = 0x8001;    // the user selected the object's row
-constexpr unsigned kWmOutlinerActivate = 0x8002;  // the user double-clicked the object's row
+constexpr unsigned kWmOutlinerSelect = 0x8010;    // the user selected the object's row
+constexpr unsigned kWmOutlinerActivate = 0x8011;  // the user double-clicked the object's row
 
 // One object of the outliner.
 class OutlinerRow {
@@ -396,6 +403,16 @@ class Platform {
   virtual UndoHistory& History() = 0;
   // The outliner dock of the main window.
   virtual OutlinerView& Outliner() = 0;
+
+  // ---- The level's files on disk and the recovery files.
+
+  // Watches these files instead of those watched before (none: stop watching). Once one of them
+  // has changed, been replaced (a rename over it) or removed, and the writes have settled,
+  // kWmLevelFilesChanged is posted.
+  virtual void WatchLevelFiles(const std::vector<std::string>& paths) = 0;
+  // The folder of the viewer's settings file, where the recovery files of unsaved changes live;
+  // empty when there is none.
+  virtual std::string SettingsFolder() = 0;
 };
 
 // The installed platform; never null (a HeadlessPlatform answering OK is there by default).
@@ -546,6 +563,12 @@ class HeadlessPlatform : public Platform {
   MemoryUndoHistory history;
   OutlinerView& Outliner() override { return outliner; }
   HeadlessOutliner outliner;
+
+  // The files being watched; tests post kWmLevelFilesChanged themselves.
+  std::vector<std::string> watchedFiles;
+  std::string settingsFolder;  // empty (the start value): no recovery files are written
+  void WatchLevelFiles(const std::vector<std::string>& paths) override { watchedFiles = paths; }
+  std::string SettingsFolder() override { return settingsFolder; }
 
  protected:
   bool Succeeds(const char* call);

@@ -38,13 +38,14 @@ class CommandTableTest : public AppTest {
 TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
   ASSERT_TRUE(CreateGLWindow(kWindowTitle, 800, 600, 32, false));
   const std::vector<std::string> lines = MenuLines(platform.menuItems);
-  const std::vector<std::string> head(lines.begin(), lines.begin() + 39);
+  const std::vector<std::string> head(lines.begin(), lines.begin() + 40);
   EXPECT_EQ(head, (std::vector<std::string>{
                       "&File|&Open Level\u2026|Ctrl+O|41000",
                       "&File|<recent>|41010",
                       "&File|-",
                       "&File|&Save|Ctrl+S|41003",
                       "&File|Save &As\u2026|Ctrl+Shift+S|41004",
+                      "&File|Re&load|Ctrl+R|41005",
                       "&File|-",
                       "&File|&Save Screenshot|F12|41001",
                       "&File|&Export Level\u2026|Ctrl+E|41200",
@@ -80,11 +81,11 @@ TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
                       "&View/Saved &Views|Go to View &3|F3|41032",
                       "&View/Saved &Views|Go to View &4|F4|41033",
                   }));
-  ASSERT_EQ(lines.size(), 54u);
-  EXPECT_EQ(lines[43], "&View/Saved &Views|Go to View &9|F9|41038");
-  EXPECT_EQ(lines[44], "&View/Saved &Views|-");
-  EXPECT_EQ(lines[45], "&View/Saved &Views|Save View 1|Shift+F1|41020");
-  EXPECT_EQ(lines[53], "&View/Saved &Views|Save View 9|Shift+F9|41028");
+  ASSERT_EQ(lines.size(), 55u);
+  EXPECT_EQ(lines[44], "&View/Saved &Views|Go to View &9|F9|41038");
+  EXPECT_EQ(lines[45], "&View/Saved &Views|-");
+  EXPECT_EQ(lines[46], "&View/Saved &Views|Save View 1|Shift+F1|41020");
+  EXPECT_EQ(lines[54], "&View/Saved &Views|Save View 9|Shift+F9|41028");
   KillGLWindow();
 }
 

@@ -1,86 +1,14 @@
 // Editing in the window, driven through the window procedure on the headless platform: the undo
 // history and its menu entries, Delete Object and Duplicate Object, Save and Save As, the title's
 // '*', the question about unsaved changes, and Ctrl shortcuts that leave the camera alone.
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "app_fixture.h"
 #include "camera/camera.h"
-#include "core/safefile.h"
-#include "demolevel.h"
-#include "edit/edit.h"
-#include "geometry/geometry.h"
-#include "level/level.h"
-#include "render/render.h"
-#include "scene/scene.h"
+#include "editing_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class EditingTest : public AppTest {
- protected:
-  fs::path root;
-  std::string swp, grf, original;
-
-  void SetUp() override {
-    AppTest::SetUp();
-    ResetLocation();
-    ResetSaveHistory();
-    root = fs::current_path() / (std::string("vvediting") +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "home");
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("WINEPREFIX", (root / "no-wine").c_str(), 1);
-    std::string error;
-    ASSERT_TRUE(WriteDemoLevel((root / "demo").string(), error)) << error;
-    swp = (root / "demo/demo-130.swp").string();
-    grf = (root / "demo/data/demo.grf").string();
-    original = Bytes(grf);
-    ASSERT_TRUE(OpenLevel(swp));
-  }
-
-  void TearDown() override {
-    SetSafeFileWriteLimit(-1);
-    StopLevelEditing();
-    KillModels();
-    ResetScene();
-    ResetLocation();
-    AppTest::TearDown();
-    fs::remove_all(root);
-  }
-
-  // By its model's name.
-  static SceneObject* Named(const std::string& name) {
-    for (SceneObject* object : gSceneObjects)
-      if (object->model && object->model->name == name) return object;
-    for (auto& [key, layer] : gTerrainLayers)
-      for (SceneObject* object : layer)
-        if (object->model && object->model->name == name) return object;
-    return nullptr;
-  }
-  static SceneObject* SelectTower() {
-    gSelected = Named("demo_tower");
-    return gSelected;
-  }
-  static void MoveTowerBy(const Vector3& by) {
-    SceneObject* tower = Named("demo_tower");
-    ASSERT_TRUE(
-        DoEdit(std::make_unique<MoveObject>(tower->id, tower->position + by), "Move demo_tower"));
-  }
-  static void Command(int command) { Send(kWmCommand, static_cast<unsigned>(command)); }
-  const std::string kTitleDemo = std::string(kWindowTitle) + " - demo";
-};
 
 TEST_F(EditingTest, UndoAndRedoNameTheirStepAndAreEnabledOnlyWithOne) {
   const Vector3 start = Named("demo_tower")->position;
@@ -298,8 +226,8 @@ TEST_F(EditingTest, SaveWritesTheChangeKeepsTheOriginalAndClearsTheMark) {
   MoveTowerBy(Vector3(2, 0, 0));
   KeyWith({kVkControl}, 'S');
   EXPECT_TRUE(platform.boxes.empty());
-  EXPECT_EQ(Bytes(grf + ".bak"), original);
-  EXPECT_NE(Bytes(grf), original);
+  EXPECT_EQ(FileContents(grf + ".bak"), original);
+  EXPECT_NE(FileContents(grf), original);
   EXPECT_EQ(platform.windowTitle, kTitleDemo);
   EXPECT_EQ(StatusLine(), "Saved " + grf);
   // Undo after the save is a change again; redo brings the saved state back.
@@ -324,7 +252,7 @@ TEST_F(EditingTest, AFailedSaveSaysWhyAndKeepsTheChangesUnsaved) {
   EXPECT_EQ(platform.boxes[0].text.rfind("The level could not be saved to '" + grf + "':\n", 0), 0u)
       << platform.boxes[0].text;
   EXPECT_NE(platform.boxes[0].text.find("No space left on device"), std::string::npos);
-  EXPECT_EQ(Bytes(grf), original);
+  EXPECT_EQ(FileContents(grf), original);
   EXPECT_TRUE(HasUnsavedChanges());
 }
 
@@ -339,8 +267,8 @@ TEST_F(EditingTest, SaveAsWritesALevelThatOpensAndContinuesOnIt) {
   EXPECT_TRUE(platform.boxes.empty());
   for (const char* name : {"castle.grf", "castle-130.pid", "castle-130.swp"})
     EXPECT_TRUE(fs::exists(root / "copies" / name)) << name;
-  EXPECT_EQ(Bytes(root / "copies/castle-130.swp"), Bytes(swp));
-  EXPECT_EQ(Bytes(grf), original);  // the first level stays as it was
+  EXPECT_EQ(FileContents(root / "copies/castle-130.swp"), FileContents(swp));
+  EXPECT_EQ(FileContents(grf), original);  // the first level stays as it was
   EXPECT_EQ(gGrfPath, (root / "copies/castle.grf").string());
   EXPECT_EQ(platform.windowTitle, std::string(kWindowTitle) + " - castle");
 
@@ -371,7 +299,7 @@ TEST_F(EditingTest, OpeningAnotherLevelAsksAboutUnsavedChanges) {
   Send(kWmDropFiles);
   EXPECT_EQ(platform.boxes.size(), 2u);
   EXPECT_EQ(Named("demo_tower")->position, start);
-  EXPECT_EQ(Bytes(grf), original);
+  EXPECT_EQ(FileContents(grf), original);
   EXPECT_FALSE(HasUnsavedChanges());
 
   // Save: written first, then opened with the change.
@@ -403,7 +331,7 @@ TEST_F(EditingTest, ExitAndCloseAskOnlyWithUnsavedChanges) {
   Send(kWmClose);
   EXPECT_EQ(platform.boxes.size(), 2u);
   EXPECT_TRUE(QuitPosted());
-  EXPECT_EQ(Bytes(grf), original);
+  EXPECT_EQ(FileContents(grf), original);
 }
 
 TEST_F(EditingTest, TheNextFrameTakesTheTerrainMarks) {

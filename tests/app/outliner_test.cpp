@@ -243,7 +243,7 @@ TEST_F(OutlinerTest, TheFramingYawTurnsTheShortWay) {
 TEST_F(OutlinerTest, AnOpenDockComesBackAtTheNextStartButNotInAScriptedRun) {
   RestoreOutliner();
   EXPECT_FALSE(platform.outliner.shown);
-  platform.settings["View/Outliner"] = "1";
+  platform.WriteSetting("View/Outliner", "1");
   gRunOptions.frames = 10;
   RestoreOutliner();
   EXPECT_FALSE(platform.outliner.shown);

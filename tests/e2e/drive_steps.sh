@@ -13,6 +13,7 @@
 #        view:N       open the View menu with the keyboard and choose its item N (from 0,
 #                     separators skipped)
 #        click-middle click the middle of the 800 x 600 view
+#        button:N     click mouse button N where the pointer is (3: the right button)
 #        focus-main   give the main window the keyboard focus
 #        full:FILE    wait up to 10 s for FILE to be there and not empty
 #        copy:FROM:TO copy a file as it is now
@@ -84,6 +85,7 @@ for step in "$@"; do
       sleep 0.5
       ;;
     click-middle) click_view_middle ;;
+    button:*) xdotool click "${step#button:}"; sleep 0.5 ;;
     focus-main) xdotool windowfocus "$main"; sleep 0.3 ;;
     full:*) wait_for_file "${step#full:}" ;;
     copy:*)

@@ -7,12 +7,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QThread>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -309,6 +311,59 @@ TEST_F(QtServicesTest, ScriptedRunsAnswerFileDialogsFromTheAnswerFile) {
   EXPECT_EQ(platform.ChooseFile("", "", "Open Level", "SWP files", "*.swp"), "/levels/a-130.swp");
   EXPECT_EQ(platform.ChooseFile("", "", "Open Level", "SWP files", "*.swp"), "/levels/b-130.swp");
   EXPECT_EQ(platform.ChooseFile("", "", "Open Level", "SWP files", "*.swp"), "");
+}
+
+// The changes of the watched files seen within seconds, as the messages they became.
+int FilesChangedMessages(QtPlatform& platform, double seconds) {
+  int changed = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < seconds * 1000) {
+    for (const WindowMessage& message : Messages(platform))
+      changed += message.message == kWmLevelFilesChanged ? 1 : 0;
+    QThread::msleep(10);
+  }
+  return changed;
+}
+
+void Append(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << text;
+}
+
+// A file written in several steps is one message once the writes settle; a file replaced by a
+// rename stays watched, also while a hard link keeps the old one; a neighbour's change is posted
+// too (the window procedure compares the level's files); nothing is posted once the watch is
+// dropped.
+TEST_F(QtServicesTest, TheLevelFilesWatchPostsOneMessagePerSettledChange) {
+  QtPlatform platform;
+  EXPECT_EQ(fs::path(platform.SettingsFolder()), dir / "config/VeldView");
+  ASSERT_TRUE(platform.RegisterWindowClass({}));
+  WindowHandle window = platform.CreateMainWindow("title", 320, 240);
+  ASSERT_NE(window, nullptr);
+  const fs::path grf = dir / "level/demo.grf", pid = dir / "level/demo-130.pid";
+  WriteFile(grf, "grf");
+  WriteFile(pid, "pid");
+  platform.WatchLevelFiles({grf.string(), pid.string()});
+  EXPECT_EQ(FilesChangedMessages(platform, 0.6), 0);
+
+  for (int i = 0; i < 3; ++i) {
+    Append(grf, "more");
+    QThread::msleep(60);
+  }
+  EXPECT_EQ(FilesChangedMessages(platform, 1.5), 1);
+  // A backup linked to the old file keeps it: the watch must follow the path, not the file.
+  fs::create_hard_link(grf, dir / "level/demo.grf.bak");
+  EXPECT_EQ(FilesChangedMessages(platform, 1.5), 1);
+  std::string error;
+  ASSERT_TRUE(WriteFileSafely(grf.string(), {'n', 'e', 'w'}, &error)) << error;
+  EXPECT_EQ(FilesChangedMessages(platform, 1.5), 1);
+  Append(grf, "after the rename");
+  EXPECT_EQ(FilesChangedMessages(platform, 1.5), 1);
+
+  platform.WatchLevelFiles({});
+  Append(pid, "unwatched");
+  EXPECT_EQ(FilesChangedMessages(platform, 1), 0);
+  EXPECT_TRUE(platform.DestroyMainWindow(window));
 }
 
 }  // namespace

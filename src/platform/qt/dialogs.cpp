@@ -70,7 +70,9 @@ int QtPlatform::MessageBox(const std::string& text, const std::string& title, un
   for (const Button& b : buttons) box.addButton(b.button);
   // Return on the unsaved-changes question neither writes nor loses anything.
   box.setDefaultButton((style & 0xF) == kBoxSaveDiscardCancel ? QMessageBox::Cancel
-                                                              : buttons.front().button);
+                       : (style & kBoxDefaultSecond) && buttons.size() > 1
+                           ? buttons[1].button
+                           : buttons.front().button);
   impl_->window.ReleaseGrabWhile([&box] { box.exec(); });
   impl_->window.FocusSurface();
   QAbstractButton* clicked = box.clickedButton();

@@ -124,6 +124,8 @@ void GLSurface::mousePressEvent(QMouseEvent* event) {
     MainWindowState::CloseMenus();
     return;
   }
+  if (event->button() == Qt::RightButton)
+    state_.Post(kWmRButtonDown, MainWindowState::MouseKeyFlags(event), state_.MousePosition(event));
   if (event->button() != Qt::LeftButton) return;
   state_.Post(kWmLButtonDown, MainWindowState::MouseKeyFlags(event), state_.MousePosition(event));
 }

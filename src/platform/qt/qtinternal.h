@@ -29,6 +29,8 @@ class ViewerSettings {
   void Write(const std::string& key, const std::string& value);  // empty removes
   QByteArray ReadBytes(const std::string& key);
   void WriteBytes(const std::string& key, const QByteArray& bytes);
+  // The folder the settings file is in (or would be).
+  QString Folder();
 
  private:
   void Open();

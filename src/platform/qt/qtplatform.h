@@ -86,6 +86,8 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
   std::string TakeDroppedFile() override;
   UndoHistory& History() override;
   OutlinerView& Outliner() override;
+  void WatchLevelFiles(const std::vector<std::string>& paths) override;
+  std::string SettingsFolder() override;
 
   // The View menu's statistics window and texture browser.
   void OpenStatisticsWindow() override;

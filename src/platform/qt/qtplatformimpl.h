@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/qt/filewatcher.h"
 #include "platform/qt/glcontexts.h"
 #include "platform/qt/mainwindow.h"
 #include "platform/qt/menus.h"
@@ -32,4 +33,5 @@ class QtPlatform::Impl {
   ViewerSettings settings;
   QtUndoHistory history{window};
   QtOutliner outliner{window};
+  LevelFileWatcher watcher{window};
 };

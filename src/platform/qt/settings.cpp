@@ -202,3 +202,8 @@ QByteArray ViewerSettings::ReadBytes(const std::string& key) {
 void ViewerSettings::WriteBytes(const std::string& key, const QByteArray& bytes) {
   Change(QString::fromStdString(key), QVariant(bytes));
 }
+
+QString ViewerSettings::Folder() {
+  Open();
+  return QFileInfo(path_).path();
+}

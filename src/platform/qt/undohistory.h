@@ -25,6 +25,7 @@ class QtUndoHistory : public UndoHistory {
   std::string RedoText() const override { return stack_.redoText().toStdString(); }
   bool IsClean() const override { return stack_.isClean(); }
   void SetClean() override { stack_.setClean(); }
+  void MarkUnsaved() override { stack_.resetClean(); }
   void Clear() override { stack_.clear(); }
   void ShowWindow() override;
 
