@@ -172,6 +172,8 @@ void SelectFromOutliner(int32_t id) {
   // Hidden objects are out of the scene: not found.
   SceneObject* object = FindEditableObject(id);
   if (!object) return;
+  // As a menu command does, the row takes a running move back first.
+  CancelMove();
   gSelected = object;
   gSelectedTri = -1;
   object->TraceInstance();
@@ -200,6 +202,7 @@ void FramingCamera(const SceneObject& object, Vector3& position, float& yaw, flo
 void FlyToObject(int32_t id) {
   const SceneObject* object = FindEditableObject(id);
   if (!object) return;
+  CancelMove();
   gFlight.active = true;
   gFlight.start = TimeNow();
   gFlight.fromPosition = gCameraPos;

@@ -168,6 +168,18 @@ TEST_F(OutlinerTest, TheSelectionIsOneWithTheViewsBothWays) {
   EXPECT_EQ(gSelectedTri, -1);
   EXPECT_EQ(platform.outliner.selected, tower->id);
 
+  // A row takes a running move back first.
+  SetFlyMode(false);
+  const Vector3 at = tower->position;
+  Key('G');
+  Send(kWmMouseMove, 0, MakeLParam(500, 250));
+  ASSERT_EQ(RunningMove(), MoveKind::kMove);
+  Send(kWmOutlinerSelect, 0, Named("House")->id);
+  EXPECT_EQ(RunningMove(), MoveKind::kNone);
+  EXPECT_EQ(tower->position, at);
+  EXPECT_EQ(gSelected, Named("House"));
+  Send(kWmOutlinerSelect, 0, tower->id);
+
   // Rows of no object in the scene leave the selection as it is.
   for (long long id : {0LL, 99999LL}) {
     Send(kWmOutlinerSelect, 0, id);
