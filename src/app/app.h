@@ -150,6 +150,7 @@ constexpr int kCmdDeleteObject = 41303;
 constexpr int kCmdDuplicateObject = 41304;
 constexpr int kCmdGridStep = 41310;  // + 0 … 3: 0.25, 1, 4 or 16 units
 constexpr int kGridStepCount = 4;
+constexpr int kCmdOutliner = 41400;
 extern const char* const kGridStepTexts[kGridStepCount];  // "0.25" … "16", as in the settings
 // The View menu's (41100 to 41199) are in views/menu.h.
 
@@ -361,6 +362,35 @@ void RefreshPropertiesPanel();
 // a refused one changes nothing and says why in the panel.
 void TakePropertyEdits();
 void ResetPropertiesPanel();
+
+// ---- Outliner --------------------------------------------------------------------------------
+
+// The tree of the level's objects: a group per object class (those of kObjectClasses first, in
+// that order, then the others by name), then one per terrain layer ("Terrain Layer N", by key),
+// hidden objects included; each group's rows by id.
+std::vector<OutlinerGroup> OutlinerTree();
+// The objects, their classes or what is hidden changed: the tree is fed again at the next sync.
+void OutlinerChanged();
+// Brings the platform's outliner up to date while it is shown: the tree when it changed, the row
+// of gSelected; notices when the user closed it. Runs after each window message and each frame.
+void SyncOutliner();
+// View > Outliner: shows or hides the dock, remembered in the viewer's settings.
+void OutlinerCommand(int command);
+bool IsOutlinerChosen(int command);
+// Shows the dock at start when the settings say it was open (not in a scripted run).
+void RestoreOutliner();
+// kWmOutlinerSelect: the object of the row is selected, as a pick selects it (without a picked
+// triangle); nothing for an object not in the scene.
+void SelectFromOutliner(int32_t id);
+// kWmOutlinerActivate: the camera flies to frame the object.
+void FlyToObject(int32_t id);
+// Where the camera frames the object: looking at the centre of its bounds from the camera's side,
+// at a distance where the bounds fill about two thirds of the view's height.
+void FramingCamera(const SceneObject& object, Vector3& position, float& yaw, float& pitch);
+// Moves the camera along the flight FlyToObject started; now in TimeNow() seconds.
+void StepCameraFlight(double now);
+bool CameraFlying();
+void ResetOutliner();
 
 // ---- Levels opened from the window, screenshots, saved views ---------------------------------
 

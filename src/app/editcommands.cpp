@@ -72,12 +72,14 @@ class EditStep : public UndoStep {
       LogMessage("\n *** Redo %s failed: %s ***", text_.c_str(), error.c_str());
     applied_ = true;
     ForgetRemovedSelection();
+    OutlinerChanged();
   }
   void Undo() override {
     CancelMove();
     operation_->Revert();
     applied_ = false;
     ForgetRemovedSelection();
+    OutlinerChanged();
   }
   std::string Text() const override { return text_; }
 
@@ -201,6 +203,7 @@ void Saved(const std::string& path) {
 void StartLevelEditing() {
   ThePlatform().History().Clear();
   StartEditing(gLevelLoaded);
+  OutlinerChanged();
   WatchLevelFiles();
   OfferRecovery();
 }
@@ -210,6 +213,7 @@ void StopLevelEditing() {
   // The steps hold the operations, which hold objects of the level.
   ThePlatform().History().Clear();
   StopEditing();
+  OutlinerChanged();
   // The changes were saved or discarded, or the program ends normally.
   DropRecovery();
 }
@@ -230,6 +234,7 @@ bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text,
     return false;
   }
   ThePlatform().History().Push(std::make_unique<EditStep>(std::move(operation), text));
+  OutlinerChanged();
   ShowLevelTitle();
   return true;
 }

@@ -136,6 +136,7 @@ int WinMain() {
   if (gLevelLoaded) AddRecentLevel(gSwpPath);
   RefreshRecentLevelsMenu();
   SetFlyMode(true);
+  RestoreOutliner();
   ThePlatform().SetForegroundWindow(g_hWnd);
   int exitCode = RunMainLoop();
   KillGLWindow();
@@ -173,6 +174,9 @@ int RunMainLoop() {
     ThePlatform().SwapBuffers(g_hDC);
     ++gFrameCount;
     MoveCameraByKeys();
+    StepCameraFlight(TimeNow());
+    // The history window changes the objects without a message.
+    SyncOutliner();
     // The history window changes the history without a command.
     if (HasUnsavedChanges() != titleUnsaved) {
       titleUnsaved = HasUnsavedChanges();

@@ -56,6 +56,7 @@ void ShowClassCommand(int command) {
   const bool shown = !IsClassShown(className);
   SetClassShown(className, shown);
   if (gSelected && IsHidden(gSelected)) gSelected = nullptr;
+  OutlinerChanged();
   ThePlatform().CheckMenuItem(g_hWnd, command, shown);
 }
 
@@ -65,6 +66,7 @@ void ShowLayerCommand(int command) {
   if (index >= keys.size()) return;
   const bool shown = !IsTerrainLayerShown(keys[index]);
   SetTerrainLayerShown(keys[index], shown);
+  OutlinerChanged();
   ThePlatform().CheckMenuItem(g_hWnd, command, shown);
 }
 

@@ -34,6 +34,7 @@ void DeleteSelected() {
   if (!gSelected) return;
   if (RemoveFromScene(gSelected) && gTerrainRoot) gTerrainRoot->MarkDirty();
   gSelected = nullptr;
+  OutlinerChanged();
 }
 
 void KeyCommand(unsigned long long key) {
@@ -165,6 +166,12 @@ long long HandleMessage(unsigned message, unsigned long long wParam, long long l
     case kWmDropFiles:
       OpenDroppedFile();
       return 0;
+    case kWmOutlinerSelect:
+      SelectFromOutliner(static_cast<int32_t>(lParam));
+      return 0;
+    case kWmOutlinerActivate:
+      FlyToObject(static_cast<int32_t>(lParam));
+      return 0;
     case kWmLevelFilesChanged:
       LevelFilesChanged();
       return 0;
@@ -184,6 +191,8 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
       MoveInViewMessage(message, wParam, lParam) ? 0 : HandleMessage(message, wParam, lParam);
   // What the message changed (the selection, an edit, an undo) shows in the panel at once.
   RefreshPropertiesPanel();
+  // The message may have changed the selection or the objects.
+  SyncOutliner();
   return result;
 }
 
@@ -237,6 +246,7 @@ void ResetAppState() {
   ResetViewerState();
   ResetViewCommands();
   ResetEditCommands();
+  ResetOutliner();
   ResetRecovery();
   ResetPropertiesPanel();
 }

@@ -4,6 +4,7 @@
 // which records and answers from a script.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -315,6 +316,60 @@ class MemoryPropertiesView : public PropertiesView {
   std::deque<PropertyRequest> requests;
 };
 
+// ---- Outliner ----------------------------------------------------------------------------------
+
+// Messages of the outliner (after the Windows range); lParam is the object's id.
+constexpr unsigned kWmOutlinerSelect = 0x8020;    // the user selected the object's row
+constexpr unsigned kWmOutlinerActivate = 0x8021;  // the user double-clicked the object's row
+
+// One object of the outliner.
+class OutlinerRow {
+ public:
+  int32_t id = 0;
+  std::string name, className, model;
+  bool operator==(const OutlinerRow&) const = default;
+};
+
+// The objects of one class or terrain layer, by id.
+class OutlinerGroup {
+ public:
+  std::string name;     // "CInstance", "Terrain Layer 3"
+  bool hidden = false;  // hidden through the View menu: its rows are greyed and not selectable
+  std::vector<OutlinerRow> rows;
+  bool operator==(const OutlinerGroup&) const = default;
+};
+
+// The dock beside the 3-D view listing the level's objects in a tree of groups, with a filter
+// box. It tells the program of the user's selection and double-clicks by window messages.
+class OutlinerView {
+ public:
+  virtual ~OutlinerView() = default;
+  virtual void Show(bool shown) = 0;
+  // False also once the user closed the dock.
+  virtual bool IsShown() const = 0;
+  // Replaces the tree; the groups keep their expansion by name.
+  virtual void SetTree(const std::vector<OutlinerGroup>& groups) = 0;
+  // Selects the object's row and scrolls to it (0: no row); sends no message.
+  virtual void Select(int32_t id) = 0;
+};
+
+// Records what it is given.
+class HeadlessOutliner : public OutlinerView {
+ public:
+  void Show(bool show) override { shown = show; }
+  bool IsShown() const override { return shown; }
+  void SetTree(const std::vector<OutlinerGroup>& tree) override {
+    groups = tree;
+    ++treesSet;
+  }
+  void Select(int32_t id) override { selected = id; }
+
+  bool shown = false;
+  std::vector<OutlinerGroup> groups;
+  int treesSet = 0;
+  int32_t selected = 0;
+};
+
 // ---- The platform -----------------------------------------------------------------------------
 
 class Platform {
@@ -431,6 +486,8 @@ class Platform {
   virtual std::string TakeDroppedFile() = 0;
   // The undo history of the level in the window.
   virtual UndoHistory& History() = 0;
+  // The outliner dock of the main window.
+  virtual OutlinerView& Outliner() = 0;
 
   // ---- The level's files on disk and the recovery files.
 
@@ -593,6 +650,8 @@ class HeadlessPlatform : public Platform {
   MemoryUndoHistory history;
   PropertiesView& Properties() override { return properties; }
   MemoryPropertiesView properties;
+  OutlinerView& Outliner() override { return outliner; }
+  HeadlessOutliner outliner;
 
   // The files being watched; tests post kWmLevelFilesChanged themselves.
   std::vector<std::string> watchedFiles;

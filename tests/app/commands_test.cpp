@@ -38,7 +38,7 @@ class CommandTableTest : public AppTest {
 TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
   ASSERT_TRUE(CreateGLWindow(kWindowTitle, 800, 600, 32, false));
   const std::vector<std::string> lines = MenuLines(platform.menuItems);
-  const std::vector<std::string> head(lines.begin(), lines.begin() + 40);
+  const std::vector<std::string> head(lines.begin(), lines.begin() + 41);
   EXPECT_EQ(head, (std::vector<std::string>{
                       "&File|&Open Level\u2026|Ctrl+O|41000",
                       "&File|<recent>|41010",
@@ -75,17 +75,18 @@ TEST_F(CommandTableTest, TheWindowClassCarriesTheMenuOfTheTableInOrder) {
                       "&View|<show/hide>",
                       "&View|-",
                       "&View|&Properties||41360|[ ]",
+                      "&View|&Outliner||41400|[ ]",
                       "&View|&Copy Camera|Ctrl+C|41002",
                       "&View/Saved &Views|Go to View &1|F1|41030",
                       "&View/Saved &Views|Go to View &2|F2|41031",
                       "&View/Saved &Views|Go to View &3|F3|41032",
                       "&View/Saved &Views|Go to View &4|F4|41033",
                   }));
-  ASSERT_EQ(lines.size(), 55u);
-  EXPECT_EQ(lines[44], "&View/Saved &Views|Go to View &9|F9|41038");
-  EXPECT_EQ(lines[45], "&View/Saved &Views|-");
-  EXPECT_EQ(lines[46], "&View/Saved &Views|Save View 1|Shift+F1|41020");
-  EXPECT_EQ(lines[54], "&View/Saved &Views|Save View 9|Shift+F9|41028");
+  ASSERT_EQ(lines.size(), 56u);
+  EXPECT_EQ(lines[45], "&View/Saved &Views|Go to View &9|F9|41038");
+  EXPECT_EQ(lines[46], "&View/Saved &Views|-");
+  EXPECT_EQ(lines[47], "&View/Saved &Views|Save View 1|Shift+F1|41020");
+  EXPECT_EQ(lines[55], "&View/Saved &Views|Save View 9|Shift+F9|41028");
   KillGLWindow();
 }
 

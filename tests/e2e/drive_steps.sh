@@ -31,6 +31,10 @@
 #        width:NAME   print the width of the window NAME as "width W" on a line of its own
 #        click-at:FILE:KEY  wait up to 10 s for a line "KEY<tab>...<tab>X Y" in FILE, then click the
 #                     screen point X, Y (the properties panel's hook file names its editors so)
+#        click-on:FILE:TEXT  click the screen point "@X,Y" that ends the first line of FILE holding
+#                     TEXT, waiting up to 10 s for such a line (a test hook's file)
+#        double-click-on:FILE:TEXT  the same with a double click
+#        type:TEXT    type TEXT
 set -euo pipefail
 veldview=$1
 shift
@@ -130,6 +134,25 @@ for step in "$@"; do
     focus:*)
       xdotool windowfocus "$(find_window "${step#focus:}" 10)"
       sleep 0.3
+      ;;
+    click-on:* | double-click-on:*)
+      spec=${step#*click-on:}
+      point=""
+      for _ in $(seq 100); do
+        point=$(grep -F -- "${spec#*:}" "${spec%%:*}" 2>/dev/null | grep -o '@[0-9-]*,[0-9-]*$' |
+          head -n 1) && [[ -n "$point" ]] && break
+        sleep 0.1
+      done
+      [[ -n "$point" ]] || { echo "drive_steps.sh: nothing to click for '$step'" >&2; exit 1; }
+      point=${point#@}
+      xdotool mousemove "${point%,*}" "${point#*,}"
+      sleep 0.3
+      if [[ $step == double-* ]]; then xdotool click --repeat 2 --delay 100 1; else xdotool click 1; fi
+      sleep 0.5
+      ;;
+    type:*)
+      xdotool type --delay 50 "${step#type:}"
+      sleep 0.5
       ;;
     *) echo "drive_steps.sh: unknown step '$step'" >&2; exit 2 ;;
   esac

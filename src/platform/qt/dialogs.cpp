@@ -161,6 +161,10 @@ UndoHistory& QtPlatform::History() {
   return impl_->history;
 }
 
+OutlinerView& QtPlatform::Outliner() {
+  return impl_->outliner;
+}
+
 void QtPlatform::LevelClosing() {
   CloseTextureBrowserDialog();
 }

@@ -85,6 +85,7 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
                            int firstCommand) override;
   std::string TakeDroppedFile() override;
   UndoHistory& History() override;
+  OutlinerView& Outliner() override;
   void WatchLevelFiles(const std::vector<std::string>& paths) override;
   std::string SettingsFolder() override;
   PropertiesView& Properties() override;

@@ -11,6 +11,7 @@
 #include "platform/qt/glcontexts.h"
 #include "platform/qt/mainwindow.h"
 #include "platform/qt/menus.h"
+#include "platform/qt/outliner.h"
 #include "platform/qt/propertiespanel.h"
 #include "platform/qt/qtinternal.h"
 #include "platform/qt/qtplatform.h"
@@ -32,6 +33,7 @@ class QtPlatform::Impl {
   std::unique_ptr<HeadlessPlatform> script;  // answers for a non-interactive run
   ViewerSettings settings;
   QtUndoHistory history{window};
+  QtOutliner outliner{window};
   LevelFileWatcher watcher{window};
   QtPropertiesView properties{window};
 };

@@ -51,3 +51,15 @@ void MirrorPropertiesText(const QString& text) {
   if (path.isEmpty()) return;
   WriteHookFile(path, text.toUtf8());
 }
+
+bool OutlinerStateMirrored() {
+  return !qEnvironmentVariable("VELDVIEW_OUTLINER_TEXT").isEmpty();
+}
+
+void MirrorOutlinerState(const QString& text) {
+  static QString last;
+  const QString path = qEnvironmentVariable("VELDVIEW_OUTLINER_TEXT");
+  if (path.isEmpty() || text == last) return;
+  last = text;
+  WriteHookFile(path, text.toUtf8());
+}

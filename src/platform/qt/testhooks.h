@@ -22,3 +22,7 @@ void MirrorTextureList(const QAbstractItemModel& model);
 // VELDVIEW_PROPERTIES_TEXT: the file it names holds what the properties panel shows: its title,
 // each field with its value and the screen point of its editor, and its message.
 void MirrorPropertiesText(const QString& text);
+// VELDVIEW_OUTLINER_TEXT: the file it names holds the outliner's state as MirrorOutlinerState
+// was last given it.
+bool OutlinerStateMirrored();
+void MirrorOutlinerState(const QString& text);
