@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/core.h"
 #include "location/location.h"
 #include "scene/scene.h"
 #include "ui/ui.h"
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kTerrainTextureSize = 128;
 constexpr uint32_t kTestsceneShiftedBlock = 1734;
+constexpr size_t kBoundsThreads = 4;
+constexpr size_t kBoundsPerRun = 256;
 
 // The classes that make something of an entry; any other class skips it.
 enum class EntryClass { kOther, kLightDirectional, kPlayer, kSky, kAnimal, kInstance, kTerrainObj };
@@ -112,15 +115,32 @@ class MeshModels {
     slot->lastWaiting = static_cast<uint32_t>(waiting_.size() - 1);
   }
 
+  // The bounds of the waiting objects, the slots spread over a few threads in runs of about
+  // kBoundsPerRun objects.
   void ComputeBounds() {
+    runs_.clear();
+    groups_.clear();
+    size_t inRun = 0;
     for (Slot* slot : waitingSlots_) {
+      if (inRun == 0) runs_.push_back(groups_.size());
+      size_t start = objects_.size();
       for (uint32_t i = slot->lastWaiting; i != kNone; i = waiting_[i].previous) {
-        waiting_[i].object->ComputeBounds();
+        objects_.push_back(waiting_[i].object);
       }
+      groups_.push_back(Group{start, objects_.size()});
+      inRun += objects_.size() - start;
+      if (inRun >= kBoundsPerRun) inRun = 0;
       slot->lastWaiting = kNone;
     }
+    runs_.push_back(groups_.size());
+    RunInParallel(runs_.size() - 1, kBoundsThreads, [&](size_t r) {
+      for (size_t g = runs_[r]; g < runs_[r + 1]; ++g) {
+        ComputeBoundsOfModel(objects_.data() + groups_[g].begin, groups_[g].end - groups_[g].begin);
+      }
+    });
     waitingSlots_.clear();
     waiting_.clear();
+    objects_.clear();
   }
 
  private:
@@ -147,6 +167,15 @@ class MeshModels {
   std::vector<Slot> slots_;
   std::vector<Slot*> waitingSlots_;  // first seen first
   std::vector<Waiting> waiting_;
+  // While the bounds are computed: the objects slot by slot, each slot's range in them, and
+  // where each run of slots starts in the ranges.
+  class Group {
+   public:
+    size_t begin, end;
+  };
+  std::vector<SceneObject*> objects_;
+  std::vector<Group> groups_;
+  std::vector<size_t> runs_;
 };
 
 const char* BlockName(uint32_t handle) {
@@ -228,17 +257,25 @@ void TraceEntry(uint32_t i, uint32_t count, const std::string& className,
              entry.rotation.z, entry.scale);
 }
 
+// The geometry handles of the region's entries, in entry order.
+std::vector<uint32_t> EntryHandles(const GrfBlock& region, uint32_t count) {
+  std::vector<uint32_t> handles(count);
+  ByteReader reader = region.Reader();
+  for (uint32_t i = 0; i < count; ++i) reader.U32At(4 + kRegionEntrySize * size_t{i}, handles[i]);
+  return handles;
+}
+
 void BuildFromRegion() {
   const GrfBlock* region = grf.FindBlock(".region");
   if (!region) return;
   const GrfBlock* table = grf.FindBlock(".valuetable");
-  if (table) {
-    gValueTable.LoadBlock(table->data, table->size);
-  } else {
-    DebugTrace("\nValuetable not found");
-  }
-
   uint32_t count = RegionEntryCount(*region);
+  // The table is read while the entries' geometry is decoded ahead.
+  PrepareObjects(EntryHandles(*region, count), [&] {
+    if (table) gValueTable.LoadBlock(table->data, table->size);
+  });
+  if (!table) DebugTrace("\nValuetable not found");
+
   MeshModels meshModels(grf.blocks.size());
   for (uint32_t i = 0; i < count; ++i) {
     RegionEntry entry;
@@ -274,6 +311,7 @@ void BuildFromRegion() {
     }
   }
   meshModels.ComputeBounds();
+  DropPreparedObjects();
 }
 
 }  // namespace

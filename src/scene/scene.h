@@ -146,6 +146,9 @@ class SceneObject {
   void TraceInstance() const;
 };
 
+// ComputeBounds of objects that all place the same model, with the model's vertices read once.
+void ComputeBoundsOfModel(SceneObject* const* objects, size_t count);
+
 // The class the object was built from: its "Class" property, "CInstance" without properties.
 std::string ObjectClass(const SceneObject& object);
 

@@ -105,12 +105,27 @@ void AddInOrder(const SceneObject& object, const Matrix3& orientation, Extent& e
   extent = Extent{low, high, radiusSquared};
 }
 
-#if defined(__SSE__)
+// A model's vertex positions as three arrays of floats, padded to a whole number of groups of
+// four with the last vertex (which changes no minimum or maximum).
+class FourWidePositions {
+ public:
+  std::vector<float> x, y, z;
 
-// nz, x, y, z of a vertex: its last four floats.
-__m128 LastFour(const ObjectVertex& vertex) {
-  return _mm_loadu_ps(reinterpret_cast<const float*>(&vertex) + 4);
-}
+  void Of(const std::vector<ObjectVertex>& vertices) {
+    size_t n = vertices.size(), padded = (n + 3) / 4 * 4;
+    x.resize(padded);
+    y.resize(padded);
+    z.resize(padded);
+    for (size_t i = 0; i < padded; ++i) {
+      const ObjectVertex& vertex = vertices[std::min(i, n - 1)];
+      x[i] = vertex.x;
+      y[i] = vertex.y;
+      z[i] = vertex.z;
+    }
+  }
+};
+
+#if defined(__SSE__)
 
 float LowestOf(__m128 v) {
   float f[4];
@@ -132,8 +147,8 @@ float HighestOf(__m128 v) {
 // with different bits, +0 and -0; a sum is -0 only when both its terms are, so without a -0 in
 // the position no candidate is -0. The starting box comes last and wins ties, as it does when
 // it comes first in AddInOrder. For such objects only (SuitsByFour).
-void AddByFour(const SceneObject& object, const Matrix3& orientation, Extent& extent) {
-  const std::vector<ObjectVertex>& vertices = object.model->vertices;
+void AddByFour(const SceneObject& object, const FourWidePositions& positions,
+               const Matrix3& orientation, Extent& extent) {
   const __m128 scale = _mm_set1_ps(object.scale);
   __m128 m[9];
   for (int k = 0; k < 9; ++k) m[k] = _mm_set1_ps(orientation.m[k]);
@@ -141,9 +156,11 @@ void AddByFour(const SceneObject& object, const Matrix3& orientation, Extent& ex
   __m128 lowX = _mm_set1_ps(infinity), lowY = lowX, lowZ = lowX;
   __m128 highX = _mm_set1_ps(-infinity), highY = highX, highZ = highX;
   __m128 radiusSquared = _mm_set1_ps(extent.radiusSquared);
-  auto add = [&](__m128 a, __m128 b, __m128 c, __m128 d) {
-    _MM_TRANSPOSE4_PS(a, b, c, d);  // a: the normals' z, b: x, c: y, d: z
-    __m128 x = _mm_mul_ps(b, scale), y = _mm_mul_ps(c, scale), z = _mm_mul_ps(d, scale);
+  const float *px = positions.x.data(), *py = positions.y.data(), *pz = positions.z.data();
+  for (size_t i = 0, n = positions.x.size(); i < n; i += 4) {
+    __m128 x = _mm_mul_ps(_mm_loadu_ps(px + i), scale);
+    __m128 y = _mm_mul_ps(_mm_loadu_ps(py + i), scale);
+    __m128 z = _mm_mul_ps(_mm_loadu_ps(pz + i), scale);
     __m128 wx =
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], x), _mm_mul_ps(m[1], y)), _mm_mul_ps(m[2], z));
     __m128 wy =
@@ -160,16 +177,6 @@ void AddByFour(const SceneObject& object, const Matrix3& orientation, Extent& ex
     highX = _mm_max_ps(wx, highX);
     highY = _mm_max_ps(wy, highY);
     highZ = _mm_max_ps(wz, highZ);
-  };
-  size_t n = vertices.size(), i = 0;
-  for (; i + 4 <= n; i += 4) {
-    add(LastFour(vertices[i]), LastFour(vertices[i + 1]), LastFour(vertices[i + 2]),
-        LastFour(vertices[i + 3]));
-  }
-  if (i < n) {
-    // The last vertex again fills the group: it changes no minimum or maximum.
-    add(LastFour(vertices[i]), LastFour(vertices[std::min(i + 1, n - 1)]),
-        LastFour(vertices[std::min(i + 2, n - 1)]), LastFour(vertices[n - 1]));
   }
   const Vector3& p = object.position;
   Vector3 low(LowestOf(lowX) + p.x, LowestOf(lowY) + p.y, LowestOf(lowZ) + p.z);
@@ -207,24 +214,53 @@ Vector3 SceneObject::WorldVertex(uint32_t i, const Matrix3& orientation) const {
   return Turned(orientation, scale, model->vertices[i]) + position;
 }
 
-void SceneObject::ComputeBounds() {
-  bounds.centre = position;
-  Extent extent{boundsMin, boundsMax, 0};
-  if (VertexCount() > 0) {
-    Matrix3 orientation = Orientation();
+namespace {
+
+// Bounds of object from its start box, with the model's positions four-wide when it has any
+// vertices and suits them (positions of that model, or null to have them made here).
+void BoundsOf(SceneObject& object, const FourWidePositions* fourWide) {
+  object.bounds.centre = object.position;
+  Extent extent{object.boundsMin, object.boundsMax, 0};
+  if (object.VertexCount() > 0) {
+    Matrix3 orientation = object.Orientation();
 #if defined(__SSE__)
-    if (SuitsByFour(*this)) {
-      AddByFour(*this, orientation, extent);
+    if (SuitsByFour(object)) {
+      thread_local FourWidePositions own;
+      if (!fourWide) {
+        own.Of(object.model->vertices);
+        fourWide = &own;
+      }
+      AddByFour(object, *fourWide, orientation, extent);
     } else {
-      AddInOrder(*this, orientation, extent);
+      AddInOrder(object, orientation, extent);
     }
 #else
-    AddInOrder(*this, orientation, extent);
+    AddInOrder(object, orientation, extent);
 #endif
   }
-  boundsMin = extent.low;
-  boundsMax = extent.high;
-  bounds.radius = std::sqrt(extent.radiusSquared);
+  object.boundsMin = extent.low;
+  object.boundsMax = extent.high;
+  object.bounds.radius = std::sqrt(extent.radiusSquared);
+}
+
+}  // namespace
+
+void SceneObject::ComputeBounds() {
+  BoundsOf(*this, nullptr);
+}
+
+void ComputeBoundsOfModel(SceneObject* const* objects, size_t count) {
+  if (count == 0) return;
+  const ObjectModel* model = objects[0]->model;
+#if defined(__SSE__)
+  if (model && !model->vertices.empty()) {
+    thread_local FourWidePositions shared;
+    shared.Of(model->vertices);
+    for (size_t i = 0; i < count; ++i) BoundsOf(*objects[i], &shared);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) objects[i]->ComputeBounds();
 }
 
 void ResetScene() {
