@@ -233,8 +233,8 @@ bool EmitFace(GeometryScratch& scratch, const ByteReader& reader, const Geometry
   return true;
 }
 
-// Working space of the kind-2 decoder, kept from one object to the next so that a level load
-// does not allocate it per object.
+// Working space of the kind-2 decoder, kept from one object to the next (the loader runs on one
+// thread) so that a level load does not allocate it per object.
 class Geometry2Work {
  public:
   std::vector<Face2> faces;
@@ -243,13 +243,11 @@ class Geometry2Work {
   std::vector<uint32_t> polygon;
 };
 
-// One per thread: objects are also decoded ahead on several threads.
-thread_local Geometry2Work gGeometry2Work;
+Geometry2Work gGeometry2Work;
 
 }  // namespace
 
 bool RefuseObject(const char* text) {
-  if (DecodingAhead()) return false;
   ThePlatform().MessageBox(text, kUnexpectedEventTitle, kBoxOk | kBoxOwnedByMainWindow);
   return false;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -158,40 +157,8 @@ bool DecodeMapping(GeometryScratch& scratch, GrfFile& archive, uint32_t mappingH
 bool DecodeGeometry1(GeometryScratch& scratch, GrfFile& archive, uint32_t geometryHandle);
 bool DecodeGeometry2(GeometryScratch& scratch, GrfFile& archive, uint32_t geometryHandle);
 // The steps of BuildObject up to the decoded geometry: name, main block, kind, mapping, geometry.
-// Prints the object's "Loading object" line first, but not while DecodingAhead.
 bool DecodeObject(GeometryScratch& scratch, GrfFile& archive, uint32_t handle);
 bool BuildObject(ObjectModel& model, uint32_t handle, float diffuse);
-
-// What a model's triangles add to the statistics counters once the model is built.
-class TriangleTally {
- public:
-  int triangles = 0;
-  int neighbours = 0;  // triangles of the same material as the one before
-};
-// The first half of BuildObject after the decoding: kind, name, extents, vertices, triangles and
-// the material parameters from the scratch. Touches nothing but model and tally.
-void TakeGeometry(ObjectModel& model, const GeometryScratch& scratch, TriangleTally& tally);
-// The second half, in the order of the level's models: the counters, the materials matched with
-// diffuse (and coloured from the process-wide generator), the transparency and clamp flags.
-void FinishObject(ObjectModel& model, uint32_t materialCount,
-                  const std::vector<MaterialMapping>& mappings, const TriangleTally& tally,
-                  float diffuse);
-
-// ---- Decoding ahead ---------------------------------------------------------------------------
-
-// Decodes the geometry of the main blocks among handles on a few threads (TakeGeometry), while
-// the calling thread or one of them also runs alongside. The objects stay prepared for
-// LoadObject, which finishes them when the level asks for them, in its order: it prints the
-// loading line, builds the materials and counts, as it does for an object decoded then. A block
-// that cannot be decoded is not prepared and shows its box when LoadObject decodes it.
-void PrepareObjects(const std::vector<uint32_t>& handles, const std::function<void()>& alongside);
-// The prepared model of handle finished with diffuse, taken out of the prepared ones; null when
-// handle was not prepared.
-std::unique_ptr<ObjectModel> TakePreparedObject(uint32_t handle, float diffuse);
-// Forgets the prepared objects that LoadObject did not take.
-void DropPreparedObjects();
-// True on a thread that decodes ahead: refusals show no box and no loading line is printed.
-bool DecodingAhead();
 
 // ---- Texture keys -----------------------------------------------------------------------------
 

@@ -73,7 +73,7 @@ void CopyVertices(ObjectModel& model, const GeometryScratch& scratch) {
   }
 }
 
-void CopyTriangles(ObjectModel& model, const GeometryScratch& scratch, TriangleTally& tally) {
+void CopyTriangles(ObjectModel& model, const GeometryScratch& scratch) {
   model.triangles.resize(scratch.triangleCount);
   int neighbours = 0;
   for (uint32_t i = 0; i < scratch.triangleCount; ++i) {
@@ -87,14 +87,9 @@ void CopyTriangles(ObjectModel& model, const GeometryScratch& scratch, TriangleT
       triangle.material = 0;
     }
   }
-  tally.triangles = static_cast<int>(scratch.triangleCount);
-  tally.neighbours = neighbours;
-}
-
-void AddToCounters(const TriangleTally& tally) {
-  gVisibleTris.value += tally.triangles;
-  gNeighbourTriTex.value += tally.neighbours;
-  gTotalTris.value += tally.triangles;
+  gVisibleTris.value += static_cast<int>(scratch.triangleCount);
+  gNeighbourTriTex.value += neighbours;
+  gTotalTris.value += static_cast<int>(scratch.triangleCount);
 }
 
 // The sides come from the file: their product, and the running total, may not fit the counter.
@@ -119,18 +114,17 @@ std::string_view SymbolOrEmpty(uint32_t handle) {
   return text ? text : "";
 }
 
-void BuildMaterials(ObjectModel& model, uint32_t materialCount,
-                    const std::vector<MaterialMapping>& mappings, float diffuse) {
-  if (materialCount < 1) {
+void BuildMaterials(ObjectModel& model, const GeometryScratch& scratch, float diffuse) {
+  if (scratch.materialCount < 1) {
     model.materials.assign(1, ObjectMaterial());
     model.materials[0].colour = kDefaultMaterialColour;
     for (ObjectTriangle& triangle : model.triangles) triangle.material = 0;
     return;
   }
-  model.materials.resize(materialCount);
-  for (uint32_t m = 0; m < materialCount; ++m) {
+  model.materials.resize(scratch.materialCount);
+  for (uint32_t m = 0; m < scratch.materialCount; ++m) {
     ObjectMaterial& material = model.materials[m];
-    const MaterialMapping& mapping = mappings[m];
+    const MaterialMapping& mapping = scratch.mappings[m];
     std::string_view name = SymbolOrEmpty(mapping.nameSymbol);
     material.name = name;
     material.colour = RandomMaterialColour();
@@ -182,7 +176,7 @@ bool DecodeObject(GeometryScratch& scratch, GrfFile& archive, uint32_t handle) {
   if (!block) return false;
   const char* name = block->Name();
   std::strncpy(scratch.name, name ? name : "", kMaxObjectName);
-  if (!DecodingAhead()) std::printf("\nLoading object '%s'", scratch.name);
+  std::printf("\nLoading object '%s'", scratch.name);
 
   MainBlock main;
   if (block->size < kMainBlockSize || !ReadMainBlock(*block, main)) {
@@ -198,33 +192,21 @@ bool DecodeObject(GeometryScratch& scratch, GrfFile& archive, uint32_t handle) {
   return DecodeGeometry1(scratch, archive, main.geometryBlock);
 }
 
-void TakeGeometry(ObjectModel& model, const GeometryScratch& scratch, TriangleTally& tally) {
+bool BuildObject(ObjectModel& model, uint32_t handle, float diffuse) {
+  GeometryScratch& scratch = FreshScratch();
+  if (!DecodeObject(scratch, grf, handle)) return false;
   model.kind = scratch.kind;
   model.name = scratch.name;
   std::memcpy(model.extents, scratch.extents, sizeof model.extents);
   CopyVertices(model, scratch);
-  CopyTriangles(model, scratch, tally);
+  CopyTriangles(model, scratch);
   std::memcpy(model.materialParams, scratch.materialParams, sizeof model.materialParams);
-}
-
-void FinishObject(ObjectModel& model, uint32_t materialCount,
-                  const std::vector<MaterialMapping>& mappings, const TriangleTally& tally,
-                  float diffuse) {
-  AddToCounters(tally);
-  BuildMaterials(model, materialCount, mappings, diffuse);
+  BuildMaterials(model, scratch, diffuse);
   model.hasTransparent = false;
   for (const ObjectMaterial& material : model.materials) {
     if (material.texture.transparent) model.hasTransparent = true;
   }
   SetClampableFlags(model);
-}
-
-bool BuildObject(ObjectModel& model, uint32_t handle, float diffuse) {
-  GeometryScratch& scratch = FreshScratch();
-  if (!DecodeObject(scratch, grf, handle)) return false;
-  TriangleTally tally;
-  TakeGeometry(model, scratch, tally);
-  FinishObject(model, scratch.materialCount, scratch.mappings, tally, diffuse);
   return true;
 }
 
@@ -234,15 +216,12 @@ ObjectModel* LoadObject(uint32_t handle, float diffuse) {
   const GrfBlock* block = grf.GetBlock(handle);
   if (!block || block->type != kGrfMainBlock) return nullptr;
 
-  std::unique_ptr<ObjectModel> model = TakePreparedObject(handle, diffuse);
-  if (!model) {
-    model = std::make_unique<ObjectModel>();
-    model->handle = handle;
-    // A refused object is remembered, so its box shows once however many instances use it.
-    if (!BuildObject(*model, handle, diffuse)) {
-      gModelCache[handle] = nullptr;
-      return nullptr;
-    }
+  auto model = std::make_unique<ObjectModel>();
+  model->handle = handle;
+  // A refused object is remembered, so its box shows once however many instances use it.
+  if (!BuildObject(*model, handle, diffuse)) {
+    gModelCache[handle] = nullptr;
+    return nullptr;
   }
   ObjectModel* built = model.get();
   gModelList.push_back(std::move(model));
@@ -269,7 +248,6 @@ void ReleaseModels() {
   }
   gModelList.clear();
   gModelCache.clear();
-  DropPreparedObjects();
   gScratch = GeometryScratch();
   gOutsideClampRange = std::vector<uint8_t>();
 }

@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/core.h"
 #include "location/location.h"
 #include "scene/scene.h"
 #include "ui/ui.h"
@@ -12,8 +11,6 @@ namespace {
 
 constexpr int kTerrainTextureSize = 128;
 constexpr uint32_t kTestsceneShiftedBlock = 1734;
-constexpr size_t kBoundsThreads = 4;
-constexpr size_t kBoundsPerRun = 256;
 
 // The classes that make something of an entry; any other class skips it.
 enum class EntryClass { kOther, kLightDirectional, kPlayer, kSky, kAnimal, kInstance, kTerrainObj };
@@ -115,32 +112,15 @@ class MeshModels {
     slot->lastWaiting = static_cast<uint32_t>(waiting_.size() - 1);
   }
 
-  // The bounds of the waiting objects, the slots spread over a few threads in runs of about
-  // kBoundsPerRun objects.
   void ComputeBounds() {
-    runs_.clear();
-    groups_.clear();
-    size_t inRun = 0;
     for (Slot* slot : waitingSlots_) {
-      if (inRun == 0) runs_.push_back(groups_.size());
-      size_t start = objects_.size();
       for (uint32_t i = slot->lastWaiting; i != kNone; i = waiting_[i].previous) {
-        objects_.push_back(waiting_[i].object);
+        waiting_[i].object->ComputeBounds();
       }
-      groups_.push_back(Group{start, objects_.size()});
-      inRun += objects_.size() - start;
-      if (inRun >= kBoundsPerRun) inRun = 0;
       slot->lastWaiting = kNone;
     }
-    runs_.push_back(groups_.size());
-    RunInParallel(runs_.size() - 1, kBoundsThreads, [&](size_t r) {
-      for (size_t g = runs_[r]; g < runs_[r + 1]; ++g) {
-        ComputeBoundsOfModel(objects_.data() + groups_[g].begin, groups_[g].end - groups_[g].begin);
-      }
-    });
     waitingSlots_.clear();
     waiting_.clear();
-    objects_.clear();
   }
 
  private:
@@ -167,15 +147,6 @@ class MeshModels {
   std::vector<Slot> slots_;
   std::vector<Slot*> waitingSlots_;  // first seen first
   std::vector<Waiting> waiting_;
-  // While the bounds are computed: the objects slot by slot, each slot's range in them, and
-  // where each run of slots starts in the ranges.
-  class Group {
-   public:
-    size_t begin, end;
-  };
-  std::vector<SceneObject*> objects_;
-  std::vector<Group> groups_;
-  std::vector<size_t> runs_;
 };
 
 const char* BlockName(uint32_t handle) {
@@ -257,25 +228,17 @@ void TraceEntry(uint32_t i, uint32_t count, const std::string& className,
              entry.rotation.z, entry.scale);
 }
 
-// The geometry handles of the region's entries, in entry order.
-std::vector<uint32_t> EntryHandles(const GrfBlock& region, uint32_t count) {
-  std::vector<uint32_t> handles(count);
-  ByteReader reader = region.Reader();
-  for (uint32_t i = 0; i < count; ++i) reader.U32At(4 + kRegionEntrySize * size_t{i}, handles[i]);
-  return handles;
-}
-
 void BuildFromRegion() {
   const GrfBlock* region = grf.FindBlock(".region");
   if (!region) return;
   const GrfBlock* table = grf.FindBlock(".valuetable");
-  uint32_t count = RegionEntryCount(*region);
-  // The table is read while the entries' geometry is decoded ahead.
-  PrepareObjects(EntryHandles(*region, count), [&] {
-    if (table) gValueTable.LoadBlock(table->data, table->size);
-  });
-  if (!table) DebugTrace("\nValuetable not found");
+  if (table) {
+    gValueTable.LoadBlock(table->data, table->size);
+  } else {
+    DebugTrace("\nValuetable not found");
+  }
 
+  uint32_t count = RegionEntryCount(*region);
   MeshModels meshModels(grf.blocks.size());
   for (uint32_t i = 0; i < count; ++i) {
     RegionEntry entry;
@@ -311,7 +274,6 @@ void BuildFromRegion() {
     }
   }
   meshModels.ComputeBounds();
-  DropPreparedObjects();
 }
 
 }  // namespace
