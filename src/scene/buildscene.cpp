@@ -114,9 +114,11 @@ class MeshModels {
 
   void ComputeBounds() {
     for (Slot* slot : waitingSlots_) {
+      group_.clear();
       for (uint32_t i = slot->lastWaiting; i != kNone; i = waiting_[i].previous) {
-        waiting_[i].object->ComputeBounds();
+        group_.push_back(waiting_[i].object);
       }
+      ComputeBoundsOfModel(group_.data(), group_.size());
       slot->lastWaiting = kNone;
     }
     waitingSlots_.clear();
@@ -147,6 +149,7 @@ class MeshModels {
   std::vector<Slot> slots_;
   std::vector<Slot*> waitingSlots_;  // first seen first
   std::vector<Waiting> waiting_;
+  std::vector<SceneObject*> group_;  // the objects of one slot
 };
 
 const char* BlockName(uint32_t handle) {
