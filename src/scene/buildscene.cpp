@@ -15,8 +15,8 @@ constexpr uint32_t kTestsceneShiftedBlock = 1734;
 // The classes that make something of an entry; any other class skips it.
 enum class EntryClass { kOther, kLightDirectional, kPlayer, kSky, kAnimal, kInstance, kTerrainObj };
 
-EntryClass ClassOf(const std::string& className) {
-  static const std::pair<const char*, EntryClass> kClasses[] = {
+EntryClass ClassOf(std::string_view className) {
+  static constexpr std::pair<std::string_view, EntryClass> kClasses[] = {
       {"CLightDirectional", EntryClass::kLightDirectional},
       {"Player", EntryClass::kPlayer},
       {"CSky", EntryClass::kSky},
@@ -32,7 +32,7 @@ EntryClass ClassOf(const std::string& className) {
 // What the class and the properties of one region entry decide.
 class EntrySetup {
  public:
-  std::string className = "CInstance";
+  std::string_view className = "CInstance";  // points into gValueTable or at the default
   EntryClass entryClass = EntryClass::kInstance;
   bool skip = true;
   int32_t meshHandle = -1;
@@ -49,13 +49,17 @@ EntrySetup ReadSetup(const RegionEntry& entry, std::string_view name) {
     setup.skip = !name.empty() && name[0] == 'F';
   } else {
     int32_t p = entry.propertiesIndex;
-    setup.className = gValueTable.GetString(p, "Class");
+    // As GetString and its default, without copying the text.
+    const Value* className = gValueTable.FindMember(p, "Class");
+    if (className) setup.className = className->stringValue;
     setup.entryClass = ClassOf(setup.className);
     setup.diffuse = gValueTable.GetFloat(p, "Diffuse");
     setup.skip = setup.entryClass == EntryClass::kOther;
     if (setup.entryClass == EntryClass::kAnimal) {
-      std::string mesh = gValueTable.GetString(p, "Mesh");
-      if (!mesh.empty()) setup.meshHandle = grf.FindBlockHandle(mesh.c_str());
+      const Value* mesh = gValueTable.FindMember(p, "Mesh");
+      if (mesh && !mesh->stringValue.empty()) {
+        setup.meshHandle = grf.FindBlockHandle(mesh->stringValue.c_str());
+      }
     }
     if (setup.entryClass == EntryClass::kInstance) {
       setup.visible = gValueTable.GetBool(p, "Visible");
@@ -223,9 +227,8 @@ void AddTerrainObject(const RegionEntry& entry, const EntrySetup& setup, std::st
   pid.maxTextureSize = savedTextureSize;
 }
 
-void TraceEntry(uint32_t i, uint32_t count, const std::string& className,
-                const RegionEntry& entry) {
-  DebugTrace("\n%d of %d, class '%s'", i, count, className.c_str());
+void TraceEntry(uint32_t i, uint32_t count, std::string_view className, const RegionEntry& entry) {
+  DebugTrace("\n%d of %d, class '%s'", i, count, std::string(className).c_str());
   DebugTrace(" pos(%.1f %.1f %.1f) rot(%.1f %.1f %.1f) scale(%.2f)", entry.position.x,
              entry.position.y, entry.position.z, entry.rotation.x, entry.rotation.y,
              entry.rotation.z, entry.scale);
@@ -250,7 +253,7 @@ void BuildFromRegion() {
     std::string_view name = symbol ? symbol : "";
     EntrySetup setup = ReadSetup(entry, name);
     if (setup.skip) continue;
-    const std::string& className = setup.className;
+    std::string_view className = setup.className;
 
     if (setup.entryClass == EntryClass::kSky) {
       TraceEntry(i, count, className, entry);

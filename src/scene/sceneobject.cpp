@@ -10,6 +10,10 @@
 
 #include "scene/scene.h"
 
+#if defined(VV_SCENE_AVX2)
+#include "scene/bounds_avx2.h"
+#endif
+
 std::vector<SceneObject*> gSceneObjects;
 std::vector<SceneObject*> gRemovedObjects;
 std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
@@ -106,13 +110,13 @@ void AddInOrder(const SceneObject& object, const Matrix3& orientation, Extent& e
 }
 
 // A model's vertex positions as three arrays of floats, padded to a whole number of groups of
-// four with the last vertex (which changes no minimum or maximum).
-class FourWidePositions {
+// eight with the last vertex (which changes no minimum or maximum).
+class PackedPositions {
  public:
   std::vector<float> x, y, z;
 
   void Of(const std::vector<ObjectVertex>& vertices) {
-    size_t n = vertices.size(), padded = (n + 3) / 4 * 4;
+    size_t n = vertices.size(), padded = (n + 7) / 8 * 8;
     x.resize(padded);
     y.resize(padded);
     z.resize(padded);
@@ -139,28 +143,21 @@ float HighestOf(__m128 v) {
   return std::max(std::max(f[0], f[1]), std::max(f[2], f[3]));
 }
 
-// The box and the squared radius of the turned vertices four at a time, per vertex with the
-// same products and sums in the same order as AddInOrder, so the same floats. Where AddInOrder
-// moves each vertex to the position before comparing, this takes the lowest and highest turned
-// vertex and moves only those: adding a finite position is monotonic, so it moves the lowest to
-// the lowest. The order of the vertices could only show where two candidates compare equal
-// with different bits, +0 and -0; a sum is -0 only when both its terms are, so without a -0 in
-// the position no candidate is -0. The starting box comes last and wins ties, as it does when
-// it comes first in AddInOrder. For such objects only (SuitsByFour).
-void AddByFour(const SceneObject& object, const FourWidePositions& positions,
-               const Matrix3& orientation, Extent& extent) {
-  const __m128 scale = _mm_set1_ps(object.scale);
+// TurnedExtentAvx2 four lanes wide, for processors without AVX2.
+void TurnedExtentSse(const float* px, const float* py, const float* pz, size_t count, float scale,
+                     const float orientation[9], float low[3], float high[3],
+                     float& radiusSquared) {
+  const __m128 s = _mm_set1_ps(scale);
   __m128 m[9];
-  for (int k = 0; k < 9; ++k) m[k] = _mm_set1_ps(orientation.m[k]);
+  for (int k = 0; k < 9; ++k) m[k] = _mm_set1_ps(orientation[k]);
   const float infinity = std::numeric_limits<float>::infinity();
   __m128 lowX = _mm_set1_ps(infinity), lowY = lowX, lowZ = lowX;
   __m128 highX = _mm_set1_ps(-infinity), highY = highX, highZ = highX;
-  __m128 radiusSquared = _mm_set1_ps(extent.radiusSquared);
-  const float *px = positions.x.data(), *py = positions.y.data(), *pz = positions.z.data();
-  for (size_t i = 0, n = positions.x.size(); i < n; i += 4) {
-    __m128 x = _mm_mul_ps(_mm_loadu_ps(px + i), scale);
-    __m128 y = _mm_mul_ps(_mm_loadu_ps(py + i), scale);
-    __m128 z = _mm_mul_ps(_mm_loadu_ps(pz + i), scale);
+  __m128 longest = _mm_set1_ps(radiusSquared);
+  for (size_t i = 0; i < count; i += 4) {
+    __m128 x = _mm_mul_ps(_mm_loadu_ps(px + i), s);
+    __m128 y = _mm_mul_ps(_mm_loadu_ps(py + i), s);
+    __m128 z = _mm_mul_ps(_mm_loadu_ps(pz + i), s);
     __m128 wx =
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], x), _mm_mul_ps(m[1], y)), _mm_mul_ps(m[2], z));
     __m128 wy =
@@ -170,7 +167,7 @@ void AddByFour(const SceneObject& object, const FourWidePositions& positions,
     __m128 lengthSquared =
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
     // As std::min(low, w) and std::max(high, w): a NaN candidate leaves the running value.
-    radiusSquared = _mm_max_ps(lengthSquared, radiusSquared);
+    longest = _mm_max_ps(lengthSquared, longest);
     lowX = _mm_min_ps(wx, lowX);
     lowY = _mm_min_ps(wy, lowY);
     lowZ = _mm_min_ps(wz, lowZ);
@@ -178,14 +175,53 @@ void AddByFour(const SceneObject& object, const FourWidePositions& positions,
     highY = _mm_max_ps(wy, highY);
     highZ = _mm_max_ps(wz, highZ);
   }
+  low[0] = LowestOf(lowX);
+  low[1] = LowestOf(lowY);
+  low[2] = LowestOf(lowZ);
+  high[0] = HighestOf(highX);
+  high[1] = HighestOf(highY);
+  high[2] = HighestOf(highZ);
+  radiusSquared = HighestOf(longest);
+}
+
+bool ProcessorHasAvx2() {
+#if defined(VV_SCENE_AVX2)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+// The box and the squared radius of the turned vertices several at a time, per vertex with the
+// same products and sums in the same order as AddInOrder, so the same floats. Where AddInOrder
+// moves each vertex to the position before comparing, this takes the lowest and highest turned
+// vertex and moves only those: adding a finite position is monotonic, so it moves the lowest to
+// the lowest. The order of the vertices could only show where two candidates compare equal
+// with different bits, +0 and -0; a sum is -0 only when both its terms are, so without a -0 in
+// the position no candidate is -0. The starting box comes last and wins ties, as it does when
+// it comes first in AddInOrder. For such objects only (SuitsByFour).
+void AddByFour(const SceneObject& object, const PackedPositions& positions,
+               const Matrix3& orientation, Extent& extent) {
+  static const bool avx2 = ProcessorHasAvx2();
+  float low[3], high[3], radiusSquared = extent.radiusSquared;
+  const float *px = positions.x.data(), *py = positions.y.data(), *pz = positions.z.data();
+  size_t count = positions.x.size();
+#if defined(VV_SCENE_AVX2)
+  if (avx2) {
+    TurnedExtentAvx2(px, py, pz, count, object.scale, orientation.m, low, high, radiusSquared);
+  } else {
+    TurnedExtentSse(px, py, pz, count, object.scale, orientation.m, low, high, radiusSquared);
+  }
+#else
+  TurnedExtentSse(px, py, pz, count, object.scale, orientation.m, low, high, radiusSquared);
+#endif
   const Vector3& p = object.position;
-  Vector3 low(LowestOf(lowX) + p.x, LowestOf(lowY) + p.y, LowestOf(lowZ) + p.z);
-  Vector3 high(HighestOf(highX) + p.x, HighestOf(highY) + p.y, HighestOf(highZ) + p.z);
-  extent.low = Vector3(std::min(extent.low.x, low.x), std::min(extent.low.y, low.y),
-                       std::min(extent.low.z, low.z));
-  extent.high = Vector3(std::max(extent.high.x, high.x), std::max(extent.high.y, high.y),
-                        std::max(extent.high.z, high.z));
-  extent.radiusSquared = HighestOf(radiusSquared);
+  extent.low = Vector3(std::min(extent.low.x, low[0] + p.x), std::min(extent.low.y, low[1] + p.y),
+                       std::min(extent.low.z, low[2] + p.z));
+  extent.high =
+      Vector3(std::max(extent.high.x, high[0] + p.x), std::max(extent.high.y, high[1] + p.y),
+              std::max(extent.high.z, high[2] + p.z));
+  extent.radiusSquared = radiusSquared;
 }
 
 bool IsNegativeZero(float f) {
@@ -216,21 +252,21 @@ Vector3 SceneObject::WorldVertex(uint32_t i, const Matrix3& orientation) const {
 
 namespace {
 
-// Bounds of object from its start box, with the model's positions four-wide when it has any
-// vertices and suits them (positions of that model, or null to have them made here).
-void BoundsOf(SceneObject& object, const FourWidePositions* fourWide) {
+// Bounds of object from its start box, from the model's packed positions when it has vertices
+// and suits them (packed: those of its model, or null to have them packed here).
+void BoundsOf(SceneObject& object, const PackedPositions* packed) {
   object.bounds.centre = object.position;
   Extent extent{object.boundsMin, object.boundsMax, 0};
   if (object.VertexCount() > 0) {
     Matrix3 orientation = object.Orientation();
 #if defined(__SSE__)
     if (SuitsByFour(object)) {
-      thread_local FourWidePositions own;
-      if (!fourWide) {
+      thread_local PackedPositions own;
+      if (!packed) {
         own.Of(object.model->vertices);
-        fourWide = &own;
+        packed = &own;
       }
-      AddByFour(object, *fourWide, orientation, extent);
+      AddByFour(object, *packed, orientation, extent);
     } else {
       AddInOrder(object, orientation, extent);
     }
@@ -254,7 +290,7 @@ void ComputeBoundsOfModel(SceneObject* const* objects, size_t count) {
   const ObjectModel* model = objects[0]->model;
 #if defined(__SSE__)
   if (model && !model->vertices.empty()) {
-    thread_local FourWidePositions shared;
+    thread_local PackedPositions shared;
     shared.Of(model->vertices);
     for (size_t i = 0; i < count; ++i) BoundsOf(*objects[i], &shared);
     return;
