@@ -30,7 +30,9 @@ int OpenWithoutBlocking(const char* path, struct stat& info, std::string& reason
 }
 
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kHugePagesFrom = 2 * kHugePage;
+// From the size at which the C library always maps fresh memory (smaller blocks come from its
+// heap, where they may reuse pages already touched).
+constexpr size_t kHugePagesFrom = size_t{32} << 20;
 
 }  // namespace
 

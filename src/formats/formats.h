@@ -164,9 +164,9 @@ class FileBytesRelease {
   void operator()(uint8_t* bytes) const;
 };
 using FileBytes = std::unique_ptr<uint8_t[], FileBytesRelease>;
-// size bytes (at least one) for a file's contents; null when there is not enough memory. Large
-// buffers lie on huge pages where the system offers them: reading a file of tens of megabytes
-// into fresh memory otherwise spends most of its time on page faults.
+// size bytes (at least one) for a file's contents; null when there is not enough memory. Buffers
+// of 32 MiB and more lie on huge pages where the system offers them: reading a file of tens of
+// megabytes into fresh memory otherwise spends most of its time on page faults.
 FileBytes AllocateFileBytes(size_t size);
 
 // Lookups keep the first match of a linear scan but answer from indexes, so a level load with
