@@ -2,23 +2,24 @@
 // other versions); called only on processors that have it.
 #include <immintrin.h>
 
-#include <algorithm>
 #include <limits>
 
 #include "scene/bounds_avx2.h"
 
 namespace {
 
+// The lanes hold no NaN; where +0 and -0 tie either may come out, which the caller's sum with
+// the position does not tell apart.
 float LowestOf(__m256 v) {
-  alignas(32) float f[8];
-  _mm256_store_ps(f, v);
-  return *std::min_element(f, f + 8);
+  __m128 m = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+  m = _mm_min_ps(m, _mm_movehl_ps(m, m));
+  return _mm_cvtss_f32(_mm_min_ss(m, _mm_shuffle_ps(m, m, 1)));
 }
 
 float HighestOf(__m256 v) {
-  alignas(32) float f[8];
-  _mm256_store_ps(f, v);
-  return *std::max_element(f, f + 8);
+  __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+  m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+  return _mm_cvtss_f32(_mm_max_ss(m, _mm_shuffle_ps(m, m, 1)));
 }
 
 }  // namespace

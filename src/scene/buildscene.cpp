@@ -79,10 +79,8 @@ EntrySetup ReadSetup(const RegionEntry& entry, std::string_view name) {
 // objects of a model met before touch neither the model cache nor the model. LoadObject gives
 // the same model for a handle every time, whatever the diffuse value.
 //
-// Mesh objects also get their bounds here, after the walk, model by model: a model's vertices
-// are then read from memory once for all the objects that place it rather than once per
-// object. Each object's bounds depend only on its own fields and its model, so the order
-// changes nothing. The objects of one model are chained in its slot.
+// Mesh objects get their bounds as they are placed, from their model's positions packed once
+// for all the objects that place it.
 class MeshModels {
  public:
   explicit MeshModels(size_t blockCount) : slots_(blockCount) {}
@@ -105,28 +103,24 @@ class MeshModels {
     return model;
   }
 
-  void WaitForBounds(SceneObject* object, uint32_t handle) {
+  // ComputeBounds of an object of the model of handle.
+  void ComputeBounds(SceneObject& object, uint32_t handle) {
     Slot* slot = SlotOf(handle);
-    if (!slot) {
-      object->ComputeBounds();
+    if (!slot || slot->handle != handle || slot->model != object.model) {
+      object.ComputeBounds();
       return;
     }
-    if (slot->lastWaiting == kNone) waitingSlots_.push_back(slot);
-    waiting_.push_back(Waiting{object, slot->lastWaiting});
-    slot->lastWaiting = static_cast<uint32_t>(waiting_.size() - 1);
+    if (slot->packed == kNone) {
+      slot->packed = static_cast<uint32_t>(packed_.size());
+      packed_.emplace_back().Of(object.model->vertices);
+    }
+    object.ComputeBounds(packed_[slot->packed]);
   }
 
-  void ComputeBounds() {
-    for (Slot* slot : waitingSlots_) {
-      group_.clear();
-      for (uint32_t i = slot->lastWaiting; i != kNone; i = waiting_[i].previous) {
-        group_.push_back(waiting_[i].object);
-      }
-      ComputeBoundsOfModel(group_.data(), group_.size());
-      slot->lastWaiting = kNone;
-    }
-    waitingSlots_.clear();
-    waiting_.clear();
+  // The vertices of the model of handle changed: its objects from now on see the new ones.
+  void ModelChanged(uint32_t handle) {
+    Slot* slot = SlotOf(handle);
+    if (slot && slot->handle == handle) slot->packed = kNone;
   }
 
  private:
@@ -137,12 +131,7 @@ class MeshModels {
     bool placeable = false;
     uint32_t handle = 0;
     ObjectModel* model = nullptr;
-    uint32_t lastWaiting = kNone;  // the last object of the slot waiting for its bounds
-  };
-  class Waiting {
-   public:
-    SceneObject* object;
-    uint32_t previous;  // the slot's object that waited before this one, or kNone
+    uint32_t packed = kNone;  // index of the model's packed positions
   };
 
   Slot* SlotOf(uint32_t handle) {
@@ -151,9 +140,7 @@ class MeshModels {
   }
 
   std::vector<Slot> slots_;
-  std::vector<Slot*> waitingSlots_;  // first seen first
-  std::vector<Waiting> waiting_;
-  std::vector<SceneObject*> group_;  // the objects of one slot
+  std::vector<PackedPositions> packed_;
 };
 
 const char* BlockName(uint32_t handle) {
@@ -190,7 +177,7 @@ void AddMeshObject(const RegionEntry& entry, const EntrySetup& setup, std::strin
   object->unlit = setup.unlit;
   object->castsShadow = setup.castsShadow;
   object->propertiesIndex = entry.hasProperties ? entry.propertiesIndex : -1;
-  models.WaitForBounds(object, handle);
+  models.ComputeBounds(*object, handle);
   gSceneObjects.push_back(object);
 }
 
@@ -211,8 +198,8 @@ void AddTerrainObject(const RegionEntry& entry, const EntrySetup& setup, std::st
   }
   SceneObject* object = PlaceObject(entry, model, name);
   object->position.z = 0;
-  meshModels.ComputeBounds();  // before the shared model changes under the objects that wait
   for (ObjectVertex& vertex : model->vertices) vertex.z = 0;
+  meshModels.ModelChanged(entry.objectHandle);
   if (gLevelName == "it") {
     object->position.z = 43.9f;
     gCameraPos.z = 47;
@@ -279,7 +266,6 @@ void BuildFromRegion() {
       AddMeshObject(entry, setup, name, meshModels);
     }
   }
-  meshModels.ComputeBounds();
 }
 
 }  // namespace

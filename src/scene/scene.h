@@ -110,6 +110,15 @@ bool ReadRegionEntry(const GrfBlock& region, uint32_t index, RegionEntry& entry)
 
 // ---- Scene objects ----------------------------------------------------------------------------
 
+// A model's vertex positions packed for the bounds of the objects that place it: three arrays,
+// padded to a whole number of groups of eight with the last vertex.
+class PackedPositions {
+ public:
+  std::vector<float> x, y, z;
+
+  void Of(const std::vector<ObjectVertex>& vertices);
+};
+
 class SceneObject {
  public:
   uint32_t objectHandle = 0;
@@ -133,6 +142,8 @@ class SceneObject {
   SceneObject& operator=(const SceneObject&) = delete;
 
   void ComputeBounds();
+  // The same from its model's vertices packed by PackedPositions::Of.
+  void ComputeBounds(const PackedPositions& packed);
   uint32_t VertexCount() const;
   // Model vertex i scaled, turned by the orientation and moved to position.
   Vector3 WorldVertex(uint32_t i) const;
@@ -145,9 +156,6 @@ class SceneObject {
   void DumpGeometry() const;
   void TraceInstance() const;
 };
-
-// ComputeBounds of objects that all place the same model, with the model's vertices read once.
-void ComputeBoundsOfModel(SceneObject* const* objects, size_t count);
 
 // The class the object was built from: its "Class" property, "CInstance" without properties.
 std::string ObjectClass(const SceneObject& object);

@@ -109,26 +109,6 @@ void AddInOrder(const SceneObject& object, const Matrix3& orientation, Extent& e
   extent = Extent{low, high, radiusSquared};
 }
 
-// A model's vertex positions as three arrays of floats, padded to a whole number of groups of
-// eight with the last vertex (which changes no minimum or maximum).
-class PackedPositions {
- public:
-  std::vector<float> x, y, z;
-
-  void Of(const std::vector<ObjectVertex>& vertices) {
-    size_t n = vertices.size(), padded = (n + 7) / 8 * 8;
-    x.resize(padded);
-    y.resize(padded);
-    z.resize(padded);
-    for (size_t i = 0; i < padded; ++i) {
-      const ObjectVertex& vertex = vertices[std::min(i, n - 1)];
-      x[i] = vertex.x;
-      y[i] = vertex.y;
-      z[i] = vertex.z;
-    }
-  }
-};
-
 #if defined(__SSE__)
 
 float LowestOf(__m128 v) {
@@ -285,18 +265,21 @@ void SceneObject::ComputeBounds() {
   BoundsOf(*this, nullptr);
 }
 
-void ComputeBoundsOfModel(SceneObject* const* objects, size_t count) {
-  if (count == 0) return;
-  const ObjectModel* model = objects[0]->model;
-#if defined(__SSE__)
-  if (model && !model->vertices.empty()) {
-    thread_local PackedPositions shared;
-    shared.Of(model->vertices);
-    for (size_t i = 0; i < count; ++i) BoundsOf(*objects[i], &shared);
-    return;
+void SceneObject::ComputeBounds(const PackedPositions& packed) {
+  BoundsOf(*this, &packed);
+}
+
+void PackedPositions::Of(const std::vector<ObjectVertex>& vertices) {
+  size_t n = vertices.size(), padded = (n + 7) / 8 * 8;
+  x.resize(padded);
+  y.resize(padded);
+  z.resize(padded);
+  for (size_t i = 0; i < padded; ++i) {
+    const ObjectVertex& vertex = vertices[std::min(i, n - 1)];
+    x[i] = vertex.x;
+    y[i] = vertex.y;
+    z[i] = vertex.z;
   }
-#endif
-  for (size_t i = 0; i < count; ++i) objects[i]->ComputeBounds();
 }
 
 void ResetScene() {
