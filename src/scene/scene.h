@@ -157,6 +157,10 @@ class SceneObject {
   void TraceInstance() const;
 };
 
+// Whether the bounds use their eight-lane kernel on processors with AVX2 (tests turn it off to
+// check the four-lane one, which gives the same floats).
+extern bool gBoundsMayUseAvx2;
+
 // The class the object was built from: its "Class" property, "CInstance" without properties.
 std::string ObjectClass(const SceneObject& object);
 

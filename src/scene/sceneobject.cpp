@@ -19,6 +19,7 @@ std::vector<SceneObject*> gRemovedObjects;
 std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
 std::unique_ptr<TextureEntry> gSkyTexture;
 PlayerStart gPlayerStart;
+bool gBoundsMayUseAvx2 = true;
 
 namespace {
 
@@ -182,7 +183,8 @@ bool ProcessorHasAvx2() {
 // it comes first in AddInOrder. For such objects only (SuitsByFour).
 void AddByFour(const SceneObject& object, const PackedPositions& positions,
                const Matrix3& orientation, Extent& extent) {
-  static const bool avx2 = ProcessorHasAvx2();
+  static const bool hasAvx2 = ProcessorHasAvx2();
+  const bool avx2 = hasAvx2 && gBoundsMayUseAvx2;
   float low[3], high[3], radiusSquared = extent.radiusSquared;
   const float *px = positions.x.data(), *py = positions.y.data(), *pz = positions.z.data();
   size_t count = positions.x.size();
