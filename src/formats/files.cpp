@@ -47,7 +47,8 @@ void FileBytesRelease::operator()(uint8_t* bytes) const {
 FileBytes AllocateFileBytes(size_t size) {
   if (size >= kHugePagesFrom && size <= SIZE_MAX - kHugePage) {
     size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
-    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped != MAP_FAILED) {
       madvise(mapped, length, MADV_HUGEPAGE);  // a hint: without it the pages are small ones
       return FileBytes(static_cast<uint8_t*>(mapped), FileBytesRelease{length});

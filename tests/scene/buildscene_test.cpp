@@ -403,8 +403,8 @@ TEST(SceneObjectGeometry, BoundsAreThoseOfTheVertexByVertexDefinition) {
             object.scale = scale;
             // Both kernels, with the model's positions packed here and by the caller.
             for (int way = 0; way < 4; ++way) {
-              SCOPED_TRACE(testing::Message() << count << " vertices, variant " << variant
-                                              << ", way " << way);
+              SCOPED_TRACE(testing::Message()
+                           << count << " vertices, variant " << variant << ", way " << way);
               gBoundsMayUseAvx2 = way < 2;
               auto compute = [&] {
                 if (way % 2) {
