@@ -165,14 +165,6 @@ void TurnedExtentSse(const float* px, const float* py, const float* pz, size_t c
   radiusSquared = HighestOf(longest);
 }
 
-bool ProcessorHasAvx2() {
-#if defined(VV_SCENE_AVX2)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
 // The box and the squared radius of the turned vertices several at a time, per vertex with the
 // same products and sums in the same order as AddInOrder, so the same floats. Where AddInOrder
 // moves each vertex to the position before comparing, this takes the lowest and highest turned
@@ -183,13 +175,12 @@ bool ProcessorHasAvx2() {
 // it comes first in AddInOrder. For such objects only (SuitsByFour).
 void AddByFour(const SceneObject& object, const PackedPositions& positions,
                const Matrix3& orientation, Extent& extent) {
-  static const bool hasAvx2 = ProcessorHasAvx2();
-  const bool avx2 = hasAvx2 && gBoundsMayUseAvx2;
   float low[3], high[3], radiusSquared = extent.radiusSquared;
   const float *px = positions.x.data(), *py = positions.y.data(), *pz = positions.z.data();
   size_t count = positions.x.size();
 #if defined(VV_SCENE_AVX2)
-  if (avx2) {
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (hasAvx2 && gBoundsMayUseAvx2) {
     TurnedExtentAvx2(px, py, pz, count, object.scale, orientation.m, low, high, radiusSquared);
   } else {
     TurnedExtentSse(px, py, pz, count, object.scale, orientation.m, low, high, radiusSquared);
