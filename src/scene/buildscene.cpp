@@ -48,24 +48,19 @@ EntrySetup ReadSetup(const RegionEntry& entry, std::string_view name) {
   if (entry.hasProperties == 0) {
     setup.skip = !name.empty() && name[0] == 'F';
   } else {
-    int32_t p = entry.propertiesIndex;
-    // As GetString and its default, without copying the text.
-    const Value* className = gValueTable.FindMember(p, "Class");
-    if (className) setup.className = className->stringValue;
+    const EntryProperties properties = gValueTable.ReadEntryProperties(entry.propertiesIndex);
+    setup.className = properties.className;
     setup.entryClass = ClassOf(setup.className);
-    setup.diffuse = gValueTable.GetFloat(p, "Diffuse");
+    setup.diffuse = properties.diffuse;
     setup.skip = setup.entryClass == EntryClass::kOther;
-    if (setup.entryClass == EntryClass::kAnimal) {
-      const Value* mesh = gValueTable.FindMember(p, "Mesh");
-      if (mesh && !mesh->stringValue.empty()) {
-        setup.meshHandle = grf.FindBlockHandle(mesh->stringValue.c_str());
-      }
+    if (setup.entryClass == EntryClass::kAnimal && !properties.mesh.empty()) {
+      setup.meshHandle = grf.FindBlockHandle(std::string(properties.mesh).c_str());
     }
     if (setup.entryClass == EntryClass::kInstance) {
-      setup.visible = gValueTable.GetBool(p, "Visible");
-      setup.alwaysFace = gValueTable.GetBool(p, "AlwaysFace");
-      setup.castsShadow = gValueTable.GetBool(p, "Shadow");
-      setup.unlit = gValueTable.GetBool(p, "Unlit");
+      setup.visible = properties.visible;
+      setup.alwaysFace = properties.alwaysFace;
+      setup.castsShadow = properties.shadow;
+      setup.unlit = properties.unlit;
       if (setup.alwaysFace) setup.castsShadow = false;
       if (!setup.visible) setup.skip = true;
     }

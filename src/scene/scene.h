@@ -48,6 +48,18 @@ class Value {
   std::vector<int32_t> members;  // value indices of a List
 };
 
+// What the getters give for the properties that the scene build reads for every region entry.
+class EntryProperties {
+ public:
+  std::string_view className;  // points into the table, or at the default
+  float diffuse = 1;
+  std::string_view mesh;
+  bool visible = true;
+  bool alwaysFace = false;
+  bool shadow = true;
+  bool unlit = false;
+};
+
 class ValueTable {
  public:
   std::map<uint32_t, std::string> names;
@@ -69,6 +81,9 @@ class ValueTable {
   int32_t GetInt(int32_t listIndex, std::string_view name) const;
   float GetFloat(int32_t listIndex, std::string_view name) const;
   std::string GetString(int32_t listIndex, std::string_view name) const;
+  // GetString of "Class" and "Mesh", GetFloat of "Diffuse" and GetBool of "Visible",
+  // "AlwaysFace", "Shadow" and "Unlit", from one walk of the list. Valid until the table changes.
+  EntryProperties ReadEntryProperties(int32_t listIndex) const;
 
  private:
   // The property names that the scene build asks every region entry for have a slot each
@@ -84,6 +99,8 @@ class ValueTable {
   mutable const Value* firstInSlot_[kNameSlots] = {};
 
   const Value* FindNamed(int32_t listIndex, std::string_view name, uint8_t slot) const;
+  // The first member per slot of list listIndex (firstInSlot_), walking it unless it was the last.
+  void WalkList(const Value& list, int32_t listIndex) const;
 };
 
 extern ValueTable gValueTable;
