@@ -1,10 +1,12 @@
 // Opening the level files for reading.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "formats/formats.h"
 #include "formats/internal.h"
@@ -27,7 +29,33 @@ int OpenWithoutBlocking(const char* path, struct stat& info, std::string& reason
   return fd;
 }
 
+constexpr size_t kHugePage = size_t{2} << 20;
+// From the size at which the C library always maps fresh memory (smaller blocks come from its
+// heap, where they may reuse pages already touched).
+constexpr size_t kHugePagesFrom = size_t{32} << 20;
+
 }  // namespace
+
+void FileBytesRelease::operator()(uint8_t* bytes) const {
+  if (mappedLength) {
+    munmap(bytes, mappedLength);
+  } else {
+    delete[] bytes;
+  }
+}
+
+FileBytes AllocateFileBytes(size_t size) {
+  if (size >= kHugePagesFrom && size <= SIZE_MAX - kHugePage) {
+    size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapped =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+      madvise(mapped, length, MADV_HUGEPAGE);  // a hint: without it the pages are small ones
+      return FileBytes(static_cast<uint8_t*>(mapped), FileBytesRelease{length});
+    }
+  }
+  return FileBytes(new (std::nothrow) uint8_t[size ? size : 1]);
+}
 
 const char* NotRegularFileText(unsigned mode) {
   if (S_ISDIR(mode)) return "is a directory";

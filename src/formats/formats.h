@@ -157,6 +157,18 @@ class GrfSymbol {
 
 class GrfIndex;
 
+// Frees the bytes of a loaded archive: mapped ones by their mapped length, others by delete[].
+class FileBytesRelease {
+ public:
+  size_t mappedLength = 0;
+  void operator()(uint8_t* bytes) const;
+};
+using FileBytes = std::unique_ptr<uint8_t[], FileBytesRelease>;
+// size bytes (at least one) for a file's contents; null when there is not enough memory. Buffers
+// of 32 MiB and more lie on huge pages where the system offers them: reading a file of tens of
+// megabytes into fresh memory otherwise spends most of its time on page faults.
+FileBytes AllocateFileBytes(size_t size);
+
 // Lookups keep the first match of a linear scan but answer from indexes, so a level load with
 // tens of thousands of names stays linear. The editing operations keep the indexes right; code
 // that changes blocks or symbols directly calls Reindex afterwards.
@@ -199,7 +211,7 @@ class GrfFile {
 
  private:
   friend class GrfBlock;
-  std::unique_ptr<uint8_t[]> fileBytes_;
+  FileBytes fileBytes_;
   std::unique_ptr<GrfIndex> index_;
   bool Parse(size_t fileSize);
   bool Fail(std::string reason);

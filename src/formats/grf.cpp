@@ -177,7 +177,7 @@ bool GrfFile::Load(const char* fileName) {
   if (!reader.Length(length)) return Fail("cannot read the file");
   // Every offset in the archive is 32 bits wide.
   if (length > UINT32_MAX) return Fail("the file is larger than 4 GiB");
-  fileBytes_.reset(new (std::nothrow) uint8_t[length ? length : 1]);
+  fileBytes_ = AllocateFileBytes(length);
   if (!fileBytes_) return Fail("not enough memory for the file");
   if (!reader.Read(fileBytes_.get(), static_cast<uint32_t>(length))) {
     return Fail("cannot read the file");
@@ -191,7 +191,7 @@ bool GrfFile::LoadFromMemory(const uint8_t* bytes, size_t size, const char* name
   std::string copiedName = name ? name : "";
   std::snprintf(path, sizeof path, "%s", copiedName.c_str());
   if (size > UINT32_MAX) return Fail("the file is larger than 4 GiB");
-  fileBytes_.reset(new (std::nothrow) uint8_t[size ? size : 1]);
+  fileBytes_ = AllocateFileBytes(size);
   if (!fileBytes_) return Fail("not enough memory for the file");
   if (size) std::memcpy(fileBytes_.get(), bytes, size);
   return Parse(size);

@@ -31,6 +31,12 @@ float FloatOf(uint32_t bits) {
   return f;
 }
 
+void SetPosition(ObjectVertex& vertex, const Vector3& position) {
+  vertex.x = position.x;
+  vertex.y = position.y;
+  vertex.z = position.z;
+}
+
 // Three floats at offset, which the caller has checked to lie in the block.
 Vector3 VectorAt(const ByteReader& reader, size_t offset) {
   uint32_t w[3] = {};
@@ -73,20 +79,21 @@ bool ReadKind1Mapping(GeometryScratch& scratch, ByteReader& reader) {
   scratch.AllocateVertices(vertexCount);
   scratch.AllocateTriangles(triangleCount);
   size_t at = reader.Position();
-  for (TexCoord& tex : scratch.texCoords) {
+  for (ObjectVertex& vertex : scratch.vertices) {
     uint32_t w[2] = {};
     reader.U32sAt(at, w, 2);
-    tex = TexCoord{FloatOf(w[0]), FloatOf(w[1])};
+    vertex.u = FloatOf(w[0]);
+    vertex.v = FloatOf(w[1]);
     at += 8;
   }
-  for (TriangleCorners& triangle : scratch.corners) {
+  for (ObjectTriangle& triangle : scratch.triangles) {
     uint32_t w[3] = {};
     reader.U32sAt(at, w, 3);
-    for (int k = 0; k < 3; ++k) triangle.index[k] = static_cast<int32_t>(w[k]);
+    for (int k = 0; k < 3; ++k) triangle.corners[k] = static_cast<int32_t>(w[k]);
     at += 12;
   }
-  for (int32_t& material : scratch.materialIndices) {
-    reader.I32At(at, material);
+  for (ObjectTriangle& triangle : scratch.triangles) {
+    reader.I32At(at, triangle.material);
     at += 4;
   }
   return true;
@@ -172,9 +179,13 @@ bool ReadVertexEntries(GeometryScratch& scratch, const ByteReader& reader,
     reader.U32sAt(layout.vertexOffset + kVertexEntrySize * size_t{i}, entry, kVertexEntrySize / 4);
     uint32_t positionIndex = entry[0];
     if (positionIndex >= layout.positionCount) return RefuseObject(kIndexOver);
-    scratch.positions[i] = VectorAt(reader, kGeometry2Header + 12 * size_t{positionIndex});
-    scratch.normals[i] = Vector3(FloatOf(entry[1]), FloatOf(entry[2]), FloatOf(entry[3]));
-    scratch.texCoords[i] = TexCoord{FloatOf(entry[4]), FloatOf(entry[5])};
+    ObjectVertex& vertex = scratch.vertices[i];
+    SetPosition(vertex, VectorAt(reader, kGeometry2Header + 12 * size_t{positionIndex}));
+    vertex.nx = FloatOf(entry[1]);
+    vertex.ny = FloatOf(entry[2]);
+    vertex.nz = FloatOf(entry[3]);
+    vertex.u = FloatOf(entry[4]);
+    vertex.v = FloatOf(entry[5]);
     if (entry[6] != 1 || entry[7] != 0) return RefuseObject("New values in geom2 normal list");
   }
   return true;
@@ -222,12 +233,12 @@ bool EmitFace(GeometryScratch& scratch, const ByteReader& reader, const Geometry
   }
   uint8_t flag = face.texFlags == 4 ? 1 : 0;
   Triangulate(polygon, [&](uint32_t a, uint32_t b, uint32_t c) {
-    TriangleCorners triangle;
-    triangle.index[0] = static_cast<int32_t>(a);
-    triangle.index[1] = static_cast<int32_t>(b);
-    triangle.index[2] = static_cast<int32_t>(c);
-    scratch.corners.push_back(triangle);
-    scratch.materialIndices.push_back(face.material);
+    ObjectTriangle triangle;
+    triangle.corners[0] = static_cast<int32_t>(a);
+    triangle.corners[1] = static_cast<int32_t>(b);
+    triangle.corners[2] = static_cast<int32_t>(c);
+    triangle.material = face.material;
+    scratch.triangles.push_back(triangle);
     scratch.flags.push_back(flag);
   });
   return true;
@@ -254,15 +265,12 @@ bool RefuseObject(const char* text) {
 
 void GeometryScratch::AllocateVertices(uint32_t count) {
   vertexCount = count;
-  positions.assign(count, Vector3());
-  texCoords.assign(count, TexCoord());
-  normals.assign(count, Vector3());
+  vertices.assign(count, ObjectVertex());
 }
 
 void GeometryScratch::AllocateTriangles(uint32_t count) {
   triangleCount = count;
-  corners.assign(count, TriangleCorners());
-  materialIndices.assign(count, 0);
+  triangles.assign(count, ObjectTriangle());
   flags.assign(count, 0);
 }
 
@@ -318,20 +326,23 @@ bool DecodeGeometry1(GeometryScratch& scratch, GrfFile& archive, uint32_t geomet
   }
   if (scratch.vertexCount == 0) scratch.AllocateVertices(3 * scratch.triangleCount);
   scratch.inlineMapping = false;
-  std::fill(scratch.normals.begin(), scratch.normals.end(), Vector3(1, 1, 1));
-  std::fill(scratch.positions.begin(), scratch.positions.end(), Vector3());
+  for (ObjectVertex& vertex : scratch.vertices) {
+    vertex.nx = vertex.ny = vertex.nz = 1;
+    vertex.x = vertex.y = vertex.z = 0;
+  }
 
   for (uint32_t t = 0; t < scratch.triangleCount; ++t) {
     uint32_t positionIndices[3] = {};
     reader.U32sAt(facesOffset + 12 * uint64_t{t}, positionIndices, 3);
     for (int k = 0; k < 3; ++k) {
       uint32_t positionIndex = positionIndices[k];
-      int32_t& corner = scratch.corners[t].index[k];
+      int32_t& corner = scratch.triangles[t].corners[k];
       if (!scratch.hasMapping) corner = static_cast<int32_t>(positionIndex);
       if (static_cast<uint32_t>(corner) >= scratch.vertexCount || positionIndex >= positionCount) {
         return RefuseObject(kFaceOverrun);
       }
-      scratch.positions[corner] = VectorAt(reader, kGeometry1Header + 12 * size_t{positionIndex});
+      SetPosition(scratch.vertices[corner],
+                  VectorAt(reader, kGeometry1Header + 12 * size_t{positionIndex}));
     }
   }
   return true;
@@ -360,15 +371,14 @@ bool DecodeGeometry2(GeometryScratch& scratch, GrfFile& archive, uint32_t geomet
   if (!ReadVertexEntries(scratch, reader, layout)) return false;
   if (!faces.empty()) scratch.texI3 = faces[0].texI3;
 
-  scratch.corners.reserve(static_cast<size_t>(triangleBound));
-  scratch.materialIndices.reserve(static_cast<size_t>(triangleBound));
+  scratch.triangles.reserve(static_cast<size_t>(triangleBound));
   scratch.flags.reserve(static_cast<size_t>(triangleBound));
   FacesInPassOrder(faces, scratch.materialCount, gGeometry2Work.firstOfMaterial,
                    gGeometry2Work.order);
   for (uint32_t f : gGeometry2Work.order) {
     if (!EmitFace(scratch, reader, layout, faces[f], gGeometry2Work.polygon)) return false;
   }
-  scratch.triangleCount = static_cast<uint32_t>(scratch.corners.size());
+  scratch.triangleCount = static_cast<uint32_t>(scratch.triangles.size());
   if (int64_t{scratch.triangleCount} != triangleTotal) {
     return RefuseObject("Can't write type 1 yet");
   }

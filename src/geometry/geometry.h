@@ -117,11 +117,6 @@ class TexCoord {
   float u = 0, v = 0;
 };
 
-class TriangleCorners {
- public:
-  int32_t index[3] = {};
-};
-
 // What the mapping and geometry decoders fill before the model is built.
 class GeometryScratch {
  public:
@@ -129,15 +124,13 @@ class GeometryScratch {
   int kind = 1;
   float extents[3] = {};
 
+  // Built as the model holds them, so that the model takes them over without a copy.
   uint32_t vertexCount = 0;
-  std::vector<Vector3> positions;
-  std::vector<TexCoord> texCoords;
-  std::vector<Vector3> normals;
+  std::vector<ObjectVertex> vertices;
   bool inlineMapping = false;
 
   uint32_t triangleCount = 0;
-  std::vector<TriangleCorners> corners;
-  std::vector<int32_t> materialIndices;
+  std::vector<ObjectTriangle> triangles;  // materials as the file gives them
   std::vector<uint8_t> flags;
 
   bool hasMapping = false;
@@ -148,7 +141,8 @@ class GeometryScratch {
 
   void AllocateVertices(uint32_t count);
   void AllocateTriangles(uint32_t count);
-  // Back to the state of a new scratch, keeping the arrays' storage for the next object.
+  // Back to the state of a new scratch, keeping the storage of the arrays that the model does not
+  // take over.
   void Reset();
 };
 

@@ -58,28 +58,13 @@ bool ReadMainBlock(const GrfBlock& block, MainBlock& main) {
          reader.ReadU32(main.mappingBlock);
 }
 
-void CopyVertices(ObjectModel& model, const GeometryScratch& scratch) {
-  model.vertices.resize(scratch.vertexCount);
-  for (uint32_t j = 0; j < scratch.vertexCount; ++j) {
-    ObjectVertex& vertex = model.vertices[j];
-    vertex.u = scratch.texCoords[j].u;
-    vertex.v = scratch.texCoords[j].v;
-    vertex.nx = scratch.normals[j].x;
-    vertex.ny = scratch.normals[j].y;
-    vertex.nz = scratch.normals[j].z;
-    vertex.x = scratch.positions[j].x;
-    vertex.y = scratch.positions[j].y;
-    vertex.z = scratch.positions[j].z;
-  }
-}
-
-void CopyTriangles(ObjectModel& model, const GeometryScratch& scratch) {
-  model.triangles.resize(scratch.triangleCount);
+// The decoded triangles become the model's; a material outside the model's materials becomes
+// the first one.
+void TakeTriangles(ObjectModel& model, GeometryScratch& scratch) {
+  model.triangles = std::move(scratch.triangles);
   int neighbours = 0;
   for (uint32_t i = 0; i < scratch.triangleCount; ++i) {
     ObjectTriangle& triangle = model.triangles[i];
-    std::memcpy(triangle.corners, scratch.corners[i].index, sizeof triangle.corners);
-    triangle.material = scratch.materialIndices[i];
     if (i > 0 && triangle.material == model.triangles[i - 1].material) ++neighbours;
     if (scratch.materialCount > 0 &&
         (triangle.material < 0 ||
@@ -198,8 +183,8 @@ bool BuildObject(ObjectModel& model, uint32_t handle, float diffuse) {
   model.kind = scratch.kind;
   model.name = scratch.name;
   std::memcpy(model.extents, scratch.extents, sizeof model.extents);
-  CopyVertices(model, scratch);
-  CopyTriangles(model, scratch);
+  model.vertices = std::move(scratch.vertices);
+  TakeTriangles(model, scratch);
   std::memcpy(model.materialParams, scratch.materialParams, sizeof model.materialParams);
   BuildMaterials(model, scratch, diffuse);
   model.hasTransparent = false;

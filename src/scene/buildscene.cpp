@@ -15,8 +15,8 @@ constexpr uint32_t kTestsceneShiftedBlock = 1734;
 // The classes that make something of an entry; any other class skips it.
 enum class EntryClass { kOther, kLightDirectional, kPlayer, kSky, kAnimal, kInstance, kTerrainObj };
 
-EntryClass ClassOf(const std::string& className) {
-  static const std::pair<const char*, EntryClass> kClasses[] = {
+EntryClass ClassOf(std::string_view className) {
+  static constexpr std::pair<std::string_view, EntryClass> kClasses[] = {
       {"CLightDirectional", EntryClass::kLightDirectional},
       {"Player", EntryClass::kPlayer},
       {"CSky", EntryClass::kSky},
@@ -32,7 +32,7 @@ EntryClass ClassOf(const std::string& className) {
 // What the class and the properties of one region entry decide.
 class EntrySetup {
  public:
-  std::string className = "CInstance";
+  std::string_view className = "CInstance";  // points into gValueTable or at the default
   EntryClass entryClass = EntryClass::kInstance;
   bool skip = true;
   int32_t meshHandle = -1;
@@ -48,20 +48,19 @@ EntrySetup ReadSetup(const RegionEntry& entry, std::string_view name) {
   if (entry.hasProperties == 0) {
     setup.skip = !name.empty() && name[0] == 'F';
   } else {
-    int32_t p = entry.propertiesIndex;
-    setup.className = gValueTable.GetString(p, "Class");
+    const EntryProperties properties = gValueTable.ReadEntryProperties(entry.propertiesIndex);
+    setup.className = properties.className;
     setup.entryClass = ClassOf(setup.className);
-    setup.diffuse = gValueTable.GetFloat(p, "Diffuse");
+    setup.diffuse = properties.diffuse;
     setup.skip = setup.entryClass == EntryClass::kOther;
-    if (setup.entryClass == EntryClass::kAnimal) {
-      std::string mesh = gValueTable.GetString(p, "Mesh");
-      if (!mesh.empty()) setup.meshHandle = grf.FindBlockHandle(mesh.c_str());
+    if (setup.entryClass == EntryClass::kAnimal && !properties.mesh.empty()) {
+      setup.meshHandle = grf.FindBlockHandle(std::string(properties.mesh).c_str());
     }
     if (setup.entryClass == EntryClass::kInstance) {
-      setup.visible = gValueTable.GetBool(p, "Visible");
-      setup.alwaysFace = gValueTable.GetBool(p, "AlwaysFace");
-      setup.castsShadow = gValueTable.GetBool(p, "Shadow");
-      setup.unlit = gValueTable.GetBool(p, "Unlit");
+      setup.visible = properties.visible;
+      setup.alwaysFace = properties.alwaysFace;
+      setup.castsShadow = properties.shadow;
+      setup.unlit = properties.unlit;
       if (setup.alwaysFace) setup.castsShadow = false;
       if (!setup.visible) setup.skip = true;
     }
@@ -75,10 +74,8 @@ EntrySetup ReadSetup(const RegionEntry& entry, std::string_view name) {
 // objects of a model met before touch neither the model cache nor the model. LoadObject gives
 // the same model for a handle every time, whatever the diffuse value.
 //
-// Mesh objects also get their bounds here, after the walk, model by model: a model's vertices
-// are then read from memory once for all the objects that place it rather than once per
-// object. Each object's bounds depend only on its own fields and its model, so the order
-// changes nothing. The objects of one model are chained in its slot.
+// Mesh objects get their bounds as they are placed, from their model's positions packed once
+// for all the objects that place it.
 class MeshModels {
  public:
   explicit MeshModels(size_t blockCount) : slots_(blockCount) {}
@@ -101,26 +98,24 @@ class MeshModels {
     return model;
   }
 
-  void WaitForBounds(SceneObject* object, uint32_t handle) {
+  // ComputeBounds of an object of the model of handle.
+  void ComputeBounds(SceneObject& object, uint32_t handle) {
     Slot* slot = SlotOf(handle);
-    if (!slot) {
-      object->ComputeBounds();
+    if (!slot || slot->handle != handle || slot->model != object.model) {
+      object.ComputeBounds();
       return;
     }
-    if (slot->lastWaiting == kNone) waitingSlots_.push_back(slot);
-    waiting_.push_back(Waiting{object, slot->lastWaiting});
-    slot->lastWaiting = static_cast<uint32_t>(waiting_.size() - 1);
+    if (slot->packed == kNone) {
+      slot->packed = static_cast<uint32_t>(packed_.size());
+      packed_.emplace_back().Of(object.model->vertices);
+    }
+    object.ComputeBounds(packed_[slot->packed]);
   }
 
-  void ComputeBounds() {
-    for (Slot* slot : waitingSlots_) {
-      for (uint32_t i = slot->lastWaiting; i != kNone; i = waiting_[i].previous) {
-        waiting_[i].object->ComputeBounds();
-      }
-      slot->lastWaiting = kNone;
-    }
-    waitingSlots_.clear();
-    waiting_.clear();
+  // The vertices of the model of handle changed: its objects from now on see the new ones.
+  void ModelChanged(uint32_t handle) {
+    Slot* slot = SlotOf(handle);
+    if (slot && slot->handle == handle) slot->packed = kNone;
   }
 
  private:
@@ -131,12 +126,7 @@ class MeshModels {
     bool placeable = false;
     uint32_t handle = 0;
     ObjectModel* model = nullptr;
-    uint32_t lastWaiting = kNone;  // the last object of the slot waiting for its bounds
-  };
-  class Waiting {
-   public:
-    SceneObject* object;
-    uint32_t previous;  // the slot's object that waited before this one, or kNone
+    uint32_t packed = kNone;  // index of the model's packed positions
   };
 
   Slot* SlotOf(uint32_t handle) {
@@ -145,8 +135,7 @@ class MeshModels {
   }
 
   std::vector<Slot> slots_;
-  std::vector<Slot*> waitingSlots_;  // first seen first
-  std::vector<Waiting> waiting_;
+  std::vector<PackedPositions> packed_;
 };
 
 const char* BlockName(uint32_t handle) {
@@ -183,7 +172,7 @@ void AddMeshObject(const RegionEntry& entry, const EntrySetup& setup, std::strin
   object->unlit = setup.unlit;
   object->castsShadow = setup.castsShadow;
   object->propertiesIndex = entry.hasProperties ? entry.propertiesIndex : -1;
-  models.WaitForBounds(object, handle);
+  models.ComputeBounds(*object, handle);
   gSceneObjects.push_back(object);
 }
 
@@ -204,8 +193,8 @@ void AddTerrainObject(const RegionEntry& entry, const EntrySetup& setup, std::st
   }
   SceneObject* object = PlaceObject(entry, model, name);
   object->position.z = 0;
-  meshModels.ComputeBounds();  // before the shared model changes under the objects that wait
   for (ObjectVertex& vertex : model->vertices) vertex.z = 0;
+  meshModels.ModelChanged(entry.objectHandle);
   if (gLevelName == "it") {
     object->position.z = 43.9f;
     gCameraPos.z = 47;
@@ -220,9 +209,8 @@ void AddTerrainObject(const RegionEntry& entry, const EntrySetup& setup, std::st
   pid.maxTextureSize = savedTextureSize;
 }
 
-void TraceEntry(uint32_t i, uint32_t count, const std::string& className,
-                const RegionEntry& entry) {
-  DebugTrace("\n%d of %d, class '%s'", i, count, className.c_str());
+void TraceEntry(uint32_t i, uint32_t count, std::string_view className, const RegionEntry& entry) {
+  DebugTrace("\n%d of %d, class '%s'", i, count, std::string(className).c_str());
   DebugTrace(" pos(%.1f %.1f %.1f) rot(%.1f %.1f %.1f) scale(%.2f)", entry.position.x,
              entry.position.y, entry.position.z, entry.rotation.x, entry.rotation.y,
              entry.rotation.z, entry.scale);
@@ -247,7 +235,7 @@ void BuildFromRegion() {
     std::string_view name = symbol ? symbol : "";
     EntrySetup setup = ReadSetup(entry, name);
     if (setup.skip) continue;
-    const std::string& className = setup.className;
+    std::string_view className = setup.className;
 
     if (setup.entryClass == EntryClass::kSky) {
       TraceEntry(i, count, className, entry);
@@ -273,7 +261,6 @@ void BuildFromRegion() {
       AddMeshObject(entry, setup, name, meshModels);
     }
   }
-  meshModels.ComputeBounds();
 }
 
 }  // namespace

@@ -48,6 +48,18 @@ class Value {
   std::vector<int32_t> members;  // value indices of a List
 };
 
+// What the getters give for the properties that the scene build reads for every region entry.
+class EntryProperties {
+ public:
+  std::string_view className;  // points into the table, or at the default
+  float diffuse = 1;
+  std::string_view mesh;
+  bool visible = true;
+  bool alwaysFace = false;
+  bool shadow = true;
+  bool unlit = false;
+};
+
 class ValueTable {
  public:
   std::map<uint32_t, std::string> names;
@@ -69,6 +81,9 @@ class ValueTable {
   int32_t GetInt(int32_t listIndex, std::string_view name) const;
   float GetFloat(int32_t listIndex, std::string_view name) const;
   std::string GetString(int32_t listIndex, std::string_view name) const;
+  // GetString of "Class" and "Mesh", GetFloat of "Diffuse" and GetBool of "Visible",
+  // "AlwaysFace", "Shadow" and "Unlit", from one walk of the list. Valid until the table changes.
+  EntryProperties ReadEntryProperties(int32_t listIndex) const;
 
  private:
   // The property names that the scene build asks every region entry for have a slot each
@@ -84,6 +99,8 @@ class ValueTable {
   mutable const Value* firstInSlot_[kNameSlots] = {};
 
   const Value* FindNamed(int32_t listIndex, std::string_view name, uint8_t slot) const;
+  // The first member per slot of list listIndex (firstInSlot_), walking it unless it was the last.
+  void WalkList(const Value& list, int32_t listIndex) const;
 };
 
 extern ValueTable gValueTable;
@@ -110,6 +127,15 @@ bool ReadRegionEntry(const GrfBlock& region, uint32_t index, RegionEntry& entry)
 
 // ---- Scene objects ----------------------------------------------------------------------------
 
+// A model's vertex positions packed for the bounds of the objects that place it: three arrays,
+// padded to a whole number of groups of eight with the last vertex.
+class PackedPositions {
+ public:
+  std::vector<float> x, y, z;
+
+  void Of(const std::vector<ObjectVertex>& vertices);
+};
+
 class SceneObject {
  public:
   uint32_t objectHandle = 0;
@@ -133,6 +159,8 @@ class SceneObject {
   SceneObject& operator=(const SceneObject&) = delete;
 
   void ComputeBounds();
+  // The same from its model's vertices packed by PackedPositions::Of.
+  void ComputeBounds(const PackedPositions& packed);
   uint32_t VertexCount() const;
   // Model vertex i scaled, turned by the orientation and moved to position.
   Vector3 WorldVertex(uint32_t i) const;
@@ -145,6 +173,10 @@ class SceneObject {
   void DumpGeometry() const;
   void TraceInstance() const;
 };
+
+// Whether the bounds use their eight-lane kernel on processors with AVX2 (tests turn it off to
+// check the four-lane one, which gives the same floats).
+extern bool gBoundsMayUseAvx2;
 
 // The class the object was built from: its "Class" property, "CInstance" without properties.
 std::string ObjectClass(const SceneObject& object);

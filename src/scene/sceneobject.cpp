@@ -10,11 +10,16 @@
 
 #include "scene/scene.h"
 
+#if defined(VV_SCENE_AVX2)
+#include "scene/bounds_avx2.h"
+#endif
+
 std::vector<SceneObject*> gSceneObjects;
 std::vector<SceneObject*> gRemovedObjects;
 std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
 std::unique_ptr<TextureEntry> gSkyTexture;
 PlayerStart gPlayerStart;
+bool gBoundsMayUseAvx2 = true;
 
 namespace {
 
@@ -107,11 +112,6 @@ void AddInOrder(const SceneObject& object, const Matrix3& orientation, Extent& e
 
 #if defined(__SSE__)
 
-// nz, x, y, z of a vertex: its last four floats.
-__m128 LastFour(const ObjectVertex& vertex) {
-  return _mm_loadu_ps(reinterpret_cast<const float*>(&vertex) + 4);
-}
-
 float LowestOf(__m128 v) {
   float f[4];
   _mm_storeu_ps(f, v);
@@ -124,26 +124,21 @@ float HighestOf(__m128 v) {
   return std::max(std::max(f[0], f[1]), std::max(f[2], f[3]));
 }
 
-// The box and the squared radius of the turned vertices four at a time, per vertex with the
-// same products and sums in the same order as AddInOrder, so the same floats. Where AddInOrder
-// moves each vertex to the position before comparing, this takes the lowest and highest turned
-// vertex and moves only those: adding a finite position is monotonic, so it moves the lowest to
-// the lowest. The order of the vertices could only show where two candidates compare equal
-// with different bits, +0 and -0; a sum is -0 only when both its terms are, so without a -0 in
-// the position no candidate is -0. The starting box comes last and wins ties, as it does when
-// it comes first in AddInOrder. For such objects only (SuitsByFour).
-void AddByFour(const SceneObject& object, const Matrix3& orientation, Extent& extent) {
-  const std::vector<ObjectVertex>& vertices = object.model->vertices;
-  const __m128 scale = _mm_set1_ps(object.scale);
+// TurnedExtentAvx2 four lanes wide, for processors without AVX2.
+void TurnedExtentSse(const float* px, const float* py, const float* pz, size_t count, float scale,
+                     const float orientation[9], float low[3], float high[3],
+                     float& radiusSquared) {
+  const __m128 s = _mm_set1_ps(scale);
   __m128 m[9];
-  for (int k = 0; k < 9; ++k) m[k] = _mm_set1_ps(orientation.m[k]);
+  for (int k = 0; k < 9; ++k) m[k] = _mm_set1_ps(orientation[k]);
   const float infinity = std::numeric_limits<float>::infinity();
   __m128 lowX = _mm_set1_ps(infinity), lowY = lowX, lowZ = lowX;
   __m128 highX = _mm_set1_ps(-infinity), highY = highX, highZ = highX;
-  __m128 radiusSquared = _mm_set1_ps(extent.radiusSquared);
-  auto add = [&](__m128 a, __m128 b, __m128 c, __m128 d) {
-    _MM_TRANSPOSE4_PS(a, b, c, d);  // a: the normals' z, b: x, c: y, d: z
-    __m128 x = _mm_mul_ps(b, scale), y = _mm_mul_ps(c, scale), z = _mm_mul_ps(d, scale);
+  __m128 longest = _mm_set1_ps(radiusSquared);
+  for (size_t i = 0; i < count; i += 4) {
+    __m128 x = _mm_mul_ps(_mm_loadu_ps(px + i), s);
+    __m128 y = _mm_mul_ps(_mm_loadu_ps(py + i), s);
+    __m128 z = _mm_mul_ps(_mm_loadu_ps(pz + i), s);
     __m128 wx =
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], x), _mm_mul_ps(m[1], y)), _mm_mul_ps(m[2], z));
     __m128 wy =
@@ -153,32 +148,53 @@ void AddByFour(const SceneObject& object, const Matrix3& orientation, Extent& ex
     __m128 lengthSquared =
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, wx), _mm_mul_ps(wy, wy)), _mm_mul_ps(wz, wz));
     // As std::min(low, w) and std::max(high, w): a NaN candidate leaves the running value.
-    radiusSquared = _mm_max_ps(lengthSquared, radiusSquared);
+    longest = _mm_max_ps(lengthSquared, longest);
     lowX = _mm_min_ps(wx, lowX);
     lowY = _mm_min_ps(wy, lowY);
     lowZ = _mm_min_ps(wz, lowZ);
     highX = _mm_max_ps(wx, highX);
     highY = _mm_max_ps(wy, highY);
     highZ = _mm_max_ps(wz, highZ);
-  };
-  size_t n = vertices.size(), i = 0;
-  for (; i + 4 <= n; i += 4) {
-    add(LastFour(vertices[i]), LastFour(vertices[i + 1]), LastFour(vertices[i + 2]),
-        LastFour(vertices[i + 3]));
   }
-  if (i < n) {
-    // The last vertex again fills the group: it changes no minimum or maximum.
-    add(LastFour(vertices[i]), LastFour(vertices[std::min(i + 1, n - 1)]),
-        LastFour(vertices[std::min(i + 2, n - 1)]), LastFour(vertices[n - 1]));
+  low[0] = LowestOf(lowX);
+  low[1] = LowestOf(lowY);
+  low[2] = LowestOf(lowZ);
+  high[0] = HighestOf(highX);
+  high[1] = HighestOf(highY);
+  high[2] = HighestOf(highZ);
+  radiusSquared = HighestOf(longest);
+}
+
+// The box and the squared radius of the turned vertices several at a time, per vertex with the
+// same products and sums in the same order as AddInOrder, so the same floats. Where AddInOrder
+// moves each vertex to the position before comparing, this takes the lowest and highest turned
+// vertex and moves only those: adding a finite position is monotonic, so it moves the lowest to
+// the lowest. The order of the vertices could only show where two candidates compare equal
+// with different bits, +0 and -0; a sum is -0 only when both its terms are, so without a -0 in
+// the position no candidate is -0. The starting box comes last and wins ties, as it does when
+// it comes first in AddInOrder. For such objects only (SuitsByFour).
+void AddByFour(const SceneObject& object, const PackedPositions& positions,
+               const Matrix3& orientation, Extent& extent) {
+  float low[3], high[3], radiusSquared = extent.radiusSquared;
+  const float *px = positions.x.data(), *py = positions.y.data(), *pz = positions.z.data();
+  size_t count = positions.x.size();
+#if defined(VV_SCENE_AVX2)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (hasAvx2 && gBoundsMayUseAvx2) {
+    TurnedExtentAvx2(px, py, pz, count, object.scale, orientation.m, low, high, radiusSquared);
+  } else {
+    TurnedExtentSse(px, py, pz, count, object.scale, orientation.m, low, high, radiusSquared);
   }
+#else
+  TurnedExtentSse(px, py, pz, count, object.scale, orientation.m, low, high, radiusSquared);
+#endif
   const Vector3& p = object.position;
-  Vector3 low(LowestOf(lowX) + p.x, LowestOf(lowY) + p.y, LowestOf(lowZ) + p.z);
-  Vector3 high(HighestOf(highX) + p.x, HighestOf(highY) + p.y, HighestOf(highZ) + p.z);
-  extent.low = Vector3(std::min(extent.low.x, low.x), std::min(extent.low.y, low.y),
-                       std::min(extent.low.z, low.z));
-  extent.high = Vector3(std::max(extent.high.x, high.x), std::max(extent.high.y, high.y),
-                        std::max(extent.high.z, high.z));
-  extent.radiusSquared = HighestOf(radiusSquared);
+  extent.low = Vector3(std::min(extent.low.x, low[0] + p.x), std::min(extent.low.y, low[1] + p.y),
+                       std::min(extent.low.z, low[2] + p.z));
+  extent.high =
+      Vector3(std::max(extent.high.x, high[0] + p.x), std::max(extent.high.y, high[1] + p.y),
+              std::max(extent.high.z, high[2] + p.z));
+  extent.radiusSquared = radiusSquared;
 }
 
 bool IsNegativeZero(float f) {
@@ -207,24 +223,56 @@ Vector3 SceneObject::WorldVertex(uint32_t i, const Matrix3& orientation) const {
   return Turned(orientation, scale, model->vertices[i]) + position;
 }
 
-void SceneObject::ComputeBounds() {
-  bounds.centre = position;
-  Extent extent{boundsMin, boundsMax, 0};
-  if (VertexCount() > 0) {
-    Matrix3 orientation = Orientation();
+namespace {
+
+// Bounds of object from its start box, from the model's packed positions when it has vertices
+// and suits them (packed: those of its model, or null to have them packed here).
+void BoundsOf(SceneObject& object, const PackedPositions* packed) {
+  object.bounds.centre = object.position;
+  Extent extent{object.boundsMin, object.boundsMax, 0};
+  if (object.VertexCount() > 0) {
+    Matrix3 orientation = object.Orientation();
 #if defined(__SSE__)
-    if (SuitsByFour(*this)) {
-      AddByFour(*this, orientation, extent);
+    if (SuitsByFour(object)) {
+      thread_local PackedPositions own;
+      if (!packed) {
+        own.Of(object.model->vertices);
+        packed = &own;
+      }
+      AddByFour(object, *packed, orientation, extent);
     } else {
-      AddInOrder(*this, orientation, extent);
+      AddInOrder(object, orientation, extent);
     }
 #else
-    AddInOrder(*this, orientation, extent);
+    AddInOrder(object, orientation, extent);
 #endif
   }
-  boundsMin = extent.low;
-  boundsMax = extent.high;
-  bounds.radius = std::sqrt(extent.radiusSquared);
+  object.boundsMin = extent.low;
+  object.boundsMax = extent.high;
+  object.bounds.radius = std::sqrt(extent.radiusSquared);
+}
+
+}  // namespace
+
+void SceneObject::ComputeBounds() {
+  BoundsOf(*this, nullptr);
+}
+
+void SceneObject::ComputeBounds(const PackedPositions& packed) {
+  BoundsOf(*this, &packed);
+}
+
+void PackedPositions::Of(const std::vector<ObjectVertex>& vertices) {
+  size_t n = vertices.size(), padded = (n + 7) / 8 * 8;
+  x.resize(padded);
+  y.resize(padded);
+  z.resize(padded);
+  for (size_t i = 0; i < padded; ++i) {
+    const ObjectVertex& vertex = vertices[std::min(i, n - 1)];
+    x[i] = vertex.x;
+    y[i] = vertex.y;
+    z[i] = vertex.z;
+  }
 }
 
 void ResetScene() {

@@ -25,6 +25,10 @@ enum NameSlot : uint8_t {
   kNoSlot = 0xFF,
 };
 
+// The names of the slots, by slot.
+constexpr std::string_view kSlotNames[kSlotCount] = {
+    "Class", "Diffuse", "Mesh", "Visible", "AlwaysFace", "Shadow", "Unlit", "Tangible", "Height"};
+
 // By length first, then the bytes of a name of that length (a fixed-size compare): the getters
 // run several times for every region entry.
 NameSlot SlotOf(std::string_view name) {
@@ -210,22 +214,25 @@ const Value* ValueTable::FindNamed(int32_t listIndex, std::string_view name, uin
     return nullptr;
   }
   if (!(slotsInUse_ & (1u << slot))) return nullptr;
-  if (listIndex != walkedList_) {
-    std::fill(std::begin(firstInSlot_), std::end(firstInSlot_), nullptr);
-    for (int32_t member : list->members) {
-      if (member < 0 || static_cast<size_t>(member) >= values.size()) continue;
-      uint8_t s = nameSlots_[member];
-      if (s != kNoSlot && !firstInSlot_[s]) {
-        const Value& value = values[member];
-        firstInSlot_[s] = &value;
-        // The getters read the payloads next: their fetches overlap rather than queue.
-        __builtin_prefetch(&value.boolValue);
-        __builtin_prefetch(&value.stringValue);
-      }
-    }
-    walkedList_ = listIndex;
-  }
+  WalkList(*list, listIndex);
   return firstInSlot_[slot];
+}
+
+void ValueTable::WalkList(const Value& list, int32_t listIndex) const {
+  if (listIndex == walkedList_) return;
+  std::fill(std::begin(firstInSlot_), std::end(firstInSlot_), nullptr);
+  for (int32_t member : list.members) {
+    if (member < 0 || static_cast<size_t>(member) >= values.size()) continue;
+    uint8_t s = nameSlots_[member];
+    if (s != kNoSlot && !firstInSlot_[s]) {
+      const Value& value = values[member];
+      firstInSlot_[s] = &value;
+      // The getters read the payloads next: their fetches overlap rather than queue.
+      __builtin_prefetch(&value.boolValue);
+      __builtin_prefetch(&value.stringValue);
+    }
+  }
+  walkedList_ = listIndex;
 }
 
 bool ValueTable::GetBool(int32_t listIndex, std::string_view name) const {
@@ -259,6 +266,29 @@ std::string ValueTable::GetString(int32_t listIndex, std::string_view name) cons
   const Value* value = FindNamed(listIndex, name, slot);
   if (value) return value->stringValue;
   return slot == kClass ? "CInstance" : "";
+}
+
+EntryProperties ValueTable::ReadEntryProperties(int32_t listIndex) const {
+  EntryProperties read;
+  const Value* list = At(listIndex);
+  const Value* found[kSlotCount] = {};
+  if (list && nameSlots_.size() == values.size()) {
+    WalkList(*list, listIndex);
+    std::copy(std::begin(firstInSlot_), std::end(firstInSlot_), found);
+  } else if (list) {
+    for (NameSlot slot : {kClass, kDiffuse, kMesh, kVisible, kAlwaysFace, kShadow, kUnlit}) {
+      found[slot] = FindNamed(listIndex, kSlotNames[slot], kNoSlot);
+    }
+  }
+  // The defaults of the getters.
+  read.className = found[kClass] ? std::string_view(found[kClass]->stringValue) : "CInstance";
+  if (found[kDiffuse]) read.diffuse = found[kDiffuse]->floatValue;
+  if (found[kMesh]) read.mesh = found[kMesh]->stringValue;
+  if (found[kVisible]) read.visible = found[kVisible]->boolValue;
+  if (found[kAlwaysFace]) read.alwaysFace = found[kAlwaysFace]->boolValue;
+  if (found[kShadow]) read.shadow = found[kShadow]->boolValue;
+  if (found[kUnlit]) read.unlit = found[kUnlit]->boolValue;
+  return read;
 }
 
 uint32_t RegionEntryCount(const GrfBlock& region) {

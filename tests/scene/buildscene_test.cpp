@@ -391,6 +391,8 @@ TEST(SceneObjectGeometry, BoundsAreThoseOfTheVertexByVertexDefinition) {
         v.z = coordinates[next() % kinds];
         v.nz = static_cast<float>(next());
       }
+      PackedPositions packed;
+      packed.Of(model.vertices);
       for (const Vector3& position : positions) {
         for (const Vector3& rotation : rotations) {
           for (float scale : scales) {
@@ -399,22 +401,37 @@ TEST(SceneObjectGeometry, BoundsAreThoseOfTheVertexByVertexDefinition) {
             object.position = position;
             object.rotation = rotation;
             object.scale = scale;
-            SCOPED_TRACE(testing::Message() << count << " vertices, variant " << variant);
-            std::array<uint32_t, 7> expected = BoundsByDefinition(object);
-            object.ComputeBounds();
-            EXPECT_EQ(BitsOfBounds(object.boundsMin, object.boundsMax, object.bounds.radius),
-                      expected);
-            // Again from the box it left, then from one of zeros of both signs.
-            for (int start = 0; start < 2; ++start) {
-              if (start == 1) {
-                object.boundsMin = Vector3(-0.0f, 0.0f, -0.0f);
-                object.boundsMax = Vector3(0.0f, -0.0f, -0.0f);
-              }
-              expected = BoundsByDefinition(object);
-              object.ComputeBounds();
+            // Both kernels, with the model's positions packed here and by the caller.
+            for (int way = 0; way < 4; ++way) {
+              SCOPED_TRACE(testing::Message()
+                           << count << " vertices, variant " << variant << ", way " << way);
+              gBoundsMayUseAvx2 = way < 2;
+              auto compute = [&] {
+                if (way % 2) {
+                  object.ComputeBounds(packed);
+                } else {
+                  object.ComputeBounds();
+                }
+              };
+              object.boundsMin = Vector3(1e20f, 1e20f, 1e20f);
+              object.boundsMax = Vector3(-1e20f, -1e20f, -1e20f);
+              std::array<uint32_t, 7> expected = BoundsByDefinition(object);
+              compute();
               EXPECT_EQ(BitsOfBounds(object.boundsMin, object.boundsMax, object.bounds.radius),
                         expected);
+              // Again from the box it left, then from one of zeros of both signs.
+              for (int start = 0; start < 2; ++start) {
+                if (start == 1) {
+                  object.boundsMin = Vector3(-0.0f, 0.0f, -0.0f);
+                  object.boundsMax = Vector3(0.0f, -0.0f, -0.0f);
+                }
+                expected = BoundsByDefinition(object);
+                compute();
+                EXPECT_EQ(BitsOfBounds(object.boundsMin, object.boundsMax, object.bounds.radius),
+                          expected);
+              }
             }
+            gBoundsMayUseAvx2 = true;
           }
         }
       }

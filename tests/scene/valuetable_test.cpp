@@ -109,6 +109,18 @@ void ExpectFirstMatchesEverywhere(size_t lists) {
       EXPECT_EQ(gValueTable.FindMember(list, name), FirstMemberByText(list, name));
     }
   }
+  // The scene build's properties of one entry read at once, as the getters give them one by one.
+  for (int32_t list = -1; list <= static_cast<int32_t>(lists); ++list) {
+    SCOPED_TRACE("entry properties of list " + std::to_string(list));
+    EntryProperties read = gValueTable.ReadEntryProperties(list);
+    EXPECT_EQ(read.className, gValueTable.GetString(list, "Class"));
+    EXPECT_EQ(read.diffuse, gValueTable.GetFloat(list, "Diffuse"));
+    EXPECT_EQ(read.mesh, gValueTable.GetString(list, "Mesh"));
+    EXPECT_EQ(read.visible, gValueTable.GetBool(list, "Visible"));
+    EXPECT_EQ(read.alwaysFace, gValueTable.GetBool(list, "AlwaysFace"));
+    EXPECT_EQ(read.shadow, gValueTable.GetBool(list, "Shadow"));
+    EXPECT_EQ(read.unlit, gValueTable.GetBool(list, "Unlit"));
+  }
 }
 
 TEST_F(ValueTableTest, IndexedNamesGiveTheFirstMatchOfTheTexts) {
@@ -123,8 +135,11 @@ TEST_F(ValueTableTest, IndexedNamesGiveTheFirstMatchOfTheTexts) {
   int32_t f = writer.String("Class", "CSky");
   int32_t g = writer.Float("Diffuse", 0.5f);
   int32_t h = writer.Int("Height", 4);
+  int32_t m = writer.String("Mesh", "objects\\m");
+  int32_t u = writer.Bool("AlwaysFace", true);
+  int32_t s = writer.Bool("Shadow", false);
   int32_t first = writer.List("Property", {e, b, a, c, 9999, -1, d, f});
-  writer.List("Property", {h, g, f, f, a});
+  writer.List("Property", {h, g, f, f, a, m, u, s});
   writer.List("Property", {});
   int32_t pastTheTable = writer.valueCount + 1;
   int32_t last = writer.List("Property", {pastTheTable, c, a, g});
