@@ -63,13 +63,6 @@ void ReadBackBuffer(FramePixels& pixels) {
 
 namespace {
 
-// Alt+F4: F4 down now and Alt pressed since the previous poll.
-bool AltF4Pressed() {
-  bool f4Down = (ThePlatform().GetAsyncKeyState(kVkF4) & 0x8000) != 0;
-  bool altPressed = (ThePlatform().GetAsyncKeyState(kVkMenu) & 0x0001) != 0;
-  return f4Down && altPressed;
-}
-
 void DrawHelpPanel() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -171,20 +164,18 @@ int RunMainLoop() {
       while (gScreenshotsPending > 0) SaveScreenshot();
     }
     ThePlatform().SwapBuffers(g_hDC);
-    ++gFrameCount;
     MoveCameraByKeys();
     // The history window changes the history without a command.
     if (HasUnsavedChanges() != titleUnsaved) {
       titleUnsaved = HasUnsavedChanges();
       ShowLevelTitle();
     }
-    if (AltF4Pressed() && ConfirmClosing(false)) break;
     if (framesLeft > 0 && --framesLeft == 0) {
       if (!gRunOptions.screenshotPath.empty() && gActive) PaintTerrainForScreenshot();
       break;
     }
   }
-  // Alt+F4 and the frame limit end the loop without a quit request: a normal end.
+  // The frame limit ends the loop without a quit request: a normal end.
   return 0;
 }
 

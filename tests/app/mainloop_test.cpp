@@ -172,10 +172,18 @@ TEST_F(ProgramTest, MinimisedLoopPresentsAndMovesWithoutDrawing) {
   EXPECT_NEAR(gCameraPos.y, -3 + 3 * 3.3f, 1e-4);  // gFrameTime 1.0 until a frame is drawn
 }
 
+// Alt+F4's key messages close the window: the loop ends with 0 before the next frame.
 TEST_F(ProgramTest, AltF4EndsTheLoop) {
+  for (unsigned long long key : {kVkMenu, kVkF4}) {
+    WindowMessage message;
+    message.window = g_hWnd;
+    message.message = kWmKeyDown;
+    message.wParam = key;
+    platform.messages.push_back(message);
+  }
   platform.keysDown = {kVkF4, kVkMenu};
   EXPECT_EQ(RunMainLoop(), 0);
-  EXPECT_EQ(platform.swapCount, 1);
+  EXPECT_EQ(platform.swapCount, 0);
 }
 
 TEST_F(ProgramTest, ScreenshotKeepsTheLastFrame) {
