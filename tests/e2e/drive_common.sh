@@ -27,6 +27,71 @@ window_shown() {
   return 1
 }
 
+# The viewer's test hook file of its open menus, in the run's folder.
+export VELDVIEW_MENUS_TEXT=${VELDVIEW_MENUS_TEXT:-$PWD/menus.txt}
+
+# The waits for a condition give up after 30 s: a loaded machine may take that long.
+
+# has_focus WINDOW: whether the keyboard focus is on WINDOW or on a window inside it.
+has_focus() {
+  local focus
+  focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+  xwininfo -tree -id "$1" 2>/dev/null | grep -qiw "$(printf '0x%x' "$focus")"
+}
+
+# wait_for_menu TITLE: waits until TITLE is the viewer's innermost open menu (with TITLE empty,
+# until no menu is open) and the screen shows as many menus; keys sent then reach that menu.
+wait_for_menu() {
+  local innermost open shown window
+  for _ in $(seq 300); do
+    innermost=$(tail -n 1 "$VELDVIEW_MENUS_TEXT" 2>/dev/null) || innermost=
+    open=$(grep -c . "$VELDVIEW_MENUS_TEXT" 2>/dev/null) || open=0
+    # The menus and the GL surface are the viewer's windows named "veldview" (in _NET_WM_NAME
+    # only, which xdotool's search does not read).
+    shown=0
+    for window in $(xdotool search --onlyvisible --pid "$viewer" 2>/dev/null); do
+      [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == veldview ]] && shown=$((shown + 1))
+    done
+    [[ "$innermost" == "$1" && "$shown" -eq $((open + 1)) ]] && return 0
+    sleep 0.1
+  done
+  echo "$(basename "$0"): the menus did not come to '$1'" >&2
+  return 1
+}
+
+# wait_for_title TEXT: waits until the main window's title ends with TEXT.
+wait_for_title() {
+  for _ in $(seq 300); do
+    [[ "$(xdotool getwindowname "$main" 2>/dev/null)" == *"$1" ]] && return 0
+    sleep 0.1
+  done
+  echo "$(basename "$0"): the title did not come to '*$1'" >&2
+  return 1
+}
+
+# wait_for_focus NAME: waits until a visible window whose name matches NAME has the keyboard
+# focus.
+wait_for_focus() {
+  local window
+  for _ in $(seq 300); do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || window=
+    [[ -n "$window" ]] && has_focus "$window" && return 0
+    sleep 0.1
+  done
+  echo "$(basename "$0"): no window '$1' with the keyboard focus" >&2
+  return 1
+}
+
+# wait_until_gone NAME: waits until no visible window's name matches NAME.
+wait_until_gone() {
+  for _ in $(seq 300); do
+    window_shown "$1" || return 0
+    sleep 0.1
+  done
+  echo "$(basename "$0"): the window '$1' stays" >&2
+  return 1
+}
+
 # start_viewer VELDVIEW ARGS...: starts the viewer in the background ($viewer) and waits for its
 # main window ($main). The viewer is killed if the script ends early.
 start_viewer() {
@@ -37,10 +102,8 @@ start_viewer() {
   # The window shows while the level still loads; the viewer takes the keyboard focus once the
   # load is over, just before it starts handling input. Keys sent earlier would be lost or would
   # race the mouse capture on a busy machine.
-  local focus
   for _ in $(seq 300); do
-    focus=$(xdotool getwindowfocus 2>/dev/null) || focus=0
-    xwininfo -tree -id "$main" 2>/dev/null | grep -qiw "$(printf '0x%x' "$focus")" && break
+    has_focus "$main" && break
     sleep 0.1
   done
   sleep 1
@@ -56,9 +119,9 @@ click_view_middle() {
   sleep 0.5
 }
 
-# wait_for_file PATH: waits up to 10 s for PATH to hold something.
+# wait_for_file PATH: waits up to 30 s for PATH to hold something.
 wait_for_file() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [[ -s "$1" ]] && return 0
     sleep 0.1
   done
@@ -78,7 +141,7 @@ viewer_windows() {
 # (the last button of its bottom row, within the layout's margins).
 click_close_button() {
   local window
-  window=$(find_window "$1" 10) || { echo "$(basename "$0"): no window '$1'" >&2; exit 1; }
+  window=$(find_window "$1" 30) || { echo "$(basename "$0"): no window '$1'" >&2; exit 1; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 25))
   sleep 0.3
@@ -86,8 +149,9 @@ click_close_button() {
   sleep 0.5
 }
 
-# press_alt_f4: the key chord that closes the main window.
+# press_alt_f4: the key chord that closes the main window, once no menu holds the keyboard.
 press_alt_f4() {
+  wait_for_menu ""
   xdotool windowfocus "$main"
   sleep 0.3
   xdotool keydown alt keydown F4
@@ -95,9 +159,9 @@ press_alt_f4() {
   xdotool keyup F4 keyup alt
 }
 
-# wait_for_viewer: waits up to 10 s for the viewer to end and returns its exit status.
+# wait_for_viewer: waits up to 30 s for the viewer to end and returns its exit status.
 wait_for_viewer() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$viewer" 2>/dev/null || break
     sleep 0.1
   done

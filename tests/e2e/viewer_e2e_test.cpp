@@ -23,6 +23,9 @@ const std::string kReadClipboard = std::string(VV_BINARY_DIR) + "/tests/e2e/read
 const std::string kInspect = std::string(VV_BINARY_DIR) + "/tools/inspect/veldview-inspect";
 const std::string kTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 const Vector3 kSecondStart(3, 4, 5);
+// File > Recent Levels > 2, each key once its menu holds the keyboard.
+const std::string kSecondRecentLevel =
+    "key:alt+f menu:File key:r 'menu:Recent Levels' key:2 no-menu";
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -115,10 +118,11 @@ class ViewerEndToEnd : public ::testing::Test {
 };
 
 TEST_F(ViewerEndToEnd, F12ThenCtrlOShowsTheSecondLevelAndASavedViewBringsTheCameraBack) {
-  Drive("--hide-help --screenshot last.png '" + Demo().string() + "'",
-        "key:F12 'wait:home/Pictures/veldview-demo-*.png' title key:ctrl+o sleep:1 title "
-        "key:shift+F2 hold:w:1 key:shift+F3 key:F2 sleep:0.5",
-        Second().string() + "\n");
+  Drive(
+      "--hide-help --screenshot last.png '" + Demo().string() + "'",
+      "key:F12 'wait:home/Pictures/veldview-demo-*.png' title key:ctrl+o 'titled: - second' title "
+      "key:shift+F2 hold:w:1 key:shift+F3 key:F2 sleep:0.5",
+      Second().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
 
   // The demo opened from the command line without a question.
@@ -168,8 +172,9 @@ TEST_F(ViewerEndToEnd, F12ThenCtrlOShowsTheSecondLevelAndASavedViewBringsTheCame
 TEST_F(ViewerEndToEnd, EditsAreUndoneRedoneSavedAndOpeningAnotherLevelAsksFirst) {
   const std::string original = ReadFile(dir / "demo/data/demo.grf");
   Drive("--hide-help '" + Demo().string() + "'",
-        "key:Escape click-middle key:ctrl+d title key:ctrl+z title key:ctrl+shift+z key:ctrl+s "
-        "title click-middle key:ctrl+d title key:ctrl+o sleep:1 title",
+        "key:Escape click-middle key:ctrl+d 'titled: - demo*' title key:ctrl+z 'titled: - demo' "
+        "title key:ctrl+shift+z key:ctrl+s 'titled: - demo' title click-middle key:ctrl+d "
+        "'titled: - demo*' title key:ctrl+o 'titled: - second' title",
         Second().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
   const std::string demo = "\n" + kTitle + " - demo";
@@ -195,11 +200,11 @@ TEST_F(ViewerEndToEnd, EditsAreUndoneRedoneSavedAndOpeningAnotherLevelAsksFirst)
 }
 
 TEST_F(ViewerEndToEnd, TheRecentLevelsSurviveARestart) {
-  Drive("'" + Demo().string() + "'", "key:ctrl+o sleep:1", Second().string() + "\n");
+  Drive("'" + Demo().string() + "'", "key:ctrl+o 'titled: - second'", Second().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
   ASSERT_TRUE(fs::exists(Settings()));
   // The second run starts with the demo again, so the second level is entry 2.
-  Drive("'" + Demo().string() + "'", "key:alt+f key:r key:2 sleep:1");
+  Drive("'" + Demo().string() + "'", kSecondRecentLevel + " 'titled: - second'");
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_EQ(Count(log, "InitModels (load level)"), 2u) << log;
   EXPECT_NE(log.find("\n\nLoading Level 'second'"), std::string::npos) << log;
@@ -238,7 +243,7 @@ TEST_F(ViewerEndToEnd, BadInputIsReportedAndTheProgramKeepsRunning) {
 TEST_F(ViewerEndToEnd, ARecentLevelInADeletedFolderSaysSoAndIsRemoved) {
   const fs::path gone = dir / "gone/gone-130.swp";
   WriteFile(Settings(), "[RecentLevels]\n1=" + gone.string() + "\n");
-  Drive("'" + Demo().string() + "'", "key:alt+f key:r key:2 sleep:1");
+  Drive("'" + Demo().string() + "'", kSecondRecentLevel + " sleep:1");
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_NE(err.find("[Recent Levels] The level '" + gone.string() + "' cannot be opened"),
             std::string::npos)
@@ -263,7 +268,8 @@ TEST_F(ViewerEndToEnd, TheWindowComesBackAtItsSizeAndScriptedRunsKeepTheirs) {
 TEST_F(ViewerEndToEnd, SettingsThatCannotBeWrittenAreKeptForTheRunWithOneLogLine) {
   WriteFile(dir / "config/VeldView", "a file where the folder should be");
   Drive("'" + Demo().string() + "'",
-        "key:ctrl+o sleep:1 key:shift+F1 key:alt+f key:r key:2 sleep:1", Second().string() + "\n");
+        "key:ctrl+o 'titled: - second' key:shift+F1 " + kSecondRecentLevel + " 'titled: - demo'",
+        Second().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_EQ(Count(log, "\nWARNING: the viewer's settings file '" + Settings().string() +
                            "' cannot be written; settings last for this run only."),
@@ -340,8 +346,9 @@ TEST_F(ViewerEndToEnd, OpenLevelStartsTheNewLevelWithTheFreezesCleared) {
   Run(kVeldview + " --frames 30 --hide-help --screenshot alone.png '" + Demo().string() + "'");
   ASSERT_EQ(exitCode, 0) << err;
   Drive("--hide-help --screenshot opened.png '" + Demo().string() + "'",
-        "key:Escape sleep:1 key:alt+o key:t key:Up key:Return key:alt+o key:Down key:Right key:f "
-        "sleep:0.5 key:alt+f key:Return sleep:2",
+        "key:Escape sleep:1 key:alt+o menu:Options key:t menu:Terrain key:Up key:Return no-menu "
+        "key:alt+o menu:Options key:Down key:Right menu:Renderer key:f no-menu key:alt+f "
+        "menu:File key:Return no-menu sleep:2",
         Demo().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_EQ(Count(log, "InitModels (load level)"), 2u) << log;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -19,3 +20,7 @@ void MirrorStatisticsText(const QString& text);
 // VELDVIEW_TEXTURES_TEXT: the file it names holds the texture browser's list once it is complete,
 // one entry a line.
 void MirrorTextureList(const QAbstractItemModel& model);
+// VELDVIEW_MENUS_TEXT: the file it names holds the titles of the open menus (without their '&'),
+// the innermost last, one a line; it is written once the menu that opened or closed holds the
+// keyboard or has let it go.
+void MirrorOpenMenus(QMenu* menu);
