@@ -419,13 +419,8 @@ TEST_F(EditingTest, TheMainLoopAsksOncePerAltF4) {
   MoveTowerBy(Vector3(2, 0, 0));
   auto pressAltF4 = [&] {
     platform.messages.clear();
-    for (unsigned long long key : {kVkMenu, kVkF4}) {
-      WindowMessage message;
-      message.window = g_hWnd;
-      message.message = kWmKeyDown;
-      message.wParam = key;
-      platform.messages.push_back(message);
-    }
+    QueueKeyDown(kVkMenu);
+    QueueKeyDown(kVkF4);
     platform.keysDown = {kVkMenu, kVkF4};
   };
   pressAltF4();

@@ -174,13 +174,8 @@ TEST_F(ProgramTest, MinimisedLoopPresentsAndMovesWithoutDrawing) {
 
 // Alt+F4's key messages close the window: the loop ends with 0 before the next frame.
 TEST_F(ProgramTest, AltF4EndsTheLoop) {
-  for (unsigned long long key : {kVkMenu, kVkF4}) {
-    WindowMessage message;
-    message.window = g_hWnd;
-    message.message = kWmKeyDown;
-    message.wParam = key;
-    platform.messages.push_back(message);
-  }
+  QueueKeyDown(kVkMenu);
+  QueueKeyDown(kVkF4);
   platform.keysDown = {kVkF4, kVkMenu};
   EXPECT_EQ(RunMainLoop(), 0);
   EXPECT_EQ(platform.swapCount, 0);

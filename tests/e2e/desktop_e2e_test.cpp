@@ -141,7 +141,7 @@ TEST(DesktopEndToEnd, EscapeClosesOneMenuAtATimeAndSwitchesTheModeOnlyInTheView)
   DemoRun run("escape", "--hide-help",
               "key:Escape key:alt+v menu:View key:Up key:Right 'menu:Saved Views' windows "
               "key:Escape menu:View windows key:Escape no-menu windows mouse:50:0 key:alt+v "
-              "menu:View windows click-middle no-menu windows key:Escape mouse:0:25 key:b "
+              "menu:View windows click-middle no-menu windows key:Escape centred mouse:0:25 key:b "
               "focused:^Dialog$ key:Escape windows focus-main mouse:50:0");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);

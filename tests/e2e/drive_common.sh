@@ -59,6 +59,24 @@ wait_for_menu() {
   return 1
 }
 
+# wait_for_centred_pointer: waits until the pointer is at the middle of the main window, where
+# flying mode puts it.
+wait_for_centred_pointer() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW x y
+  for _ in $(seq 300); do
+    eval "$(xdotool getwindowgeometry --shell "$main" 2>/dev/null)"
+    eval "$(xdotool getmouselocation --shell 2>/dev/null | sed 's/^X=/x=/;s/^Y=/y=/')"
+    if [[ -n "${x:-}" && -n "${X:-}" ]] &&
+      ((${x} - (X + WIDTH / 2) <= 1 && (X + WIDTH / 2) - x <= 1 &&
+        y - (Y + HEIGHT / 2) <= 1 && (Y + HEIGHT / 2) - y <= 1)); then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "$(basename "$0"): the pointer did not come to the middle of the window" >&2
+  return 1
+}
+
 # wait_for_title TEXT: waits until the main window's title ends with TEXT.
 wait_for_title() {
   for _ in $(seq 300); do

@@ -18,6 +18,8 @@
 #        titled:TEXT  wait up to 30 s for the main window's title to end with TEXT
 #        focused:NAME wait up to 30 s for the window NAME to have the keyboard focus
 #        gone:NAME    wait up to 30 s for no window NAME to be shown
+#        centred      wait up to 30 s for the pointer to be in the middle of the main window, where
+#                     flying mode puts it
 #        click-middle click the middle of the 800 x 600 view
 #        focus-main   give the main window the keyboard focus
 #        full:FILE    wait up to 30 s for FILE to be there and not empty
@@ -91,6 +93,7 @@ for step in "$@"; do
     titled:*) wait_for_title "${step#titled:}" ;;
     focused:*) wait_for_focus "${step#focused:}" ;;
     gone:*) wait_until_gone "${step#gone:}" ;;
+    centred) wait_for_centred_pointer ;;
     click-middle) click_view_middle ;;
     focus-main) xdotool windowfocus "$main"; sleep 0.3 ;;
     full:*) wait_for_file "${step#full:}" ;;
