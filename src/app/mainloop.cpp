@@ -146,7 +146,12 @@ int RunMainLoop() {
   bool titleUnsaved = HasUnsavedChanges();
   for (;;) {
     if (ThePlatform().PeekMessage(message)) {
-      if (message.message == kWmQuit) return static_cast<int>(message.wParam);
+      if (message.message == kWmQuit) {
+        // A scripted run closed by its script keeps its promise of a painted ground too.
+        if (gRunOptions.frames > 0 && !gRunOptions.screenshotPath.empty() && gActive)
+          PaintTerrainForScreenshot();
+        return static_cast<int>(message.wParam);
+      }
       MainWndProc(message.window, message.message, message.wParam, message.lParam);
       continue;
     }
