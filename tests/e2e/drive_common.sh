@@ -30,8 +30,6 @@ window_shown() {
 # The viewer's test hook file of its open menus, in the run's folder.
 export VELDVIEW_MENUS_TEXT=${VELDVIEW_MENUS_TEXT:-$PWD/menus.txt}
 
-# The waits for a condition give up after 30 s: a loaded machine may take that long.
-
 # has_focus WINDOW: whether the keyboard focus is on WINDOW or on a window inside it.
 has_focus() {
   local focus
@@ -39,76 +37,62 @@ has_focus() {
   xwininfo -tree -id "$1" 2>/dev/null | grep -qiw "$(printf '0x%x' "$focus")"
 }
 
-# wait_for_menu TITLE: waits until TITLE is the viewer's innermost open menu (with TITLE empty,
-# until no menu is open) and the screen shows as many menus; keys sent then reach that menu.
-wait_for_menu() {
-  local innermost open shown window
+# wait_until WHAT COMMAND...: runs COMMAND every tenth of a second until it succeeds; after 30 s
+# (a loaded machine may take that long) it says that WHAT did not come and fails.
+wait_until() {
+  local what=$1
+  shift
   for _ in $(seq 300); do
-    innermost=$(tail -n 1 "$VELDVIEW_MENUS_TEXT" 2>/dev/null) || innermost=
-    open=$(grep -c . "$VELDVIEW_MENUS_TEXT" 2>/dev/null) || open=0
-    # The menus and the GL surface are the viewer's windows named "veldview" (in _NET_WM_NAME
-    # only, which xdotool's search does not read).
-    shown=0
-    for window in $(xdotool search --onlyvisible --pid "$viewer" 2>/dev/null); do
-      [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == veldview ]] && shown=$((shown + 1))
-    done
-    [[ "$innermost" == "$1" && "$shown" -eq $((open + 1)) ]] && return 0
+    "$@" && return 0
     sleep 0.1
   done
-  echo "$(basename "$0"): the menus did not come to '$1'" >&2
+  echo "$(basename "$0"): $what did not come" >&2
   return 1
 }
 
-# wait_for_centred_pointer: waits until the pointer is at the middle of the main window, where
-# flying mode puts it.
-wait_for_centred_pointer() {
+# menus_are TITLE: whether TITLE is the viewer's innermost open menu (with TITLE empty, whether no
+# menu is open) and the screen shows as many menus; keys sent then reach that menu.
+menus_are() {
+  local innermost open shown=0 window
+  innermost=$(tail -n 1 "$VELDVIEW_MENUS_TEXT" 2>/dev/null) || innermost=
+  open=$(grep -c . "$VELDVIEW_MENUS_TEXT" 2>/dev/null) || open=0
+  # The menus and the GL surface are the viewer's windows named "veldview" (in _NET_WM_NAME only,
+  # which xdotool's search does not read).
+  for window in $(xdotool search --onlyvisible --pid "$viewer" 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == veldview ]] && shown=$((shown + 1))
+  done
+  [[ "$innermost" == "$1" && "$shown" -eq $((open + 1)) ]]
+}
+
+# pointer_centred: whether the pointer is in the middle of the main window, where flying mode
+# puts it.
+pointer_centred() {
   local X Y WIDTH HEIGHT SCREEN WINDOW x y
-  for _ in $(seq 300); do
-    eval "$(xdotool getwindowgeometry --shell "$main" 2>/dev/null)"
-    eval "$(xdotool getmouselocation --shell 2>/dev/null | sed 's/^X=/x=/;s/^Y=/y=/')"
-    if [[ -n "${x:-}" && -n "${X:-}" ]] &&
-      ((${x} - (X + WIDTH / 2) <= 1 && (X + WIDTH / 2) - x <= 1 &&
-        y - (Y + HEIGHT / 2) <= 1 && (Y + HEIGHT / 2) - y <= 1)); then
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "$(basename "$0"): the pointer did not come to the middle of the window" >&2
-  return 1
+  eval "$(xdotool getwindowgeometry --shell "$main" 2>/dev/null)"
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | sed 's/^X=/x=/;s/^Y=/y=/')"
+  [[ -n "${x:-}" && -n "${X:-}" ]] &&
+    ((x - (X + WIDTH / 2) <= 1 && (X + WIDTH / 2) - x <= 1 &&
+      y - (Y + HEIGHT / 2) <= 1 && (Y + HEIGHT / 2) - y <= 1))
 }
 
-# wait_for_title TEXT: waits until the main window's title ends with TEXT.
-wait_for_title() {
-  for _ in $(seq 300); do
-    [[ "$(xdotool getwindowname "$main" 2>/dev/null)" == *"$1" ]] && return 0
-    sleep 0.1
-  done
-  echo "$(basename "$0"): the title did not come to '*$1'" >&2
-  return 1
+# title_ends_with TEXT: whether the main window's title ends with TEXT.
+title_ends_with() {
+  [[ "$(xdotool getwindowname "$main" 2>/dev/null)" == *"$1" ]]
 }
 
-# wait_for_focus NAME: waits until a visible window whose name matches NAME has the keyboard
-# focus.
-wait_for_focus() {
+# focus_in NAME: whether a visible window whose name matches NAME has the keyboard focus.
+focus_in() {
   local window
-  for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || window=
-    [[ -n "$window" ]] && has_focus "$window" && return 0
-    sleep 0.1
-  done
-  echo "$(basename "$0"): no window '$1' with the keyboard focus" >&2
-  return 1
+  window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || return 1
+  [[ -n "$window" ]] && has_focus "$window"
 }
 
-# wait_until_gone NAME: waits until no visible window's name matches NAME.
-wait_until_gone() {
-  for _ in $(seq 300); do
-    window_shown "$1" || return 0
-    sleep 0.1
-  done
-  echo "$(basename "$0"): the window '$1' stays" >&2
-  return 1
-}
+wait_for_menu() { wait_until "the menu '$1'" menus_are "$1"; }
+wait_for_centred_pointer() { wait_until "the pointer in the middle" pointer_centred; }
+wait_for_title() { wait_until "the title '*$1'" title_ends_with "$1"; }
+wait_for_focus() { wait_until "the focus in '$1'" focus_in "$1"; }
+window_gone() { ! window_shown "$1"; }
+wait_until_gone() { wait_until "the end of '$1'" window_gone "$1"; }
 
 # start_viewer VELDVIEW ARGS...: starts the viewer in the background ($viewer) and waits for its
 # main window ($main). The viewer is killed if the script ends early.

@@ -32,10 +32,7 @@ export_through() {
   [[ -n "$box" ]] || { echo "drive_export: no box after '$title'" >&2; exit 1; }
   echo "box: $title"
   xdotool windowfocus "$box"
-  for _ in $(seq 300); do
-    has_focus "$box" && break
-    sleep 0.1
-  done
+  wait_until "the focus in the box" has_focus "$box"
   xdotool key Return
   wait_until_gone "^$title\$"
 }
