@@ -284,9 +284,11 @@ TEST(DesktopEndToEnd, TheGroundBakedWhileTheOutlineIsDrawnIsTheGroundWithout) {
 // dialog frees it, and closing the dialog (a click on Cancel, at its bottom right) brings flying
 // mode's hold back. The run waits for a user, so it is not a --frames run.
 TEST(DesktopEndToEnd, TheSaveDialogOfAnExportFreesThePointer) {
-  DemoRun run("save_dialog", "--hide-help",
-              "pointer key:ctrl+e windows pointer click-close:^Export\\ Level$ windows pointer", "",
-              true);
+  DemoRun run(
+      "save_dialog", "--hide-help",
+      "pointer key:ctrl+e focused:^Export\\ Level$ windows pointer "
+      "click-close:^Export\\ Level$ gone:^Export\\ Level$ focused:^Veldmoor windows pointer",
+      "", true);
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);
   ASSERT_EQ(windows.size(), 2u) << run.out;
