@@ -138,11 +138,12 @@ TEST(DesktopEndToEnd, AScriptedScreenshotShowsTheWholeGroundAndTheTextInItsBoxes
 // Escape closes the innermost menu; only in the view does it switch the mode. Mouse look shows
 // the mode: 50 pixels right turn the camera by 20 degrees in flying mode, 25 down tilt it by 10.
 TEST(DesktopEndToEnd, EscapeClosesOneMenuAtATimeAndSwitchesTheModeOnlyInTheView) {
-  DemoRun run("escape", "--hide-help",
-              "key:Escape key:alt+v menu:View key:Up key:Right 'menu:Saved Views' windows "
-              "key:Escape menu:View windows key:Escape no-menu windows mouse:50:0 key:alt+v "
-              "menu:View windows click-middle no-menu windows key:Escape centred mouse:0:25 key:b "
-              "focused:^Dialog$ key:Escape windows focus-main mouse:50:0");
+  DemoRun run(
+      "escape", "--hide-help",
+      "key:Escape pointer-free key:alt+v menu:View key:Up key:Right 'menu:Saved Views' windows "
+      "key:Escape menu:View windows key:Escape no-menu windows mouse:50:0 key:alt+v "
+      "menu:View windows click-middle no-menu windows key:Escape centred mouse:0:25 key:b "
+      "focused:^Dialog$ key:Escape windows focus-main mouse:50:0");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);
   ASSERT_EQ(windows.size(), 6u) << run.out;
@@ -220,8 +221,8 @@ TEST(DesktopEndToEnd, CloseButtonsAndEscapeCloseTheStatisticsAndTextureWindows) 
 // Renderer > "Shadows" off.
 TEST(DesktopEndToEnd, TheGroundFollowsDeleteAndIgnoresTheOutlineAndEveryF12SavesAPicture) {
   DemoRun run("ground", "--hide-help",
-              "key:Escape sleep:1 key:F12 sleep:1 " + kOutline + "sleep:1 key:F12 sleep:1 " +
-                  kOutline +
+              "key:Escape pointer-free sleep:1 key:F12 sleep:1 " + kOutline +
+                  "sleep:1 key:F12 sleep:1 " + kOutline +
                   "click-middle key:Delete sleep:1.5 key:F12 sleep:1 'key:F12 F12 F12' sleep:1 " +
                   kShadows + "sleep:1.5 key:F12 sleep:1");
   ASSERT_EQ(run.exitCode, 0) << run.error;

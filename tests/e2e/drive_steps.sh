@@ -20,6 +20,8 @@
 #        gone:NAME    wait up to 30 s for no window NAME to be shown
 #        centred      wait up to 30 s for the pointer to be in the middle of the main window, where
 #                     flying mode puts it
+#        pointer-free wait up to 30 s for no program to hold the pointer, as after selection mode
+#                     began, through the program named by $POINTER_GRABBED
 #        click-middle click the middle of the 800 x 600 view
 #        focus-main   give the main window the keyboard focus
 #        full:FILE    wait up to 30 s for FILE to be there and not empty
@@ -46,6 +48,8 @@ while [[ $# -gt 0 && "$1" != -- ]]; do
 done
 [[ $# -gt 0 ]] && shift
 source "$(dirname "$0")/drive_common.sh"
+
+pointer_free() { [[ "$("$POINTER_GRABBED")" == free ]]; }
 
 start_viewer "$veldview" "${args[@]}"
 for step in "$@"; do
@@ -94,6 +98,7 @@ for step in "$@"; do
     focused:*) wait_for_focus "${step#focused:}" ;;
     gone:*) wait_until_gone "${step#gone:}" ;;
     centred) wait_for_centred_pointer ;;
+    pointer-free) wait_until "the free pointer" pointer_free ;;
     click-middle) click_view_middle ;;
     focus-main) xdotool windowfocus "$main"; sleep 0.3 ;;
     full:*) wait_for_file "${step#full:}" ;;

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kScripts = std::string(VV_SOURCE_DIR) + "/tests/e2e";
 const std::string kReadClipboard = std::string(VV_BINARY_DIR) + "/tests/e2e/read_clipboard";
+const std::string kPointerGrabbed = std::string(VV_BINARY_DIR) + "/tests/e2e/pointer_grabbed";
 const std::string kInspect = std::string(VV_BINARY_DIR) + "/tools/inspect/veldview-inspect";
 const std::string kTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 const Vector3 kSecondStart(3, 4, 5);
@@ -77,7 +78,8 @@ class ViewerEndToEnd : public ::testing::Test {
     const std::string shell = "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() +
                               "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' WINEPREFIX='" +
                               (dir / "no-wine").string() + "' VELDVIEW_FILE_ANSWERS='" +
-                              (dir / "answers.txt").string() + "' timeout 120 " + kScripts +
+                              (dir / "answers.txt").string() +
+                              "' POINTER_GRABBED=" + kPointerGrabbed + " timeout 120 " + kScripts +
                               "/with_xvfb.sh " + command + " >out.txt 2>err.txt";
     int status = std::system(shell.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -346,7 +348,8 @@ TEST_F(ViewerEndToEnd, OpenLevelStartsTheNewLevelWithTheFreezesCleared) {
   Run(kVeldview + " --frames 30 --hide-help --screenshot alone.png '" + Demo().string() + "'");
   ASSERT_EQ(exitCode, 0) << err;
   Drive("--hide-help --screenshot opened.png '" + Demo().string() + "'",
-        "key:Escape sleep:1 key:alt+o menu:Options key:t menu:Terrain key:Up key:Return no-menu "
+        "key:Escape pointer-free sleep:1 key:alt+o menu:Options key:t menu:Terrain key:Up "
+        "key:Return no-menu "
         "key:alt+o menu:Options key:Down key:Right menu:Renderer key:f no-menu key:alt+f "
         "menu:File key:Return no-menu sleep:2",
         Demo().string() + "\n");
