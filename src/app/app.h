@@ -67,8 +67,8 @@ void KeepHeapBetweenFrames();
 // Opens the log, locates the level, creates the window, runs the main loop, tears down.
 // Returns the exit code.
 int WinMain();
-// Runs until the quit request (returns its exit code), a false RenderFrame, Alt+F4 or the
-// --frames limit (return 0).
+// Runs until the quit request (returns its exit code; closing the window posts it), a false
+// RenderFrame or the --frames limit (return 0).
 int RunMainLoop();
 // Draws one frame into the back buffer.
 bool RenderFrame();
@@ -218,9 +218,6 @@ void ResetAppState();
 
 // ---- Editing in the window ------------------------------------------------------------------
 
-// Frames drawn by the main loop.
-extern long long gFrameCount;
-
 // The level InitModels loaded is open for editing, with an empty history.
 void StartLevelEditing();
 // Before the level is released: the history and the editing state go.
@@ -240,9 +237,6 @@ bool SaveLevelAs(const std::string& chosenPath);
 // With unsaved changes, asks "Save", "Discard" or "Cancel"; true when the level may go (saved,
 // discarded, or nothing unsaved).
 bool ConfirmLeavingLevel();
-// The same for closing the program; unless askAgain, the answer given in this frame or the one
-// before stands (one key press sends several close requests).
-bool ConfirmClosing(bool askAgain);
 void ResetEditCommands();
 
 bool CanUndo();

@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 const char* const kGridStepTexts[kGridStepCount] = {"0.25", "1", "4", "16"};
 
-long long gFrameCount = 0;
-
 namespace {
 
 // The grid steps of the Grid Step menu, world units, and their texts in the settings.
@@ -44,11 +42,6 @@ int GridStepIndex() {
 float GridStep() {
   return kGridSteps[GridStepIndex()];
 }
-
-// A close request is answered once: the other requests of the same key press (its shortcut, the
-// window's close message, the main loop's own Alt+F4 check) arrive before the next frame but one.
-long long gCloseAnsweredFrame = -2;
-bool gCloseGoesOn = true;
 
 // The selection went with the object an undo or redo took out of the scene.
 void ForgetRemovedSelection() {
@@ -292,18 +285,7 @@ bool ConfirmLeavingLevel() {
   return answer == kIdNo;
 }
 
-bool ConfirmClosing(bool askAgain) {
-  if (!HasUnsavedChanges()) return true;
-  if (!askAgain && gFrameCount <= gCloseAnsweredFrame + 1) return gCloseGoesOn;
-  gCloseGoesOn = ConfirmLeavingLevel();
-  gCloseAnsweredFrame = gFrameCount;
-  return gCloseGoesOn;
-}
-
 void ResetEditCommands() {
-  gCloseAnsweredFrame = -2;
-  gCloseGoesOn = true;
-  gFrameCount = 0;
   gGridStepIndex = -1;
 }
 

@@ -63,13 +63,6 @@ void ReadBackBuffer(FramePixels& pixels) {
 
 namespace {
 
-// Alt+F4: F4 down now and Alt pressed since the previous poll.
-bool AltF4Pressed() {
-  bool f4Down = (ThePlatform().GetAsyncKeyState(kVkF4) & 0x8000) != 0;
-  bool altPressed = (ThePlatform().GetAsyncKeyState(kVkMenu) & 0x0001) != 0;
-  return f4Down && altPressed;
-}
-
 void DrawHelpPanel() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -154,7 +147,12 @@ int RunMainLoop() {
   bool titleUnsaved = HasUnsavedChanges();
   for (;;) {
     if (ThePlatform().PeekMessage(message)) {
-      if (message.message == kWmQuit) return static_cast<int>(message.wParam);
+      if (message.message == kWmQuit) {
+        // A scripted run closed by its script keeps its promise of a painted ground too.
+        if (gRunOptions.frames > 0 && !gRunOptions.screenshotPath.empty() && gActive)
+          PaintTerrainForScreenshot();
+        return static_cast<int>(message.wParam);
+      }
       MainWndProc(message.window, message.message, message.wParam, message.lParam);
       continue;
     }
@@ -172,7 +170,6 @@ int RunMainLoop() {
       while (gScreenshotsPending > 0) SaveScreenshot();
     }
     ThePlatform().SwapBuffers(g_hDC);
-    ++gFrameCount;
     MoveCameraByKeys();
     StepCameraFlight(TimeNow());
     // The history window changes the objects without a message.
@@ -184,13 +181,12 @@ int RunMainLoop() {
     }
     KeepRecovery(TimeNow());
     RefreshPropertiesPanel();
-    if (AltF4Pressed() && ConfirmClosing(false)) break;
     if (framesLeft > 0 && --framesLeft == 0) {
       if (!gRunOptions.screenshotPath.empty() && gActive) PaintTerrainForScreenshot();
       break;
     }
   }
-  // Alt+F4 and the frame limit end the loop without a quit request: a normal end.
+  // The frame limit ends the loop without a quit request: a normal end.
   return 0;
 }
 

@@ -136,7 +136,8 @@ long long HandleMessage(unsigned message, unsigned long long wParam, long long l
       }
       return 0;
     case kWmClose:
-      if (ConfirmClosing(false)) ThePlatform().PostQuitMessage(0);
+      // The one way the program is closed: the window's close box, Exit and Exit's key Alt+F4.
+      if (ConfirmLeavingLevel()) ThePlatform().PostQuitMessage(0);
       return 0;
     case kWmKeyDown:
       if (wParam < 256) {
@@ -197,8 +198,8 @@ long long MainWndProc(WindowHandle, unsigned message, unsigned long long wParam,
 }
 
 void ExitCommand(int) {
-  // Ends the program as closing the window does: the loop ends, then KillGLWindow.
-  if (ConfirmClosing(true)) ThePlatform().PostQuitMessage(0);
+  // Closes the window as its close box does: the loop ends, then KillGLWindow.
+  MainWndProc(g_hWnd, kWmClose, 0, 0);
 }
 
 bool RemoveFromScene(SceneObject* object) {

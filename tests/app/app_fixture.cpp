@@ -7,8 +7,10 @@
 #include "core/core.h"
 #include "egl_context.h"
 #include "glsupport/glsupport.h"
+#include "location/location.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain.h"
 #include "test_files.h"
 
 namespace {
@@ -40,6 +42,7 @@ void AppTest::SetUp() {
   ResetCamera();
   ResetRenderOptions();
   ResetClock();
+  ResetLocation();  // else CreateGLWindow loads the level an earlier test named
   gRunOptions = RunOptions();
   gSceneObjects.clear();
   gTerrainLayers.clear();
@@ -49,8 +52,10 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+  // CreateGLWindow switched the terrain on for the extensions and the buffer released here.
   gPBuffer.Destroy();
   ResetGLExtensions();
+  ResetTerrain();
   CloseLogFile();
   gInfoWnd = nullptr;
   gSceneObjects.clear();

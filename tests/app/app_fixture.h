@@ -34,6 +34,14 @@ class AppTest : public ::testing::Test {
     Key(key);
     for (int modifier : modifiers) Send(kWmKeyUp, static_cast<unsigned>(modifier));
   }
+  // Queues the key-down message of key for the main loop, as the window system delivers it.
+  void QueueKeyDown(int key) {
+    WindowMessage message;
+    message.window = g_hWnd;
+    message.message = kWmKeyDown;
+    message.wParam = static_cast<unsigned long long>(key);
+    platform.messages.push_back(message);
+  }
   // The quit request with exit code 0 is queued.
   bool QuitPosted() const {
     for (const WindowMessage& message : platform.messages)

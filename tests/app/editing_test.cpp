@@ -310,27 +310,59 @@ TEST_F(EditingTest, OpeningAnotherLevelAsksAboutUnsavedChanges) {
   EXPECT_EQ(Named("demo_tower")->position, start + Vector3(2, 0, 0));
 }
 
-TEST_F(EditingTest, ExitAndCloseAskOnlyWithUnsavedChanges) {
-  Command(kCmdExit);
-  EXPECT_TRUE(platform.boxes.empty());
-  EXPECT_TRUE(QuitPosted());
-  platform.messages.clear();
+// File > Exit, its key Alt+F4 and the window's close box are one request each: one question
+// with unsaved changes, none without; "Cancel" keeps the program running, "Discard" ends it.
+TEST_F(EditingTest, EveryWayOfClosingAsksOnceOnlyWithUnsavedChanges) {
+  const std::pair<const char*, void (*)()> ways[] = {{"Exit", [] { Command(kCmdExit); }},
+                                                     {"Alt+F4", [] { KeyWith({kVkMenu}, kVkF4); }},
+                                                     {"close box", [] { Send(kWmClose); }}};
+  for (auto [name, close] : ways) {
+    platform.messages.clear();
+    close();
+    EXPECT_TRUE(platform.boxes.empty()) << name;
+    EXPECT_TRUE(QuitPosted()) << name;
+  }
 
   MoveTowerBy(Vector3(2, 0, 0));
-  platform.boxAnswers = {kIdCancel};
-  Command(kCmdExit);
-  EXPECT_EQ(platform.boxes.size(), 1u);
-  EXPECT_FALSE(QuitPosted());
-  // The window's close in the same frame is the same request: not asked twice.
-  Send(kWmClose);
-  EXPECT_EQ(platform.boxes.size(), 1u);
-  EXPECT_FALSE(QuitPosted());
+  size_t asked = 0;
+  for (auto [name, close] : ways) {
+    platform.messages.clear();
+    platform.boxAnswers = {kIdCancel};
+    close();
+    EXPECT_EQ(platform.boxes.size(), ++asked) << name;
+    EXPECT_FALSE(QuitPosted()) << name;
+    platform.boxAnswers = {kIdNo};
+    close();
+    EXPECT_EQ(platform.boxes.size(), ++asked) << name;
+    EXPECT_TRUE(QuitPosted()) << name;
+  }
+  EXPECT_EQ(FileContents(grf), original);
+  EXPECT_TRUE(HasUnsavedChanges());
+}
 
-  gFrameCount += 2;
+// Alt+F4 as the window system delivers it to the main loop: its key messages, with the keys still
+// reported held while the question is open. The loop asks once and runs on after "Cancel"; after
+// "Discard" it ends before the next frame.
+TEST_F(EditingTest, TheMainLoopAsksOncePerAltF4) {
+  MoveTowerBy(Vector3(2, 0, 0));
+  auto pressAltF4 = [&] {
+    platform.messages.clear();
+    QueueKeyDown(kVkMenu);
+    QueueKeyDown(kVkF4);
+    platform.keysDown = {kVkMenu, kVkF4};
+  };
+  pressAltF4();
+  platform.boxAnswers = {kIdCancel};
+  gRunOptions.frames = 3;
+  EXPECT_EQ(RunMainLoop(), 0);
+  EXPECT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.swapCount, 3);
+
+  pressAltF4();
   platform.boxAnswers = {kIdNo};
-  Send(kWmClose);
+  EXPECT_EQ(RunMainLoop(), 0);
   EXPECT_EQ(platform.boxes.size(), 2u);
-  EXPECT_TRUE(QuitPosted());
+  EXPECT_EQ(platform.swapCount, 3);
   EXPECT_EQ(FileContents(grf), original);
 }
 

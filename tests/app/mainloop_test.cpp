@@ -172,10 +172,13 @@ TEST_F(ProgramTest, MinimisedLoopPresentsAndMovesWithoutDrawing) {
   EXPECT_NEAR(gCameraPos.y, -3 + 3 * 3.3f, 1e-4);  // gFrameTime 1.0 until a frame is drawn
 }
 
+// Alt+F4's key messages close the window: the loop ends with 0 before the next frame.
 TEST_F(ProgramTest, AltF4EndsTheLoop) {
+  QueueKeyDown(kVkMenu);
+  QueueKeyDown(kVkF4);
   platform.keysDown = {kVkF4, kVkMenu};
   EXPECT_EQ(RunMainLoop(), 0);
-  EXPECT_EQ(platform.swapCount, 1);
+  EXPECT_EQ(platform.swapCount, 0);
 }
 
 TEST_F(ProgramTest, ScreenshotKeepsTheLastFrame) {

@@ -21,6 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kStartCamera[] = "\ncamera 0.0000,-20.0000,4.2000,-0.0000,0.0000\n";
+// Options > Terrain > "Draw Outline" and Options > Renderer > "Shadows" through the keyboard, each
+// key once its menu holds the keyboard.
+const std::string kOutline = "key:alt+o menu:Options key:t menu:Terrain key:o no-menu ";
+const std::string kShadows =
+    "key:alt+o menu:Options key:Down key:Right menu:Renderer key:Down key:Return no-menu ";
 
 // The lines the "windows" step printed, in order.
 std::vector<std::string> WindowLines(const std::string& out) {
@@ -133,10 +138,12 @@ TEST(DesktopEndToEnd, AScriptedScreenshotShowsTheWholeGroundAndTheTextInItsBoxes
 // Escape closes the innermost menu; only in the view does it switch the mode. Mouse look shows
 // the mode: 50 pixels right turn the camera by 20 degrees in flying mode, 25 down tilt it by 10.
 TEST(DesktopEndToEnd, EscapeClosesOneMenuAtATimeAndSwitchesTheModeOnlyInTheView) {
-  DemoRun run("escape", "--hide-help",
-              "key:Escape key:alt+v key:Up key:Right windows key:Escape windows key:Escape "
-              "windows mouse:50:0 key:alt+v windows click-middle windows key:Escape mouse:0:25 "
-              "key:b key:Escape windows focus-main mouse:50:0");
+  DemoRun run(
+      "escape", "--hide-help",
+      "key:Escape pointer-free key:alt+v menu:View key:Up key:Right 'menu:Saved Views' windows "
+      "key:Escape menu:View windows key:Escape no-menu windows mouse:50:0 key:alt+v "
+      "menu:View windows click-middle no-menu windows key:Escape centred mouse:0:25 key:b "
+      "focused:^Dialog$ key:Escape windows focus-main mouse:50:0");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);
   ASSERT_EQ(windows.size(), 6u) << run.out;
@@ -154,18 +161,34 @@ TEST(DesktopEndToEnd, EscapeClosesOneMenuAtATimeAndSwitchesTheModeOnlyInTheView)
   EXPECT_FLOAT_EQ(camera[4], 10);
 }
 
-// Each window closes by its "Close" button (click, Return, Space) and by Escape.
+// Each window closes by its "Close" button (click, Return, Space) and by Escape. Each key goes
+// out once the window it is meant for has the keyboard: the statistics window or the texture
+// browser once open, a full-size texture once open, the browser once that one is closed, the
+// main window once the others are.
+const std::string kStats = "focused:^Statistics$ ";
+const std::string kNoStats = "gone:^Statistics$ focused:^Veldmoor ";
+const std::string kBrowser = "focused:^Textures$ ";
+const std::string kNoBrowser = "gone:^Textures$ focused:^Veldmoor ";
+const std::string kTexture = "'focused:^Texture [0-9]' ";
+const std::string kNoTexture = "'gone:^Texture [0-9]' focused:^Textures$ ";
+
 TEST(DesktopEndToEnd, CloseButtonsAndEscapeCloseTheStatisticsAndTextureWindows) {
-  DemoRun run(
-      "close", "--hide-help",
-      "key:ctrl+i windows key:Return windows key:ctrl+i windows key:space windows "
-      "key:ctrl+i full:stats.txt sleep:1.2 width:^Statistics$ click-close:^Statistics$ "
-      "windows key:ctrl+i windows key:Escape windows "
-      "key:ctrl+t full:textures.txt key:Down key:Return windows key:space windows "
-      "key:Return windows key:Return windows key:Return windows 'click-close:^Texture [0-9]' "
-      "windows key:Return windows key:Escape windows key:Escape windows "
-      "key:ctrl+t windows click-close:^Textures$ windows key:ctrl+t windows "
-      "key:shift+Tab key:Return windows key:ctrl+t windows key:shift+Tab key:space windows");
+  DemoRun run("close", "--hide-help",
+              "key:ctrl+i " + kStats + "windows key:Return " + kNoStats + "windows key:ctrl+i " +
+                  kStats + "windows key:space " + kNoStats +
+                  "windows key:ctrl+i full:stats.txt sleep:1.2 width:^Statistics$ "
+                  "click-close:^Statistics$ " +
+                  kNoStats + "windows key:ctrl+i " + kStats + "windows key:Escape " + kNoStats +
+                  "windows key:ctrl+t full:textures.txt " + kBrowser + "key:Down key:Return " +
+                  kTexture + "windows key:space " + kNoTexture + "windows key:Return " + kTexture +
+                  "windows key:Return " + kNoTexture + "windows key:Return " + kTexture +
+                  "windows 'click-close:^Texture [0-9]' " + kNoTexture + "windows key:Return " +
+                  kTexture + "windows key:Escape " + kNoTexture + "windows key:Escape " +
+                  kNoBrowser + "windows key:ctrl+t " + kBrowser +
+                  "windows click-close:^Textures$ " + kNoBrowser + "windows key:ctrl+t " +
+                  kBrowser + "windows key:shift+Tab key:Return " + kNoBrowser +
+                  "windows key:ctrl+t " + kBrowser + "windows key:shift+Tab key:space " +
+                  kNoBrowser + "windows");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);
   // Whether the statistics window, a full-size texture and the texture browser are open.
@@ -198,10 +221,10 @@ TEST(DesktopEndToEnd, CloseButtonsAndEscapeCloseTheStatisticsAndTextureWindows) 
 // Renderer > "Shadows" off.
 TEST(DesktopEndToEnd, TheGroundFollowsDeleteAndIgnoresTheOutlineAndEveryF12SavesAPicture) {
   DemoRun run("ground", "--hide-help",
-              "key:Escape sleep:1 key:F12 sleep:1 key:alt+o key:t key:o sleep:1 key:F12 sleep:1 "
-              "key:alt+o key:t key:o click-middle key:Delete sleep:1.5 key:F12 sleep:1 "
-              "'key:F12 F12 F12' sleep:1 key:alt+o key:Down key:Right key:Down key:Return "
-              "sleep:1.5 key:F12 sleep:1");
+              "key:Escape pointer-free sleep:1 key:F12 sleep:1 " + kOutline +
+                  "sleep:1 key:F12 sleep:1 " + kOutline +
+                  "click-middle key:Delete sleep:1.5 key:F12 sleep:1 'key:F12 F12 F12' sleep:1 " +
+                  kShadows + "sleep:1.5 key:F12 sleep:1");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<fs::path> shots = Screenshots(run.dir / "home/Pictures");
   ASSERT_EQ(shots.size(), 7u);
@@ -237,12 +260,10 @@ TEST(DesktopEndToEnd, TheGroundFollowsDeleteAndIgnoresTheOutlineAndEveryF12Saves
 // drawn (the last frame's screenshot). The ground looking down from the end of the flight is the
 // same in both pictures, the cyan lines aside.
 TEST(DesktopEndToEnd, TheGroundBakedWhileTheOutlineIsDrawnIsTheGroundWithout) {
-  const std::string outline = "key:alt+o key:t key:o ";
-  const std::string shadows = "key:alt+o 'key:Down Right' 'key:Down Return' ";
   DemoRun run("outline_bake", "--hide-help --screenshot last.png",
               "hold:2:0.1 hold:w:1 mouse:40:50 hold:a:0.5 sleep:1 key:F12 "
               "'wait:home/Pictures/veldview-*.png' " +
-                  outline + shadows + shadows + "sleep:1");
+                  kOutline + kShadows + kShadows + "sleep:1");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   float camera[5];
   ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
@@ -264,9 +285,11 @@ TEST(DesktopEndToEnd, TheGroundBakedWhileTheOutlineIsDrawnIsTheGroundWithout) {
 // dialog frees it, and closing the dialog (a click on Cancel, at its bottom right) brings flying
 // mode's hold back. The run waits for a user, so it is not a --frames run.
 TEST(DesktopEndToEnd, TheSaveDialogOfAnExportFreesThePointer) {
-  DemoRun run("save_dialog", "--hide-help",
-              "pointer key:ctrl+e windows pointer click-close:^Export\\ Level$ windows pointer", "",
-              true);
+  DemoRun run(
+      "save_dialog", "--hide-help",
+      "pointer key:ctrl+e focused:^Export\\ Level$ windows pointer "
+      "click-close:^Export\\ Level$ gone:^Export\\ Level$ focused:^Veldmoor windows pointer",
+      "", true);
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);
   ASSERT_EQ(windows.size(), 2u) << run.out;

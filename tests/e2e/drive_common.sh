@@ -27,6 +27,73 @@ window_shown() {
   return 1
 }
 
+# The viewer's test hook file of its open menus, in the run's folder.
+export VELDVIEW_MENUS_TEXT=${VELDVIEW_MENUS_TEXT:-$PWD/menus.txt}
+
+# has_focus WINDOW: whether the keyboard focus is on WINDOW or on a window inside it.
+has_focus() {
+  local focus
+  focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+  xwininfo -tree -id "$1" 2>/dev/null | grep -qiw "$(printf '0x%x' "$focus")"
+}
+
+# wait_until WHAT COMMAND...: runs COMMAND every tenth of a second until it succeeds; after 30 s
+# (a loaded machine may take that long) it says that WHAT did not come and fails.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 300); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  echo "$(basename "$0"): $what did not come" >&2
+  return 1
+}
+
+# menus_are TITLE: whether TITLE is the viewer's innermost open menu (with TITLE empty, whether no
+# menu is open) and the screen shows as many menus; keys sent then reach that menu.
+menus_are() {
+  local innermost open shown=0 window
+  innermost=$(tail -n 1 "$VELDVIEW_MENUS_TEXT" 2>/dev/null) || innermost=
+  open=$(grep -c . "$VELDVIEW_MENUS_TEXT" 2>/dev/null) || open=0
+  # The menus and the GL surface are the viewer's windows named "veldview" (in _NET_WM_NAME only,
+  # which xdotool's search does not read).
+  for window in $(xdotool search --onlyvisible --pid "$viewer" 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == veldview ]] && shown=$((shown + 1))
+  done
+  [[ "$innermost" == "$1" && "$shown" -eq $((open + 1)) ]]
+}
+
+# pointer_centred: whether the pointer is in the middle of the main window, where flying mode
+# puts it.
+pointer_centred() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW x y
+  eval "$(xdotool getwindowgeometry --shell "$main" 2>/dev/null)"
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | sed 's/^X=/x=/;s/^Y=/y=/')"
+  [[ -n "${x:-}" && -n "${X:-}" ]] &&
+    ((x - (X + WIDTH / 2) <= 1 && (X + WIDTH / 2) - x <= 1 &&
+      y - (Y + HEIGHT / 2) <= 1 && (Y + HEIGHT / 2) - y <= 1))
+}
+
+# title_ends_with TEXT: whether the main window's title ends with TEXT.
+title_ends_with() {
+  [[ "$(xdotool getwindowname "$main" 2>/dev/null)" == *"$1" ]]
+}
+
+# focus_in NAME: whether a visible window whose name matches NAME has the keyboard focus.
+focus_in() {
+  local window
+  window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || return 1
+  [[ -n "$window" ]] && has_focus "$window"
+}
+
+wait_for_menu() { wait_until "the menu '$1'" menus_are "$1"; }
+wait_for_centred_pointer() { wait_until "the pointer in the middle" pointer_centred; }
+wait_for_title() { wait_until "the title '*$1'" title_ends_with "$1"; }
+wait_for_focus() { wait_until "the focus in '$1'" focus_in "$1"; }
+window_gone() { ! window_shown "$1"; }
+wait_until_gone() { wait_until "the end of '$1'" window_gone "$1"; }
+
 # start_viewer VELDVIEW ARGS...: starts the viewer in the background ($viewer) and waits for its
 # main window ($main). The viewer is killed if the script ends early.
 start_viewer() {
@@ -37,10 +104,8 @@ start_viewer() {
   # The window shows while the level still loads; the viewer takes the keyboard focus once the
   # load is over, just before it starts handling input. Keys sent earlier would be lost or would
   # race the mouse capture on a busy machine.
-  local focus
   for _ in $(seq 300); do
-    focus=$(xdotool getwindowfocus 2>/dev/null) || focus=0
-    xwininfo -tree -id "$main" 2>/dev/null | grep -qiw "$(printf '0x%x' "$focus")" && break
+    has_focus "$main" && break
     sleep 0.1
   done
   sleep 1
@@ -56,9 +121,9 @@ click_view_middle() {
   sleep 0.5
 }
 
-# wait_for_file PATH: waits up to 10 s for PATH to hold something.
+# wait_for_file PATH: waits up to 30 s for PATH to hold something.
 wait_for_file() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [[ -s "$1" ]] && return 0
     sleep 0.1
   done
@@ -78,7 +143,7 @@ viewer_windows() {
 # (the last button of its bottom row, within the layout's margins).
 click_close_button() {
   local window
-  window=$(find_window "$1" 10) || { echo "$(basename "$0"): no window '$1'" >&2; exit 1; }
+  window=$(find_window "$1" 30) || { echo "$(basename "$0"): no window '$1'" >&2; exit 1; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 25))
   sleep 0.3
@@ -86,8 +151,9 @@ click_close_button() {
   sleep 0.5
 }
 
-# press_alt_f4: the key chord that closes the main window.
+# press_alt_f4: the key chord that closes the main window, once no menu holds the keyboard.
 press_alt_f4() {
+  wait_for_menu ""
   xdotool windowfocus "$main"
   sleep 0.3
   xdotool keydown alt keydown F4
@@ -95,9 +161,9 @@ press_alt_f4() {
   xdotool keyup F4 keyup alt
 }
 
-# wait_for_viewer: waits up to 10 s for the viewer to end and returns its exit status.
+# wait_for_viewer: waits up to 30 s for the viewer to end and returns its exit status.
 wait_for_viewer() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$viewer" 2>/dev/null || break
     sleep 0.1
   done

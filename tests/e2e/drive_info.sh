@@ -10,11 +10,10 @@ source "$(dirname "$0")/drive_common.sh"
 
 start_viewer "$veldview" --frames 100000000 "$level" >/dev/null
 xdotool key b
-info=$(find_window "^Dialog$" 10) || { echo "no info window"; exit 1; }
+info=$(find_window "^Dialog$" 30) || { echo "no info window"; exit 1; }
 xdotool windowfocus "$info"
-sleep 0.3
+wait_for_focus "^Dialog$"
 report() {
-  sleep 0.5
   if window_shown "^Dialog$"; then
     echo "info window open"
   else
@@ -22,16 +21,19 @@ report() {
   fi
 }
 xdotool key Escape
+sleep 0.5  # the window is to stay: nothing to wait for
 report
 
 # "Close" sits at the bottom right: (323, 217) to (373, 231) of 380 x 238 dialog units.
 eval "$(xdotool getwindowgeometry --shell "$info")"
 xdotool mousemove $((X + WIDTH * 348 / 380)) $((Y + HEIGHT * 224 / 238)) click 1
+wait_until_gone "^Dialog$" || true
 report
 
 xdotool windowfocus "$main"
-sleep 0.3
+wait_for_focus "^Veldmoor"
 xdotool key b
+find_window "^Dialog$" 30 >/dev/null || true
 report
 press_alt_f4
 wait_for_viewer

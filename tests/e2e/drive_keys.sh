@@ -24,7 +24,7 @@ sleep 0.3
 if [[ "$ending" == menu ]]; then
   # Exit is the File menu's last item: Up from its first wraps to it.
   xdotool key alt+f
-  sleep 0.5
+  wait_for_menu File
   xdotool key Up
   sleep 0.2
   xdotool key Return

@@ -6,20 +6,30 @@
 #                     one key after the other at once)
 #        hold:KEY:S   hold KEY down for S seconds
 #        sleep:S      wait S seconds
-#        wait:GLOB    wait up to 10 s for a file matching GLOB
+#        wait:GLOB    wait up to 30 s for a file matching GLOB
 #        title        print the main window's title on a line of its own
 #        size:W:H     resize the main window to W x H
 #        geometry     print the main window's size as "size WxH" on a line of its own
 #        view:N       open the View menu with the keyboard and choose its item N (from 0,
 #                     separators skipped)
+#        menu:TITLE   wait up to 30 s for the menu TITLE (without its '&') to be the innermost
+#                     open menu, so that the next keys reach it
+#        no-menu      wait up to 30 s for no menu to be open
+#        titled:TEXT  wait up to 30 s for the main window's title to end with TEXT
+#        focused:NAME wait up to 30 s for the window NAME to have the keyboard focus
+#        gone:NAME    wait up to 30 s for no window NAME to be shown
+#        centred      wait up to 30 s for the pointer to be in the middle of the main window, where
+#                     flying mode puts it
+#        pointer-free wait up to 30 s for no program to hold the pointer, as after selection mode
+#                     began, through the program named by $POINTER_GRABBED
 #        click-middle click the middle of the 800 x 600 view
 #        button:N     click mouse button N where the pointer is (3: the right button)
 #        focus-main   give the main window the keyboard focus
-#        full:FILE    wait up to 10 s for FILE to be there and not empty
+#        full:FILE    wait up to 30 s for FILE to be there and not empty
 #        copy:FROM:TO copy a file as it is now
 #        grab:FILE    save the whole screen as a PNG through the program named by $GRAB_SCREEN
 #        clipboard    print the clipboard's text as "clipboard TEXT" on a line of its own, through
-#                     the program named by $READ_CLIPBOARD
+#                     the program named by $READ_CLIPBOARD, once it holds some (30 s at most)
 #        windows      print "windows" and the names of the viewer's visible windows, menus
 #                     included (named ""), sorted, on a line of its own
 #        mouse:DX:DY  move the mouse by DX, DY pixels
@@ -46,6 +56,8 @@ done
 [[ $# -gt 0 ]] && shift
 source "$(dirname "$0")/drive_common.sh"
 
+pointer_free() { [[ "$("$POINTER_GRABBED")" == free ]]; }
+
 start_viewer "$veldview" "${args[@]}"
 for step in "$@"; do
   case "$step" in
@@ -63,7 +75,7 @@ for step in "$@"; do
       ;;
     sleep:*) sleep "${step#sleep:}" ;;
     wait:*)
-      for _ in $(seq 100); do
+      for _ in $(seq 300); do
         compgen -G "${step#wait:}" >/dev/null && break
         sleep 0.1
       done
@@ -81,11 +93,19 @@ for step in "$@"; do
       ;;
     view:*)
       xdotool key alt+v
-      sleep 0.5
+      wait_for_menu View
       for _ in $(seq "${step#view:}"); do xdotool key Down; sleep 0.1; done
       xdotool key Return
+      wait_for_menu ""
       sleep 0.5
       ;;
+    menu:*) wait_for_menu "${step#menu:}" ;;
+    no-menu) wait_for_menu "" ;;
+    titled:*) wait_for_title "${step#titled:}" ;;
+    focused:*) wait_for_focus "${step#focused:}" ;;
+    gone:*) wait_until_gone "${step#gone:}" ;;
+    centred) wait_for_centred_pointer ;;
+    pointer-free) wait_until "the free pointer" pointer_free ;;
     click-middle) click_view_middle ;;
     button:*) xdotool click "${step#button:}"; sleep 0.5 ;;
     focus-main) xdotool windowfocus "$main"; sleep 0.3 ;;
@@ -95,7 +115,15 @@ for step in "$@"; do
       cp "${files%%:*}" "${files#*:}"
       ;;
     grab:*) "$GRAB_SCREEN" "${step#grab:}" ;;
-    clipboard) echo; echo "clipboard $("$READ_CLIPBOARD")" ;;
+    clipboard)
+      for _ in $(seq 300); do
+        text=$("$READ_CLIPBOARD") || text=
+        [[ -n "$text" ]] && break
+        sleep 0.1
+      done
+      echo
+      echo "clipboard $text"
+      ;;
     windows) echo; echo "windows $(viewer_windows)" ;;
     mouse:*)
       moved=${step#mouse:}
@@ -105,12 +133,12 @@ for step in "$@"; do
     click-close:*) click_close_button "${step#click-close:}" ;;
     pointer) echo; echo "pointer $("$POINTER_GRABBED")" ;;
     width:*)
-      eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#width:}" 10)")"
+      eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#width:}" 30)")"
       echo
       echo "width ${WIDTH}"
       ;;
     click:*)
-      eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#click:}" 10)")"
+      eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#click:}" 30)")"
       xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
       sleep 0.3
       xdotool click 1
@@ -132,7 +160,7 @@ for step in "$@"; do
       sleep 0.5
       ;;
     focus:*)
-      xdotool windowfocus "$(find_window "${step#focus:}" 10)"
+      xdotool windowfocus "$(find_window "${step#focus:}" 30)"
       sleep 0.3
       ;;
     click-on:* | double-click-on:*)

@@ -20,9 +20,13 @@ namespace fs = std::filesystem;
 const std::string kVeldview = std::string(VV_BINARY_DIR) + "/veldview";
 const std::string kScripts = std::string(VV_SOURCE_DIR) + "/tests/e2e";
 const std::string kReadClipboard = std::string(VV_BINARY_DIR) + "/tests/e2e/read_clipboard";
+const std::string kPointerGrabbed = std::string(VV_BINARY_DIR) + "/tests/e2e/pointer_grabbed";
 const std::string kInspect = std::string(VV_BINARY_DIR) + "/tools/inspect/veldview-inspect";
 const std::string kTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 const Vector3 kSecondStart(3, 4, 5);
+// File > Recent Levels > 2, each key once its menu holds the keyboard.
+const std::string kSecondRecentLevel =
+    "key:alt+f menu:File key:r 'menu:Recent Levels' key:2 no-menu";
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -74,7 +78,8 @@ class ViewerEndToEnd : public ::testing::Test {
     const std::string shell = "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() +
                               "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' WINEPREFIX='" +
                               (dir / "no-wine").string() + "' VELDVIEW_FILE_ANSWERS='" +
-                              (dir / "answers.txt").string() + "' timeout 120 " + kScripts +
+                              (dir / "answers.txt").string() +
+                              "' POINTER_GRABBED=" + kPointerGrabbed + " timeout 120 " + kScripts +
                               "/with_xvfb.sh " + command + " >out.txt 2>err.txt";
     int status = std::system(shell.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -115,10 +120,11 @@ class ViewerEndToEnd : public ::testing::Test {
 };
 
 TEST_F(ViewerEndToEnd, F12ThenCtrlOShowsTheSecondLevelAndASavedViewBringsTheCameraBack) {
-  Drive("--hide-help --screenshot last.png '" + Demo().string() + "'",
-        "key:F12 'wait:home/Pictures/veldview-demo-*.png' title key:ctrl+o sleep:1 title "
-        "key:shift+F2 hold:w:1 key:shift+F3 key:F2 sleep:0.5",
-        Second().string() + "\n");
+  Drive(
+      "--hide-help --screenshot last.png '" + Demo().string() + "'",
+      "key:F12 'wait:home/Pictures/veldview-demo-*.png' title key:ctrl+o 'titled: - second' title "
+      "key:shift+F2 hold:w:1 key:shift+F3 key:F2 sleep:0.5",
+      Second().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
 
   // The demo opened from the command line without a question.
@@ -168,8 +174,9 @@ TEST_F(ViewerEndToEnd, F12ThenCtrlOShowsTheSecondLevelAndASavedViewBringsTheCame
 TEST_F(ViewerEndToEnd, EditsAreUndoneRedoneSavedAndOpeningAnotherLevelAsksFirst) {
   const std::string original = ReadFile(dir / "demo/data/demo.grf");
   Drive("--hide-help '" + Demo().string() + "'",
-        "key:Escape click-middle key:ctrl+d title key:ctrl+z title key:ctrl+shift+z key:ctrl+s "
-        "title click-middle key:ctrl+d title key:ctrl+o sleep:1 title",
+        "key:Escape click-middle key:ctrl+d 'titled: - demo*' title key:ctrl+z 'titled: - demo' "
+        "title key:ctrl+shift+z key:ctrl+s 'titled: - demo' title click-middle key:ctrl+d "
+        "'titled: - demo*' title key:ctrl+o 'titled: - second' title",
         Second().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
   const std::string demo = "\n" + kTitle + " - demo";
@@ -195,11 +202,11 @@ TEST_F(ViewerEndToEnd, EditsAreUndoneRedoneSavedAndOpeningAnotherLevelAsksFirst)
 }
 
 TEST_F(ViewerEndToEnd, TheRecentLevelsSurviveARestart) {
-  Drive("'" + Demo().string() + "'", "key:ctrl+o sleep:1", Second().string() + "\n");
+  Drive("'" + Demo().string() + "'", "key:ctrl+o 'titled: - second'", Second().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
   ASSERT_TRUE(fs::exists(Settings()));
   // The second run starts with the demo again, so the second level is entry 2.
-  Drive("'" + Demo().string() + "'", "key:alt+f key:r key:2 sleep:1");
+  Drive("'" + Demo().string() + "'", kSecondRecentLevel + " 'titled: - second'");
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_EQ(Count(log, "InitModels (load level)"), 2u) << log;
   EXPECT_NE(log.find("\n\nLoading Level 'second'"), std::string::npos) << log;
@@ -238,7 +245,7 @@ TEST_F(ViewerEndToEnd, BadInputIsReportedAndTheProgramKeepsRunning) {
 TEST_F(ViewerEndToEnd, ARecentLevelInADeletedFolderSaysSoAndIsRemoved) {
   const fs::path gone = dir / "gone/gone-130.swp";
   WriteFile(Settings(), "[RecentLevels]\n1=" + gone.string() + "\n");
-  Drive("'" + Demo().string() + "'", "key:alt+f key:r key:2 sleep:1");
+  Drive("'" + Demo().string() + "'", kSecondRecentLevel + " sleep:1");
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_NE(err.find("[Recent Levels] The level '" + gone.string() + "' cannot be opened"),
             std::string::npos)
@@ -263,7 +270,8 @@ TEST_F(ViewerEndToEnd, TheWindowComesBackAtItsSizeAndScriptedRunsKeepTheirs) {
 TEST_F(ViewerEndToEnd, SettingsThatCannotBeWrittenAreKeptForTheRunWithOneLogLine) {
   WriteFile(dir / "config/VeldView", "a file where the folder should be");
   Drive("'" + Demo().string() + "'",
-        "key:ctrl+o sleep:1 key:shift+F1 key:alt+f key:r key:2 sleep:1", Second().string() + "\n");
+        "key:ctrl+o 'titled: - second' key:shift+F1 " + kSecondRecentLevel + " 'titled: - demo'",
+        Second().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_EQ(Count(log, "\nWARNING: the viewer's settings file '" + Settings().string() +
                            "' cannot be written; settings last for this run only."),
@@ -340,8 +348,10 @@ TEST_F(ViewerEndToEnd, OpenLevelStartsTheNewLevelWithTheFreezesCleared) {
   Run(kVeldview + " --frames 30 --hide-help --screenshot alone.png '" + Demo().string() + "'");
   ASSERT_EQ(exitCode, 0) << err;
   Drive("--hide-help --screenshot opened.png '" + Demo().string() + "'",
-        "key:Escape sleep:1 key:alt+o key:t key:Up key:Return key:alt+o key:Down key:Right key:f "
-        "sleep:0.5 key:alt+f key:Return sleep:2",
+        "key:Escape pointer-free sleep:1 key:alt+o menu:Options key:t menu:Terrain key:Up "
+        "key:Return no-menu "
+        "key:alt+o menu:Options key:Down key:Right menu:Renderer key:f no-menu key:alt+f "
+        "menu:File key:Return no-menu sleep:2",
         Demo().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_EQ(Count(log, "InitModels (load level)"), 2u) << log;

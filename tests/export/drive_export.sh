@@ -16,15 +16,15 @@ source "$(dirname "$0")/../e2e/drive_common.sh"
 export_through() {
   local keys=$1 title=$2 path=$3 dialog box
   xdotool key "$keys"
-  dialog=$(find_window "^$title\$" 20) || { echo "drive_export: no dialog '$title'" >&2; exit 1; }
-  sleep 0.5
+  dialog=$(find_window "^$title\$" 30) || { echo "drive_export: no dialog '$title'" >&2; exit 1; }
+  wait_for_focus "^$title\$"
   xdotool key ctrl+a
   xdotool type --delay 5 "$path"
   xdotool key Return
   wait_for_file "$path"
   [[ -s "$path" ]] || { echo "drive_export: '$path' was not written" >&2; exit 1; }
   # The box that says where the file went has the dialog's title.
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     box=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -vx "$dialog" | head -n 1 || true)
     [[ -n "$box" ]] && break
     sleep 0.1
@@ -32,9 +32,9 @@ export_through() {
   [[ -n "$box" ]] || { echo "drive_export: no box after '$title'" >&2; exit 1; }
   echo "box: $title"
   xdotool windowfocus "$box"
-  sleep 0.3
+  wait_until "the focus in the box" has_focus "$box"
   xdotool key Return
-  sleep 0.5
+  wait_until_gone "^$title\$"
 }
 
 start_viewer "$veldview" "$level"
@@ -42,6 +42,7 @@ xdotool key h
 export_through ctrl+e "Export Level" "$level_out"
 
 xdotool windowfocus "$main"
+wait_for_focus "^Veldmoor"
 xdotool key Escape
 sleep 0.5
 click_view_middle

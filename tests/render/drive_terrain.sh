@@ -15,17 +15,19 @@ start_viewer "$veldview" --frames 100000000 --screenshot "$screenshot" "$level"
 xdotool key h
 if [[ "$option" == outline ]]; then
   xdotool key alt+o
-  sleep 0.5
+  wait_for_menu Options
   xdotool key t
-  sleep 0.5
+  wait_for_menu Terrain
   xdotool key o
+  wait_for_menu ""
 elif [[ "$option" == no-shadows ]]; then
   # The menu opens on "Terrain", "Renderer" follows; its submenu opens on "Fog", then "Shadows".
   xdotool key alt+o
-  sleep 0.5
+  wait_for_menu Options
   xdotool key Down Right
-  sleep 0.5
+  wait_for_menu Renderer
   xdotool key Down Return
+  wait_for_menu ""
 fi
 sleep 2
 

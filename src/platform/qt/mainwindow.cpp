@@ -46,10 +46,8 @@ void MainWindowState::Key(QKeyEvent* event, bool down) {
   KeyState& state = keys[key];
   if (down && !state.down) state.pressedSinceQuery = true;
   state.down = down;
+  // Alt+F4 is Exit's key: the window procedure closes the window for it.
   Post(down ? kWmKeyDown : kWmKeyUp, static_cast<unsigned>(key), 0);
-  // Alt+F4 closes the window, as the default window procedure of Windows does; without a
-  // window manager nothing else would.
-  if (down && key == kVkF4 && (event->modifiers() & Qt::AltModifier)) Post(kWmClose, 0, 0);
 }
 
 void MainWindowState::ReleaseModifiersUpElsewhere(Qt::KeyboardModifiers modifiers) {

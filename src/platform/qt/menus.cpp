@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "platform/qt/qtplatformimpl.h"
+#include "platform/qt/testhooks.h"
 #include "views/menu.h"
 
 QAction* MenuBar::AddCommand(QMenu* menu, const QString& text, int command, bool checkable,
@@ -47,6 +48,7 @@ QMenu* MenuBar::AddMenu(QMenu* parent, const std::string& title) {
   const QString text = QString::fromStdString(title);
   QMenu* menu = parent ? parent->addMenu(text) : window_.mainWindow->menuBar()->addMenu(text);
   QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { window_.FocusSurface(); });
+  MirrorOpenMenus(menu);
   return menu;
 }
 

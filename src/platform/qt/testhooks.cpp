@@ -1,8 +1,13 @@
 // The test hooks behind the environment variables.
 #include "platform/qt/testhooks.h"
 
+#include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
+#include <QTimer>
+
+#include <vector>
 
 namespace {
 
@@ -13,6 +18,33 @@ void WriteHookFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
   file.commit();
 }
+
+// The menus in the order they opened; each is listed from its show event to its hide event.
+class OpenMenus : public QObject {
+ public:
+  explicit OpenMenus(const QString& path) : path_(path) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu || (event->type() != QEvent::Show && event->type() != QEvent::Hide)) return false;
+    std::erase(menus_, menu);
+    if (event->type() == QEvent::Show) menus_.push_back(menu);
+    // The popup takes the keyboard after its show event: written once the event is handled.
+    QTimer::singleShot(0, this, [this] { Write(); });
+    return false;
+  }
+
+ private:
+  void Write() {
+    QByteArray lines;
+    for (const QPointer<QMenu>& menu : menus_)
+      if (menu) lines += menu->title().remove('&').toUtf8() + "\n";
+    WriteHookFile(path_, lines);
+  }
+
+  QString path_;
+  std::vector<QPointer<QMenu>> menus_;
+};
 
 }  // namespace
 
@@ -62,4 +94,11 @@ void MirrorOutlinerState(const QString& text) {
   if (path.isEmpty() || text == last) return;
   last = text;
   WriteHookFile(path, text.toUtf8());
+}
+
+void MirrorOpenMenus(QMenu* menu) {
+  const QString path = qEnvironmentVariable("VELDVIEW_MENUS_TEXT");
+  if (path.isEmpty()) return;
+  static OpenMenus* openMenus = new OpenMenus(path);
+  menu->installEventFilter(openMenus);
 }

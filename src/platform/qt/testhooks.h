@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -26,3 +27,7 @@ void MirrorPropertiesText(const QString& text);
 // was last given it.
 bool OutlinerStateMirrored();
 void MirrorOutlinerState(const QString& text);
+// VELDVIEW_MENUS_TEXT: the file it names holds the titles of the open menus (without their '&'),
+// the innermost last, one a line; it is written once the menu that opened or closed holds the
+// keyboard or has let it go.
+void MirrorOpenMenus(QMenu* menu);
