@@ -3,6 +3,7 @@
 // of the level, and every object stays in exactly one of the lists that hold objects.
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "edit/internal.h"
 #include "editing_fixture.h"
@@ -11,27 +12,7 @@
 
 namespace {
 
-enum class Act {
-  kSelect,       // the object named (a model's name, or "copy": the last duplicate)
-  kDeleteKey,    // takes the selection out of view only
-  kDuplicate,    // Ctrl+D: the copy is selected
-  kMoveRight,    // the right arrow key
-  kLevelDelete,  // Shift+Delete
-  kInvisible,    // "Visible" unticked in the properties panel
-  kUndo,         // Ctrl+Z
-  kRedo,         // Ctrl+Y
-  kToggleClass,  // View menu, the class named
-  kToggleLayer,  // View menu, the layer of the object named
-  kKeepRegion,   // keeps the .region bytes for the check at the end
-};
-
-class Step {
- public:
-  Act act;
-  std::string object = "";
-};
-
-// Where an object of the level is at the end, by the list that holds it.
+// Where an object of the level is, by the list that holds it.
 constexpr const char* kScene = "scene";
 constexpr const char* kLayer = "layer";
 constexpr const char* kRemoved = "removed by the Delete key";
@@ -40,255 +21,249 @@ constexpr const char* kLayerHidden = "hidden with its layer";
 constexpr const char* kEditHidden = "hidden by an edit";
 constexpr const char* kNowhere = "in no list";
 
-class Case {
- public:
-  const char* name;
-  std::vector<Step> steps;
-  std::map<std::string, const char*> expected;  // object -> where
-  bool regionAsOpened;                          // else as kept by kKeepRegion
-};
+// Each list that holds objects of the level, with the name of that place.
+std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> Holders() {
+  std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> holders = {
+      {kScene, &gSceneObjects}, {kRemoved, &gRemovedObjects}, {kEditHidden, &gHiddenByEdit}};
+  for (const auto& [key, layer] : gTerrainLayers) holders.push_back({kLayer, &layer});
+  for (const auto& [name, objects] : gHidden.objects) holders.push_back({kClassHidden, &objects});
+  for (const auto& [key, layer] : gHidden.layers) holders.push_back({kLayerHidden, &layer});
+  return holders;
+}
+
+// The lists as text: which objects each holds, in its order.
+std::string Lists() {
+  std::string text;
+  auto add = [&](const std::string& name, const std::vector<SceneObject*>& objects) {
+    if (objects.empty()) return;
+    text += name + ":";
+    for (const SceneObject* object : objects) text += " " + std::to_string(object->id);
+    text += "\n";
+  };
+  add(kScene, gSceneObjects);
+  add(kRemoved, gRemovedObjects);
+  add(kEditHidden, gHiddenByEdit);
+  for (const auto& [key, layer] : gTerrainLayers) add("layer " + std::to_string(key), layer);
+  for (const auto& [name, objects] : gHidden.objects) add("hidden " + name, objects);
+  for (const auto& [key, layer] : gHidden.layers) add("hidden layer " + std::to_string(key), layer);
+  return text;
+}
+
+// Where each object is. An object found twice, or whose region entry is not its own (another
+// object's index, an entry of another geometry), is reported in failure.
+std::map<int32_t, const char*> Places(std::string& failure) {
+  std::map<int32_t, const char*> places;
+  std::set<uint32_t> entries;
+  for (const auto& [where, objects] : Holders()) {
+    for (const SceneObject* object : *objects) {
+      const std::string who = "object " + std::to_string(object->id);
+      auto [found, isNew] = places.emplace(object->id, where);
+      if (!isNew) failure += who + " is " + found->second + " and " + where + "; ";
+      RegionEntry entry;
+      if (!entries.insert(object->regionIndex).second ||
+          !ReadRegionEntry(*grf.FindBlock(".region"), object->regionIndex, entry) ||
+          entry.objectHandle != object->objectHandle) {
+        failure += who + " has the wrong region entry; ";
+      }
+    }
+  }
+  return places;
+}
 
 std::vector<uint8_t> RegionBytes() {
-  const GrfBlock* region = ::grf.FindBlock(".region");
-  return BlockBytes(*region);
+  return BlockBytes(*grf.FindBlock(".region"));
 }
+
+class Case {
+ public:
+  // "select NAME" (EditViewsTest::ids), "Delete" (the key: out of view
+  // only), "Shift+Delete", "Ctrl+D" (the copy is selected), "Ctrl+Z", "Ctrl+Y", "Right" (the
+  // arrow key), "untick Visible" (in the properties panel), "toggle CLASS" and "toggle layer of
+  // NAME" (the View menu), "keep" (the lists and the region bytes as they are then).
+  std::vector<std::string> steps;
+  std::map<std::string, const char*> expected;  // object -> where
+  bool regionAsOpened;                          // else as kept
+  bool listsAsKept;
+};
 
 class EditViewsTest : public EditingTest {
  protected:
-  std::map<std::string, int32_t> ids;  // by object name, "copy" included once made
+  // The objects by name: a model's name, with its place in its layer for a terrain tile
+  // ("demo_path 2"); "copy" once made.
+  std::map<std::string, int32_t> ids;
+  std::map<std::string, int32_t> layerKeys;  // of the terrain objects, by name, as opened
+  std::vector<uint8_t> keptRegion;
+  std::string keptLists;
 
-  // Each list that holds objects of the level, with the name of that place.
-  static std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> Holders() {
-    std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> holders = {
-        {kScene, &gSceneObjects}, {kRemoved, &gRemovedObjects}, {kEditHidden, &gHiddenByEdit}};
-    for (const auto& [key, layer] : gTerrainLayers) holders.push_back({kLayer, &layer});
-    for (const auto& [name, objects] : gHidden.objects) holders.push_back({kClassHidden, &objects});
-    for (const auto& [key, layer] : gHidden.layers) holders.push_back({kLayerHidden, &layer});
-    return holders;
-  }
-
-  // Where each object is. An object found twice, or whose region entry is not its own (another
-  // object's index, an entry of another geometry), is reported in failure.
-  static std::map<int32_t, const char*> Places(std::string& failure) {
-    std::map<int32_t, const char*> places;
-    std::set<uint32_t> entries;
-    for (const auto& [where, objects] : Holders()) {
-      for (const SceneObject* object : *objects) {
-        const std::string who = "object " + std::to_string(object->id);
-        auto [found, isNew] = places.emplace(object->id, where);
-        if (!isNew) failure += who + " is " + found->second + " and " + where + "; ";
-        RegionEntry entry;
-        if (!entries.insert(object->regionIndex).second ||
-            !ReadRegionEntry(*::grf.FindBlock(".region"), object->regionIndex, entry) ||
-            entry.objectHandle != object->objectHandle) {
-          failure += who + " has the wrong region entry; ";
-        }
+  void Opened() {
+    ids.clear();
+    layerKeys.clear();
+    for (const char* name : {"demo_tower", "demo_house", "demo_sky"}) ids[name] = Named(name)->id;
+    for (const auto& [key, layer] : gTerrainLayers) {
+      for (size_t i = 0; i < layer.size(); ++i) {
+        ids[layer[i]->model->name + " " + std::to_string(i + 1)] = layer[i]->id;
+        layerKeys[layer[i]->model->name] = key;
       }
     }
-    return places;
+    SetFlyMode(false);  // the arrow keys move the selection
   }
 
-  int32_t IdOf(const std::string& name) {
-    if (name == "copy") return ids.count(name) ? ids[name] : 0;
-    SceneObject* object = Named(name);
-    return object ? object->id : 0;
-  }
-
-  void Run(const Step& step, std::vector<uint8_t>& kept) {
-    switch (step.act) {
-      case Act::kSelect:
-        Send(kWmOutlinerSelect, 0, IdOf(step.object));
-        ASSERT_NE(gSelected, nullptr) << step.object;
-        break;
-      case Act::kDeleteKey:
-        Key(kVkDelete);
-        break;
-      case Act::kDuplicate:
-        KeyWith({kVkControl}, 'D');
-        ASSERT_NE(gSelected, nullptr);
-        ids["copy"] = gSelected->id;
-        break;
-      case Act::kMoveRight:
-        Key(kVkRight);
-        break;
-      case Act::kLevelDelete:
-        KeyWith({kVkShift}, kVkDelete);
-        break;
-      case Act::kInvisible: {
-        PropertyRequest request;
-        request.objectId = gSelected->id;
-        request.name = "Visible";
-        request.value = "false";
-        platform.properties.requests.push_back(request);
-        Send(kWmPropertiesEdit);
-        break;
-      }
-      case Act::kUndo:
-        KeyWith({kVkControl}, 'Z');
-        break;
-      case Act::kRedo:
-        KeyWith({kVkControl}, 'Y');
-        break;
-      case Act::kToggleClass:
-        for (int i = 0; i < kObjectClassCount; ++i)
-          if (step.object == kObjectClasses[i]) Command(kCmdShowClassFirst + i);
-        break;
-      case Act::kToggleLayer: {
-        const std::vector<int32_t> keys = TerrainLayerKeys();
-        for (size_t i = 0; i < keys.size(); ++i)
-          if (keys[i] == layerOf[step.object]) Command(kCmdShowLayerFirst + static_cast<int>(i));
-        break;
-      }
-      case Act::kKeepRegion:
-        kept = RegionBytes();
-        break;
+  void Run(const std::string& step) {
+    std::istringstream words(step);
+    std::string verb, object;
+    words >> verb;
+    std::getline(words >> std::ws, object);
+    if (verb == "select") {
+      Send(kWmOutlinerSelect, 0, ids[object]);
+      ASSERT_NE(gSelected, nullptr) << object;
+    } else if (verb == "Delete") {
+      Key(kVkDelete);
+    } else if (verb == "Shift+Delete") {
+      KeyWith({kVkShift}, kVkDelete);
+    } else if (verb == "Ctrl+D") {
+      KeyWith({kVkControl}, 'D');
+      ASSERT_NE(gSelected, nullptr);
+      ids["copy"] = gSelected->id;
+    } else if (verb == "Ctrl+Z") {
+      KeyWith({kVkControl}, 'Z');
+    } else if (verb == "Ctrl+Y") {
+      KeyWith({kVkControl}, 'Y');
+    } else if (verb == "Right") {
+      Key(kVkRight);
+    } else if (verb == "untick") {
+      PropertyRequest request;
+      request.objectId = gSelected->id;
+      request.name = object;
+      request.value = "false";
+      platform.properties.requests.push_back(request);
+      Send(kWmPropertiesEdit);
+    } else if (verb == "toggle" && object.rfind("layer of ", 0) == 0) {
+      const std::vector<int32_t> keys = TerrainLayerKeys();
+      const int32_t key = layerKeys.at(object.substr(9));
+      const auto found = std::find(keys.begin(), keys.end(), key);
+      ASSERT_NE(found, keys.end());
+      Command(kCmdShowLayerFirst + static_cast<int>(found - keys.begin()));
+    } else if (verb == "toggle") {
+      const auto found = std::find(std::begin(kObjectClasses), std::end(kObjectClasses), object);
+      ASSERT_NE(found, std::end(kObjectClasses));
+      Command(kCmdShowClassFirst + static_cast<int>(found - std::begin(kObjectClasses)));
+    } else if (verb == "keep") {
+      keptRegion = RegionBytes();
+      keptLists = Lists();
+    } else {
+      FAIL() << "no step " << step;
     }
   }
-
-  std::map<std::string, int32_t> layerOf;  // the layer key of each terrain object, as opened
 };
 
 TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
-  using enum Act;
+  const bool kOpened = true, kKept = false;
   const std::vector<Case> cases = {
-      {"duplicate, the Delete key on the original, undo, redo",
-       {{kSelect, "demo_tower"},
-        {kDuplicate},
-        {kKeepRegion},
-        {kSelect, "demo_tower"},
-        {kDeleteKey},
-        {kUndo},
-        {kRedo}},
-       {{"demo_tower", kRemoved}, {"copy", kScene}},
-       false},
-      {"duplicate, the Delete key on the original, undo",
-       {{kSelect, "demo_tower"}, {kDuplicate}, {kSelect, "demo_tower"}, {kDeleteKey}, {kUndo}},
+      // An edit, then the Delete key, then undo and redo.
+      {{"select demo_tower", "Ctrl+D", "select demo_tower", "Delete", "Ctrl+Z"},
        {{"demo_tower", kRemoved}, {"copy", kNowhere}},
-       true},
-      {"move, the Delete key, undo",
-       {{kSelect, "demo_tower"}, {kMoveRight}, {kDeleteKey}, {kUndo}},
+       kOpened,
+       false},
+      {{"select demo_tower", "Ctrl+D", "keep", "select demo_tower", "Delete", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kRemoved}, {"copy", kScene}},
+       kKept,
+       false},
+      {{"select demo_tower", "Right", "Delete", "Ctrl+Z"},
        {{"demo_tower", kRemoved}},
-       true},
-      {"move, the Delete key, undo, redo",
-       {{kSelect, "demo_tower"}, {kMoveRight}, {kKeepRegion}, {kDeleteKey}, {kUndo}, {kRedo}},
+       kOpened,
+       false},
+      {{"select demo_tower", "Right", "keep", "Delete", "Ctrl+Z", "Ctrl+Y"},
        {{"demo_tower", kRemoved}},
+       kKept,
        false},
-      {"the Delete key on a tile, then a duplicate, undo",
-       {{kSelect, "demo_field"}, {kDeleteKey}, {kSelect, "demo_tower"}, {kDuplicate}, {kUndo}},
-       {{"demo_field", kRemoved}, {"copy", kNowhere}, {"demo_tower", kScene}},
-       true},
-      {"the Delete key on a tile, then Delete Object of an earlier entry, undo, redo",
-       {{kSelect, "demo_field"},
-        {kDeleteKey},
-        {kSelect, "demo_house"},
-        {kLevelDelete},
-        {kKeepRegion},
-        {kUndo},
-        {kRedo}},
-       {{"demo_field", kRemoved}, {"demo_house", kNowhere}},
-       false},
-      {"duplicate, the Delete key on the copy, undo, redo",
-       {{kSelect, "demo_tower"}, {kDuplicate}, {kKeepRegion}, {kDeleteKey}, {kUndo}, {kRedo}},
-       {{"demo_tower", kScene}, {"copy", kRemoved}},
-       false},
-      {"Delete Object, undo, the Delete key on it, redo",
-       {{kSelect, "demo_tower"},
-        {kLevelDelete},
-        {kKeepRegion},
-        {kUndo},
-        {kSelect, "demo_tower"},
-        {kDeleteKey},
-        {kRedo}},
+      {{"select demo_tower", "Shift+Delete", "keep", "Ctrl+Z", "select demo_tower", "Delete",
+        "Ctrl+Y"},
        {{"demo_tower", kNowhere}},
+       kKept,
        false},
-      {"Delete Object, undo, the Delete key on it, redo, undo",
-       {{kSelect, "demo_tower"},
-        {kLevelDelete},
-        {kUndo},
-        {kSelect, "demo_tower"},
-        {kDeleteKey},
-        {kRedo},
-        {kUndo}},
+      {{"select demo_tower", "Shift+Delete", "Ctrl+Z", "select demo_tower", "Delete", "Ctrl+Y",
+        "Ctrl+Z"},
        {{"demo_tower", kRemoved}},
-       true},
-      {"duplicate, hide its class, undo, redo",
-       {{kSelect, "demo_tower"},
-        {kDuplicate},
-        {kKeepRegion},
-        {kToggleClass, "CInstance"},
-        {kUndo},
-        {kRedo}},
-       {{"demo_tower", kClassHidden}, {"copy", kClassHidden}},
+       kOpened,
        false},
-      {"duplicate, hide its class, undo, show it",
-       {{kSelect, "demo_tower"},
-        {kDuplicate},
-        {kToggleClass, "CInstance"},
-        {kUndo},
-        {kToggleClass, "CInstance"}},
+      // Duplicate, the Delete key on the copy, undo, redo: the copy stays out of view.
+      {{"select demo_tower", "Ctrl+D", "keep", "Delete", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kScene}, {"copy", kRemoved}},
+       kKept,
+       false},
+      // The Delete key, then an edit, then undo (and redo).
+      {{"select demo_field 1", "Delete", "keep", "select demo_tower", "Ctrl+D", "Ctrl+Z"},
+       {{"demo_field 1", kRemoved}, {"copy", kNowhere}},
+       kOpened,
+       true},
+      {{"select demo_field 1", "Delete", "select demo_house", "Shift+Delete", "keep", "Ctrl+Z",
+        "Ctrl+Y"},
+       {{"demo_field 1", kRemoved}, {"demo_house", kNowhere}},
+       kKept,
+       true},
+      // The Delete key moves the last tile of a layer into the place of the one it takes.
+      {{"select demo_path 2", "Delete", "keep", "select demo_path 3", "Shift+Delete", "Ctrl+Z"},
+       {{"demo_path 2", kRemoved}, {"demo_path 4", kLayer}},
+       kOpened,
+       true},
+      // A class or a layer hidden after the edit, or before it and shown since.
+      {{"select demo_tower", "Ctrl+D", "toggle CInstance", "keep", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kClassHidden}, {"copy", kClassHidden}},
+       kKept,
+       true},
+      {{"select demo_tower", "Ctrl+D", "toggle CInstance", "Ctrl+Z", "toggle CInstance"},
        {{"demo_tower", kScene}, {"copy", kNowhere}},
-       true},
-      {"hide a class, duplicate, show the class, undo",
-       {{kToggleClass, "CSky"},
-        {kSelect, "demo_tower"},
-        {kDuplicate},
-        {kToggleClass, "CSky"},
-        {kUndo}},
+       kOpened,
+       false},
+      {{"toggle CSky", "select demo_tower", "Ctrl+D", "toggle CSky", "Ctrl+Z"},
        {{"demo_sky", kScene}, {"copy", kNowhere}},
-       true},
-      {"move, hide its class, undo",
-       {{kSelect, "demo_tower"}, {kMoveRight}, {kToggleClass, "CInstance"}, {kUndo}},
+       kOpened,
+       false},
+      {{"select demo_tower", "Right", "toggle CInstance", "Ctrl+Z", "toggle CInstance"},
+       {{"demo_tower", kScene}},
+       kOpened,
+       false},
+      {{"select demo_tower", "untick Visible", "toggle CInstance", "Ctrl+Z"},
        {{"demo_tower", kClassHidden}},
-       true},
-      {"unticked Visible, hide its class, undo",
-       {{kSelect, "demo_tower"}, {kInvisible}, {kToggleClass, "CInstance"}, {kUndo}},
-       {{"demo_tower", kClassHidden}},
-       true},
-      {"Delete Object of a tile, hide its layer, undo",
-       {{kSelect, "demo_path"}, {kLevelDelete}, {kToggleLayer, "demo_path"}, {kUndo}},
-       {{"demo_path", kLayerHidden}},
-       true},
-      {"Delete Object of a tile, hide its layer, undo, show it",
-       {{kSelect, "demo_path"},
-        {kLevelDelete},
-        {kToggleLayer, "demo_path"},
-        {kUndo},
-        {kToggleLayer, "demo_path"}},
-       {{"demo_path", kLayer}},
-       true},
+       kOpened,
+       false},
+      {{"select demo_path 1", "Shift+Delete", "toggle layer of demo_path", "Ctrl+Z"},
+       {{"demo_path 1", kLayerHidden}},
+       kOpened,
+       false},
+      {{"select demo_path 1", "Shift+Delete", "toggle layer of demo_path", "Ctrl+Z",
+        "toggle layer of demo_path"},
+       {{"demo_path 1", kLayer}},
+       kOpened,
+       false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetFlyMode(false);
+    std::string name;
+    for (const std::string& step : c.steps) name += step + ", ";
+    SCOPED_TRACE(name);
+    Opened();
     std::string failure;
     const std::map<int32_t, const char*> opened = Places(failure);
-    for (const char* name : {"demo_field", "demo_path"})
-      for (const auto& [key, layer] : gTerrainLayers)
-        for (const SceneObject* object : layer)
-          if (object == Named(name)) layerOf[name] = key;
-    std::map<std::string, int32_t> named;
-    for (const auto& [name, where] : c.expected) named[name] = IdOf(name);
     const std::vector<uint8_t> openedRegion = RegionBytes();
-    std::vector<uint8_t> kept;
-    for (const Step& step : c.steps) ASSERT_NO_FATAL_FAILURE(Run(step, kept));
-    if (ids.count("copy")) named["copy"] = ids["copy"];
+    for (const std::string& step : c.steps) ASSERT_NO_FATAL_FAILURE(Run(step));
 
     const std::map<int32_t, const char*> places = Places(failure);
     EXPECT_EQ(failure, "");
-    for (const auto& [name, where] : c.expected) {
-      auto found = places.find(named[name]);
-      EXPECT_EQ(found == places.end() ? kNowhere : found->second, std::string(where)) << name;
+    std::set<int32_t> gone;
+    for (const auto& [object, where] : c.expected) {
+      auto found = places.find(ids[object]);
+      EXPECT_EQ(found == places.end() ? kNowhere : found->second, std::string(where)) << object;
+      if (where == std::string(kNowhere)) gone.insert(ids[object]);
     }
-    // None lost: every object of the level as opened is still in a list.
     for (const auto& [id, where] : opened) {
-      const bool deleted = std::any_of(c.expected.begin(), c.expected.end(), [&](const auto& e) {
-        return named[e.first] == id && e.second == std::string(kNowhere);
-      });
-      if (!deleted) {
-        EXPECT_EQ(places.count(id), 1u) << "object " << id;
+      if (!gone.count(id)) {
+        EXPECT_EQ(places.count(id), 1u) << "object " << id << " is lost";
       }
     }
-    EXPECT_TRUE(RegionBytes() == (c.regionAsOpened ? openedRegion : kept));
+    EXPECT_TRUE(RegionBytes() == (c.regionAsOpened ? openedRegion : keptRegion));
+    if (c.listsAsKept) {
+      EXPECT_EQ(Lists(), keptLists);
+    }
 
     // The release of the level: every object is put back and deleted once.
     gSelected = nullptr;
@@ -297,7 +272,6 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
     Places(failure);
     EXPECT_EQ(failure, "");
     ReleaseLevel();
-    ids.clear();
     ASSERT_TRUE(OpenLevel(swp));
   }
 }
