@@ -70,8 +70,12 @@ std::map<int32_t, const char*> Places(std::string& failure) {
   return places;
 }
 
-std::vector<uint8_t> RegionBytes() {
-  return BlockBytes(*grf.FindBlock(".region"));
+// The bytes the edits change: the region entries and the value table.
+std::vector<uint8_t> LevelBytes() {
+  std::vector<uint8_t> bytes = BlockBytes(*grf.FindBlock(".region"));
+  const std::vector<uint8_t> table = BlockBytes(*grf.FindBlock(".valuetable"));
+  bytes.insert(bytes.end(), table.begin(), table.end());
+  return bytes;
 }
 
 class Case {
@@ -79,10 +83,10 @@ class Case {
   // "select NAME" (EditViewsTest::ids), "Delete" (the key: out of view
   // only), "Shift+Delete", "Ctrl+D" (the copy is selected), "Ctrl+Z", "Ctrl+Y", "Right" (the
   // arrow key), "untick Visible" (in the properties panel), "toggle CLASS" and "toggle layer of
-  // NAME" (the View menu), "keep" (the lists and the region bytes as they are then).
+  // NAME" (the View menu), "keep" (the lists and the level's bytes as they are then).
   std::vector<std::string> steps;
   std::map<std::string, const char*> expected;  // object -> where
-  bool regionAsOpened;                          // else as kept
+  bool bytesAsOpened;                           // else as kept
   bool listsAsKept;
 };
 
@@ -92,7 +96,7 @@ class EditViewsTest : public EditingTest {
   // ("demo_path 2"); "copy" once made.
   std::map<std::string, int32_t> ids;
   std::map<std::string, int32_t> layerKeys;  // of the terrain objects, by name, as opened
-  std::vector<uint8_t> keptRegion;
+  std::vector<uint8_t> keptBytes;
   std::string keptLists;
 
   void Opened() {
@@ -148,7 +152,7 @@ class EditViewsTest : public EditingTest {
       ASSERT_NE(found, std::end(kObjectClasses));
       Command(kCmdShowClassFirst + static_cast<int>(found - std::begin(kObjectClasses)));
     } else if (verb == "keep") {
-      keptRegion = RegionBytes();
+      keptBytes = LevelBytes();
       keptLists = Lists();
     } else {
       FAIL() << "no step " << step;
@@ -185,6 +189,11 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
         "Ctrl+Z"},
        {{"demo_tower", kRemoved}},
        kOpened,
+       false},
+      {{"select demo_tower", "untick Visible", "keep", "Ctrl+Z", "select demo_tower", "Delete",
+        "Ctrl+Y"},
+       {{"demo_tower", kRemoved}},
+       kKept,
        false},
       // Duplicate, the Delete key on the copy, undo, redo: the copy stays out of view.
       {{"select demo_tower", "Ctrl+D", "keep", "Delete", "Ctrl+Z", "Ctrl+Y"},
@@ -244,7 +253,7 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
     Opened();
     std::string failure;
     const std::map<int32_t, const char*> opened = Places(failure);
-    const std::vector<uint8_t> openedRegion = RegionBytes();
+    const std::vector<uint8_t> openedBytes = LevelBytes();
     for (const std::string& step : c.steps) ASSERT_NO_FATAL_FAILURE(Run(step));
 
     const std::map<int32_t, const char*> places = Places(failure);
@@ -260,7 +269,7 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
         EXPECT_EQ(places.count(id), 1u) << "object " << id << " is lost";
       }
     }
-    EXPECT_TRUE(RegionBytes() == (c.regionAsOpened ? openedRegion : keptRegion));
+    EXPECT_TRUE(LevelBytes() == (c.bytesAsOpened ? openedBytes : keptBytes));
     if (c.listsAsKept) {
       EXPECT_EQ(Lists(), keptLists);
     }
