@@ -14,6 +14,7 @@
 #include "level/level.h"
 #include "render/render.h"
 #include "ui/ui.h"
+#include "views/showhide.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +52,24 @@ void ForgetRemovedSelection() {
   }
 }
 
+// While it lives, what the View menu hides is back in the scene: an edit, its undo and its redo
+// see the same scene whatever was hidden in between, and change only their own part of it.
+class WholeScene {
+ public:
+  WholeScene() : hidden_(PutHiddenBackForEdits()) {}
+  ~WholeScene() { HideAgainAfterEdits(hidden_); }
+  WholeScene(const WholeScene&) = delete;
+  WholeScene& operator=(const WholeScene&) = delete;
+
+ private:
+  HiddenForEdits hidden_;
+};
+
+bool ApplyToWholeScene(EditOperation& operation, std::string& error) {
+  WholeScene whole;
+  return operation.Apply(error);
+}
+
 // An operation applied when it was pushed; the history then takes it back and applies it again.
 class EditStep : public UndoStep {
  public:
@@ -61,7 +80,7 @@ class EditStep : public UndoStep {
     if (applied_) return;
     CancelMove();
     std::string error;
-    if (!operation_->Apply(error))
+    if (!ApplyToWholeScene(*operation_, error))
       LogMessage("\n *** Redo %s failed: %s ***", text_.c_str(), error.c_str());
     applied_ = true;
     ForgetRemovedSelection();
@@ -69,7 +88,10 @@ class EditStep : public UndoStep {
   }
   void Undo() override {
     CancelMove();
-    operation_->Revert();
+    {
+      WholeScene whole;
+      operation_->Revert();
+    }
     applied_ = false;
     ForgetRemovedSelection();
     OutlinerChanged();
@@ -220,7 +242,7 @@ bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text,
   // An edit from elsewhere (a panel) comes after the move's object is back in its place.
   CancelMove();
   std::string error;
-  if (!operation->Apply(error)) {
+  if (!ApplyToWholeScene(*operation, error)) {
     LogMessage("\n *** %s failed: %s ***", text.c_str(), error.c_str());
     ShowStatus(text + " failed: " + error);
     if (failure) *failure = error;

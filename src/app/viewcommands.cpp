@@ -66,6 +66,7 @@ void ShowLayerCommand(int command) {
   if (index >= keys.size()) return;
   const bool shown = !IsTerrainLayerShown(keys[index]);
   SetTerrainLayerShown(keys[index], shown);
+  if (gSelected && IsHidden(gSelected)) gSelected = nullptr;
   OutlinerChanged();
   ThePlatform().CheckMenuItem(g_hWnd, command, shown);
 }

@@ -147,6 +147,7 @@ class PropertyEdit : public EditOperation {
 
  protected:
   std::unique_ptr<LevelSnapshot> before_;  // taken by Commit
+  std::vector<SceneObject*> moved_;        // into or out of the scene by Commit
   // Takes the snapshot, installs the new table bytes and lets the scene follow.
   void Commit(std::vector<uint8_t>&& table);
 };
@@ -188,6 +189,17 @@ class RemoveProperty : public PropertyEdit {
   PropertyValue oldValue;
 };
 
+// Which list holds an object of the level (gSceneObjects, a terrain layer, the objects edits
+// or the Delete key took out of view), and its place there; the operations keep it to take back
+// their own change of the lists.
+class ObjectPlace {
+ public:
+  enum Holder { kScene, kLayer, kHiddenByEdit, kRemoved };
+  Holder holder = kScene;
+  int32_t layer = 0;  // kLayer: the key
+  size_t index = 0;   // kLayer, kRemoved: the position in the list (the others are in id order)
+};
+
 // Removes the object's region entry (its property list stays in the table) and the object.
 class DeleteObject : public EditOperation {
  public:
@@ -202,6 +214,7 @@ class DeleteObject : public EditOperation {
  private:
   std::unique_ptr<LevelSnapshot> before_;
   SceneObject* removed_ = nullptr;  // owned while the deletion stands
+  ObjectPlace place_;               // where it was
   std::string name_;
 };
 
@@ -222,6 +235,8 @@ class DuplicateObject : public EditOperation {
  private:
   std::unique_ptr<LevelSnapshot> before_;
   SceneObject* copy_ = nullptr;  // owned by the scene while applied, by this while reverted
+  ObjectPlace place_;            // where the copy goes when applied
+  bool onGround_ = false;        // the original is a terrain-surface object
   bool applied_ = false;
 };
 

@@ -96,10 +96,17 @@ SceneObject* FindEditableObject(int32_t id) {
   return nullptr;
 }
 
+SceneObject* FindLevelObject(int32_t id) {
+  if (SceneObject* object = FindEditableObject(id)) return object;
+  auto found = std::find_if(gRemovedObjects.begin(), gRemovedObjects.end(),
+                            [id](const SceneObject* object) { return object->id == id; });
+  return found != gRemovedObjects.end() ? *found : nullptr;
+}
+
 SceneObject* EditableObject(int32_t id, RegionEntry& entry, std::string& error) {
   error = EditRefusal();
   if (!error.empty()) return nullptr;
-  SceneObject* object = FindEditableObject(id);
+  SceneObject* object = FindLevelObject(id);
   if (!object) {
     error = "no object " + std::to_string(id) + " in the scene";
     return nullptr;
@@ -195,6 +202,73 @@ uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
   return value;
 }
 
+// ---- The lists that hold the objects ---------------------------------------------------------
+
+namespace {
+
+bool ById(const SceneObject* a, const SceneObject* b) {
+  return a->id < b->id;
+}
+
+// The object's position in objects, or false.
+bool Position(const std::vector<SceneObject*>& objects, const SceneObject* object, size_t& at) {
+  auto found = std::find(objects.begin(), objects.end(), object);
+  at = static_cast<size_t>(found - objects.begin());
+  return found != objects.end();
+}
+
+}  // namespace
+
+bool TakeOut(SceneObject* object, ObjectPlace& place) {
+  std::vector<SceneObject*>* holder = nullptr;
+  size_t at = 0;
+  if (Position(gSceneObjects, object, at)) {
+    place = ObjectPlace{ObjectPlace::kScene, 0, at};
+    holder = &gSceneObjects;
+  } else if (Position(gHiddenByEdit, object, at)) {
+    place = ObjectPlace{ObjectPlace::kHiddenByEdit, 0, at};
+    holder = &gHiddenByEdit;
+  } else if (Position(gRemovedObjects, object, at)) {
+    place = ObjectPlace{ObjectPlace::kRemoved, 0, at};
+    holder = &gRemovedObjects;
+  } else {
+    for (auto& [key, layer] : gTerrainLayers) {
+      if (!Position(layer, object, at)) continue;
+      place = ObjectPlace{ObjectPlace::kLayer, key, at};
+      holder = &layer;
+      break;
+    }
+  }
+  if (!holder) return false;
+  holder->erase(holder->begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
+void PutBack(SceneObject* object, const ObjectPlace& place) {
+  auto at = [&](std::vector<SceneObject*>& objects) {
+    return objects.begin() + static_cast<std::ptrdiff_t>(std::min(place.index, objects.size()));
+  };
+  auto byId = [&](std::vector<SceneObject*>& objects) {
+    return std::upper_bound(objects.begin(), objects.end(), object, ById);
+  };
+  switch (place.holder) {
+    case ObjectPlace::kScene:
+      gSceneObjects.insert(byId(gSceneObjects), object);
+      break;
+    case ObjectPlace::kHiddenByEdit:
+      gHiddenByEdit.insert(byId(gHiddenByEdit), object);
+      break;
+    case ObjectPlace::kRemoved:
+      gRemovedObjects.insert(at(gRemovedObjects), object);
+      break;
+    case ObjectPlace::kLayer: {
+      std::vector<SceneObject*>& layer = gTerrainLayers[place.layer];
+      layer.insert(at(layer), object);
+      break;
+    }
+  }
+}
+
 // ---- Snapshots --------------------------------------------------------------------------------
 
 namespace {
@@ -216,15 +290,13 @@ void LevelSnapshot::Take() {
   table = Keep(".valuetable");
   useCounts.clear();
   for (const GrfSymbol& symbol : grf.symbols) useCounts.push_back(symbol.useCount);
-  sceneObjects = gSceneObjects;
-  hidden = gHiddenByEdit;
-  terrainLayers = gTerrainLayers;
   objects.clear();
   auto keep = [&](SceneObject* o) {
     objects.push_back(ObjectState{o, o->regionIndex, o->alwaysFace, o->castsShadow, o->unlit});
   };
   for (SceneObject* object : gSceneObjects) keep(object);
   for (SceneObject* object : gHiddenByEdit) keep(object);
+  for (SceneObject* object : gRemovedObjects) keep(object);
   for (const auto& [key, layer] : gTerrainLayers) {
     for (SceneObject* object : layer) keep(object);
   }
@@ -237,9 +309,6 @@ void LevelSnapshot::Restore() const {
   for (size_t i = 0; i < useCounts.size() && i < grf.symbols.size(); ++i) {
     grf.symbols[i].useCount = useCounts[i];
   }
-  gSceneObjects = sceneObjects;
-  gHiddenByEdit = hidden;
-  gTerrainLayers = terrainLayers;
   for (const ObjectState& state : objects) {
     state.object->regionIndex = state.regionIndex;
     state.object->alwaysFace = state.alwaysFace;

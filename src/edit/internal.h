@@ -33,7 +33,11 @@ inline size_t RegionEntryOffset(uint32_t index) {
   return 4 + kRegionEntrySize * size_t{index};
 }
 
-// The object with id and its region entry, checked against each other; null with error set.
+// The object with id, also when the Delete key took it out of view (gRemovedObjects): it is still
+// in the level, and an undo or redo of an edit made before still changes it. Null when none.
+SceneObject* FindLevelObject(int32_t id);
+// The object with id (FindLevelObject) and its region entry, checked against each other; null
+// with error set.
 SceneObject* EditableObject(int32_t id, RegionEntry& entry, std::string& error);
 // The object's property list: the index of a List value in gValueTable; -1 with error set.
 int32_t PropertyListOf(const SceneObject& object, const RegionEntry& entry, std::string& error);
@@ -86,10 +90,20 @@ bool StoredValue(const Value& value, PropertyValue& out);
 void PatchCounts(std::vector<uint8_t>& table, const ValueTableLayout& layout, int valueDelta,
                  int nameDelta);
 
+// ---- The lists that hold the objects ---------------------------------------------------------
+
+// Takes the object out of the list that holds it (a layer left empty stays); false when none does.
+bool TakeOut(SceneObject* object, ObjectPlace& place);
+// Puts it back into its list, at its place as far as the list still reaches.
+void PutBack(SceneObject* object, const ObjectPlace& place);
+
 // ---- Snapshots
 // --------------------------------------------------------------------------------------
 
-// What an operation changes besides the placement fields, kept whole for an exact revert.
+// What an operation changes besides the placement fields, kept whole for an exact revert: the
+// bytes, the use counts and the fields of every object of the level. Which list holds an object
+// is not kept: each operation takes back its own change of the lists, so that what the Delete
+// key or the View menu did since stays as it is.
 class LevelSnapshot {
  public:
   class ObjectState {
@@ -101,8 +115,6 @@ class LevelSnapshot {
 
   std::shared_ptr<const std::vector<uint8_t>> region, table;
   std::vector<int32_t> useCounts;
-  std::vector<SceneObject*> sceneObjects, hidden;
-  std::map<int32_t, std::vector<SceneObject*>> terrainLayers;
   std::vector<ObjectState> objects;
   std::string sceneGap;
 
@@ -114,8 +126,9 @@ class LevelSnapshot {
 void InstallValueTable(std::vector<uint8_t>&& table);
 // The scene objects follow the properties of the value table now installed, where before is the
 // table they were built for: flags and presence change in place; a change the scene cannot
-// follow without a new build (a model, a layer, the sky) is noted in gSceneGap.
-void FollowProperties(const ValueTable& before);
+// follow without a new build (a model, a layer, the sky) is noted in gSceneGap. The objects that
+// went into or out of the scene are added to moved.
+void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved);
 
 // ---- Text ---------------------------------------------------------------------------------------
 

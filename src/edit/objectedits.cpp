@@ -61,6 +61,7 @@ GrfSymbol* SymbolWithHandle(uint32_t handle) {
 void ForEveryObject(void (*visit)(SceneObject*, uint32_t), uint32_t index) {
   for (SceneObject* object : gSceneObjects) visit(object, index);
   for (SceneObject* object : gHiddenByEdit) visit(object, index);
+  for (SceneObject* object : gRemovedObjects) visit(object, index);
   for (const auto& [key, layer] : gTerrainLayers) {
     for (SceneObject* object : layer) visit(object, index);
   }
@@ -101,7 +102,7 @@ bool MoveObject::Apply(std::string& error) {
 }
 
 void MoveObject::Revert() {
-  SceneObject* object = FindEditableObject(id);
+  SceneObject* object = FindLevelObject(id);
   if (!object) return;
   Replace(*object, [&](SceneObject& o) {
     SetEntryField(o.regionIndex, kRegionPositionOffset, oldBytes_);
@@ -132,7 +133,7 @@ bool RotateObject::Apply(std::string& error) {
 }
 
 void RotateObject::Revert() {
-  SceneObject* object = FindEditableObject(id);
+  SceneObject* object = FindLevelObject(id);
   if (!object) return;
   Replace(*object, [&](SceneObject& o) {
     SetEntryField(o.regionIndex, kRegionRotationOffset, oldBytes_);
@@ -162,7 +163,7 @@ bool ScaleObject::Apply(std::string& error) {
 }
 
 void ScaleObject::Revert() {
-  SceneObject* object = FindEditableObject(id);
+  SceneObject* object = FindLevelObject(id);
   if (!object) return;
   Replace(*object, [&](SceneObject& o) {
     SetEntryField(o.regionIndex, kRegionScaleOffset, oldBytes_);
@@ -200,13 +201,9 @@ bool DeleteObject::Apply(std::string& error) {
   GrfSymbol* symbol = SymbolWithHandle(entry.nameSymbol);
   if (symbol && symbol->useCount > 1) --symbol->useCount;
 
-  auto layer = LayerOf(object);
-  if (layer != gTerrainLayers.end()) {
-    layer->second.erase(std::find(layer->second.begin(), layer->second.end(), object));
-    if (layer->second.empty()) gTerrainLayers.erase(layer);
-  } else {
-    gSceneObjects.erase(std::find(gSceneObjects.begin(), gSceneObjects.end(), object));
-  }
+  TakeOut(object, place_);
+  if (place_.holder == ObjectPlace::kLayer && gTerrainLayers[place_.layer].empty())
+    gTerrainLayers.erase(place_.layer);
   ForEveryObject(
       [](SceneObject* o, uint32_t gone) {
         if (o->regionIndex > gone) --o->regionIndex;
@@ -220,6 +217,7 @@ bool DeleteObject::Apply(std::string& error) {
 void DeleteObject::Revert() {
   if (!removed_) return;
   before_->Restore();
+  PutBack(removed_, place_);
   MarkTerrainAround(*removed_);
   removed_ = nullptr;
   before_.reset();
@@ -303,12 +301,25 @@ bool DuplicateObject::Apply(std::string& error) {
   GrfSymbol* symbol = SymbolWithHandle(entry.nameSymbol);
   if (symbol) ++symbol->useCount;
 
-  if (!copy_) copy_ = new SceneObject();
+  if (!copy_) {
+    // Its first place: beside the original. An undo keeps where it was then.
+    copy_ = new SceneObject();
+    onGround_ = IsTerrainObject(object);
+    auto layer = LayerOf(object);
+    if (layer != gTerrainLayers.end()) {
+      const std::vector<SceneObject*>& into = layer->second;
+      place_ =
+          ObjectPlace{ObjectPlace::kLayer, layer->first,
+                      static_cast<size_t>(std::upper_bound(into.begin(), into.end(), copy_, ById) -
+                                          into.begin())};
+    }
+  }
   copy_->objectHandle = object->objectHandle;
   copy_->name = object->name;
   copy_->propertiesIndex = object->propertiesIndex < 0 ? -1 : newList;
   copy_->model = object->model;
-  copy_->position = PlacedPosition(*object, object->position + offset);
+  copy_->position = object->position + offset;
+  if (onGround_) copy_->position.z = object->position.z;
   copy_->rotation = object->rotation;
   copy_->scale = object->scale;
   copy_->alwaysFace = object->alwaysFace;
@@ -316,9 +327,7 @@ bool DuplicateObject::Apply(std::string& error) {
   copy_->unlit = object->unlit;
   copy_->regionIndex = count;
   RecomputeBounds(*copy_);
-  auto layer = LayerOf(object);
-  std::vector<SceneObject*>& into = layer != gTerrainLayers.end() ? layer->second : gSceneObjects;
-  into.insert(std::upper_bound(into.begin(), into.end(), copy_, ById), copy_);
+  PutBack(copy_, place_);
   MarkTerrainAround(*copy_);
   newId = copy_->id;
   applied_ = true;
@@ -328,6 +337,7 @@ bool DuplicateObject::Apply(std::string& error) {
 void DuplicateObject::Revert() {
   if (!applied_) return;
   MarkTerrainAround(*copy_);
+  TakeOut(copy_, place_);  // the Delete key may have taken it out of view since
   before_->Restore();
   before_.reset();
   applied_ = false;

@@ -150,8 +150,10 @@ void Erase(std::vector<SceneObject*>& objects, SceneObject* object) {
 // Flags and presence of a CInstance, and a class that makes nothing, follow in place; a change
 // of anything else would need another model, layer, sky, light or camera. shown: whether the
 // object is in gSceneObjects (else it is in gHiddenByEdit); after a change the scene could not
-// follow, that may differ from was.present.
-void Follow(SceneObject* object, bool shown, const Look& was, const Look& now) {
+// follow, that may differ from was.present. An object that goes into or out of the scene is added
+// to moved.
+void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
+            std::vector<SceneObject*>& moved) {
   if (was == now) return;
   auto inPlace = [](const Look& look) { return look.className == "CInstance" || !look.makes; };
   if (!inPlace(was) || !inPlace(now) || was.diffuse != now.diffuse) {
@@ -160,6 +162,7 @@ void Follow(SceneObject* object, bool shown, const Look& was, const Look& now) {
   }
   if (shown != now.present) {
     MarkTerrainAround(*object);
+    moved.push_back(object);
     if (now.present) {
       Erase(gHiddenByEdit, object);
       InsertById(gSceneObjects, object);
@@ -176,13 +179,13 @@ void Follow(SceneObject* object, bool shown, const Look& was, const Look& now) {
 
 }  // namespace
 
-void FollowProperties(const ValueTable& before) {
+void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved) {
   const std::vector<SceneObject*> shown = gSceneObjects, hidden = gHiddenByEdit;
   for (const std::vector<SceneObject*>* objects : {&shown, &hidden}) {
     for (SceneObject* object : *objects) {
       if (object->propertiesIndex < 0) continue;  // no list: a CInstance with the defaults
       Follow(object, objects == &shown, LookOf(before, object->propertiesIndex),
-             LookOf(gValueTable, object->propertiesIndex));
+             LookOf(gValueTable, object->propertiesIndex), moved);
     }
   }
   // A terrain-surface object's class, height or diffuse value shapes its layer and model.
@@ -208,7 +211,8 @@ void PropertyEdit::Commit(std::vector<uint8_t>&& table) {
   previous.Reindex();
   gValueTable = ValueTable();
   InstallValueTable(std::move(table));
-  FollowProperties(previous);
+  moved_.clear();
+  FollowProperties(previous, moved_);
 }
 
 void PropertyEdit::Revert() {
@@ -217,6 +221,18 @@ void PropertyEdit::Revert() {
   edited.Reindex();
   gValueTable = ValueTable();
   before_->Restore();
+  // Back where they were; one the Delete key has taken out of view since stays out.
+  for (SceneObject* object : moved_) {
+    ObjectPlace place;
+    if (!TakeOut(object, place)) continue;
+    if (place.holder == ObjectPlace::kScene) {
+      place.holder = ObjectPlace::kHiddenByEdit;
+    } else if (place.holder == ObjectPlace::kHiddenByEdit) {
+      place.holder = ObjectPlace::kScene;
+    }
+    PutBack(object, place);
+  }
+  moved_.clear();
   // The objects that moved in or out of the scene leave their marks for the terrain again.
   std::vector<SceneObject*> meshes = gSceneObjects;
   meshes.insert(meshes.end(), gHiddenByEdit.begin(), gHiddenByEdit.end());

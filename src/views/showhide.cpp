@@ -19,6 +19,40 @@ void RebakeTheGround() {
   if (gTerrainRoot) gTerrainRoot->MarkDirty();
 }
 
+// Scene order is id order: the hidden objects go back between the others by their ids.
+void PutClassBack(const std::string& className) {
+  std::vector<SceneObject*>& hidden = gHidden.objects[className];
+  size_t middle = gSceneObjects.size();
+  gSceneObjects.insert(gSceneObjects.end(), hidden.begin(), hidden.end());
+  std::inplace_merge(gSceneObjects.begin(), gSceneObjects.begin() + middle, gSceneObjects.end(),
+                     ById);
+  hidden.clear();
+}
+
+void TakeClassOut(const std::string& className) {
+  std::vector<SceneObject*>& hidden = gHidden.objects[className];
+  auto firstHidden =
+      std::stable_partition(gSceneObjects.begin(), gSceneObjects.end(),
+                            [&](const SceneObject* o) { return ObjectClass(*o) != className; });
+  hidden.insert(hidden.end(), firstHidden, gSceneObjects.end());
+  std::sort(hidden.begin(), hidden.end(), ById);
+  gSceneObjects.erase(firstHidden, gSceneObjects.end());
+}
+
+void PutLayerBack(int32_t key) {
+  gTerrainLayers[key] = std::move(gHidden.layers[key]);
+  gHidden.layers.erase(key);
+}
+
+// False when the scene has no such layer.
+bool TakeLayerOut(int32_t key) {
+  auto found = gTerrainLayers.find(key);
+  if (found == gTerrainLayers.end()) return false;
+  gHidden.layers[key] = std::move(found->second);
+  gTerrainLayers.erase(found);
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ClassesInScene() {
@@ -38,24 +72,13 @@ bool IsClassShown(const std::string& className) {
 }
 
 void SetClassShown(const std::string& className, bool shown) {
-  std::vector<SceneObject*>& hidden = gHidden.objects[className];
-  if (shown == hidden.empty()) return;
+  if (shown == IsClassShown(className)) return;
   RebakeTheGround();  // for the shadows the objects cast
   if (shown) {
-    // Scene order is id order: the hidden objects go back between the others by their ids.
-    size_t middle = gSceneObjects.size();
-    gSceneObjects.insert(gSceneObjects.end(), hidden.begin(), hidden.end());
-    std::inplace_merge(gSceneObjects.begin(), gSceneObjects.begin() + middle, gSceneObjects.end(),
-                       ById);
-    hidden.clear();
-    return;
+    PutClassBack(className);
+  } else {
+    TakeClassOut(className);
   }
-  auto firstHidden =
-      std::stable_partition(gSceneObjects.begin(), gSceneObjects.end(),
-                            [&](const SceneObject* o) { return ObjectClass(*o) != className; });
-  hidden.insert(hidden.end(), firstHidden, gSceneObjects.end());
-  std::sort(hidden.begin(), hidden.end(), ById);
-  gSceneObjects.erase(firstHidden, gSceneObjects.end());
 }
 
 bool IsHidden(const SceneObject* object) {
@@ -82,13 +105,9 @@ bool IsTerrainLayerShown(int32_t key) {
 void SetTerrainLayerShown(int32_t key, bool shown) {
   if (shown == IsTerrainLayerShown(key)) return;
   if (shown) {
-    gTerrainLayers[key] = std::move(gHidden.layers[key]);
-    gHidden.layers.erase(key);
-  } else {
-    auto found = gTerrainLayers.find(key);
-    if (found == gTerrainLayers.end()) return;
-    gHidden.layers[key] = std::move(found->second);
-    gTerrainLayers.erase(found);
+    PutLayerBack(key);
+  } else if (!TakeLayerOut(key)) {
+    return;
   }
   RebakeTheGround();
 }
@@ -105,6 +124,27 @@ void SetSkyShown(bool shown) {
   } else {
     gHidden.sky = std::move(gSkyTexture);
   }
+}
+
+HiddenForEdits PutHiddenBackForEdits() {
+  HiddenForEdits hidden;
+  for (auto& [className, objects] : gHidden.objects) {
+    if (objects.empty()) continue;
+    hidden.classes.push_back(className);
+    PutClassBack(className);
+  }
+  gHidden.objects.clear();
+  while (!gHidden.layers.empty()) {
+    const int32_t key = gHidden.layers.begin()->first;
+    hidden.layers.push_back(key);
+    PutLayerBack(key);
+  }
+  return hidden;
+}
+
+void HideAgainAfterEdits(const HiddenForEdits& hidden) {
+  for (const std::string& className : hidden.classes) TakeClassOut(className);
+  for (int32_t key : hidden.layers) TakeLayerOut(key);
 }
 
 void ShowEverything() {

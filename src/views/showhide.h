@@ -43,6 +43,19 @@ void SetTerrainLayerShown(int32_t key, bool shown);
 bool SkyInScene();
 void SetSkyShown(bool shown);
 
+// What PutHiddenBackForEdits put back into the scene.
+class HiddenForEdits {
+ public:
+  std::vector<std::string> classes;
+  std::vector<int32_t> layers;
+};
+// The edits of the level, their undo and redo, work on the whole scene: the hidden objects and
+// layers go back into it for that time (the ground is not repainted for it), and then the same
+// classes and layers are hidden again, with the objects the edit brought into them. A class or
+// layer that no longer has objects stays shown.
+HiddenForEdits PutHiddenBackForEdits();
+void HideAgainAfterEdits(const HiddenForEdits& hidden);
+
 // Puts every hidden object, layer and the sky back (before the scene is released).
 void ShowEverything();
 // Forgets what is hidden without putting it back, closes the statistics (tests).

@@ -73,6 +73,16 @@ TEST_F(ViewCommandTest, AClassHidesAndShowsWithItsCheckMarkAndDropsTheSelection)
   EXPECT_TRUE(platform.menuChecks[kCmdShowClassFirst + 2]);
 }
 
+TEST_F(ViewCommandTest, ALayerHiddenDropsASelectionInsideItOnly) {
+  for (SceneObject* selected : {&objects[0], &objects[4]}) {
+    SCOPED_TRACE(selected - objects);
+    gSelected = selected;
+    Command(kCmdShowLayerFirst);
+    EXPECT_EQ(gSelected, selected == &objects[4] ? nullptr : selected);
+    Command(kCmdShowLayerFirst);
+  }
+}
+
 TEST_F(ViewCommandTest, TerrainLayerSkyAndTerrainToggle) {
   Command(kCmdShowLayerFirst);
   EXPECT_EQ(gTerrainLayers.count(2), 0u);

@@ -1,0 +1,288 @@
+// Undo and redo beside what the Delete key and the View menu took out of view, driven through the
+// window procedure on the headless platform: each step takes back or applies again its own change
+// of the level, and every object stays in exactly one of the lists that hold objects.
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "edit/internal.h"
+#include "editing_fixture.h"
+#include "views/menu.h"
+#include "views/showhide.h"
+
+namespace {
+
+// Where an object of the level is, by the list that holds it.
+constexpr const char* kScene = "scene";
+constexpr const char* kLayer = "layer";
+constexpr const char* kRemoved = "removed by the Delete key";
+constexpr const char* kClassHidden = "hidden with its class";
+constexpr const char* kLayerHidden = "hidden with its layer";
+constexpr const char* kEditHidden = "hidden by an edit";
+constexpr const char* kNowhere = "in no list";
+
+// Each list that holds objects of the level, with the name of that place.
+std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> Holders() {
+  std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> holders = {
+      {kScene, &gSceneObjects}, {kRemoved, &gRemovedObjects}, {kEditHidden, &gHiddenByEdit}};
+  for (const auto& [key, layer] : gTerrainLayers) holders.push_back({kLayer, &layer});
+  for (const auto& [name, objects] : gHidden.objects) holders.push_back({kClassHidden, &objects});
+  for (const auto& [key, layer] : gHidden.layers) holders.push_back({kLayerHidden, &layer});
+  return holders;
+}
+
+// The lists as text: which objects each holds, in its order.
+std::string Lists() {
+  std::string text;
+  auto add = [&](const std::string& name, const std::vector<SceneObject*>& objects) {
+    if (objects.empty()) return;
+    text += name + ":";
+    for (const SceneObject* object : objects) text += " " + std::to_string(object->id);
+    text += "\n";
+  };
+  add(kScene, gSceneObjects);
+  add(kRemoved, gRemovedObjects);
+  add(kEditHidden, gHiddenByEdit);
+  for (const auto& [key, layer] : gTerrainLayers) add("layer " + std::to_string(key), layer);
+  for (const auto& [name, objects] : gHidden.objects) add("hidden " + name, objects);
+  for (const auto& [key, layer] : gHidden.layers) add("hidden layer " + std::to_string(key), layer);
+  return text;
+}
+
+// Where each object is. An object found twice, or whose region entry is not its own (another
+// object's index, an entry of another geometry), is reported in failure.
+std::map<int32_t, const char*> Places(std::string& failure) {
+  std::map<int32_t, const char*> places;
+  std::set<uint32_t> entries;
+  for (const auto& [where, objects] : Holders()) {
+    for (const SceneObject* object : *objects) {
+      const std::string who = "object " + std::to_string(object->id);
+      auto [found, isNew] = places.emplace(object->id, where);
+      if (!isNew) failure += who + " is " + found->second + " and " + where + "; ";
+      RegionEntry entry;
+      if (!entries.insert(object->regionIndex).second ||
+          !ReadRegionEntry(*grf.FindBlock(".region"), object->regionIndex, entry) ||
+          entry.objectHandle != object->objectHandle) {
+        failure += who + " has the wrong region entry; ";
+      }
+    }
+  }
+  return places;
+}
+
+// The bytes the edits change: the region entries and the value table.
+std::vector<uint8_t> LevelBytes() {
+  std::vector<uint8_t> bytes = BlockBytes(*grf.FindBlock(".region"));
+  const std::vector<uint8_t> table = BlockBytes(*grf.FindBlock(".valuetable"));
+  bytes.insert(bytes.end(), table.begin(), table.end());
+  return bytes;
+}
+
+class Case {
+ public:
+  // "select NAME" (EditViewsTest::ids), "Delete" (the key: out of view
+  // only), "Shift+Delete", "Ctrl+D" (the copy is selected), "Ctrl+Z", "Ctrl+Y", "Right" (the
+  // arrow key), "untick Visible" (in the properties panel), "toggle CLASS" and "toggle layer of
+  // NAME" (the View menu), "keep" (the lists and the level's bytes as they are then).
+  std::vector<std::string> steps;
+  std::map<std::string, const char*> expected;  // object -> where
+  bool bytesAsOpened;                           // else as kept
+  bool listsAsKept;
+};
+
+class EditViewsTest : public EditingTest {
+ protected:
+  // The objects by name: a model's name, with its place in its layer for a terrain tile
+  // ("demo_path 2"); "copy" once made.
+  std::map<std::string, int32_t> ids;
+  std::map<std::string, int32_t> layerKeys;  // of the terrain objects, by name, as opened
+  std::vector<uint8_t> keptBytes;
+  std::string keptLists;
+
+  void Opened() {
+    ids.clear();
+    layerKeys.clear();
+    for (const char* name : {"demo_tower", "demo_house", "demo_sky"}) ids[name] = Named(name)->id;
+    for (const auto& [key, layer] : gTerrainLayers) {
+      for (size_t i = 0; i < layer.size(); ++i) {
+        ids[layer[i]->model->name + " " + std::to_string(i + 1)] = layer[i]->id;
+        layerKeys[layer[i]->model->name] = key;
+      }
+    }
+    SetFlyMode(false);  // the arrow keys move the selection
+  }
+
+  void Run(const std::string& step) {
+    std::istringstream words(step);
+    std::string verb, object;
+    words >> verb;
+    std::getline(words >> std::ws, object);
+    if (verb == "select") {
+      Send(kWmOutlinerSelect, 0, ids[object]);
+      ASSERT_NE(gSelected, nullptr) << object;
+    } else if (verb == "Delete") {
+      Key(kVkDelete);
+    } else if (verb == "Shift+Delete") {
+      KeyWith({kVkShift}, kVkDelete);
+    } else if (verb == "Ctrl+D") {
+      KeyWith({kVkControl}, 'D');
+      ASSERT_NE(gSelected, nullptr);
+      ids["copy"] = gSelected->id;
+    } else if (verb == "Ctrl+Z") {
+      KeyWith({kVkControl}, 'Z');
+    } else if (verb == "Ctrl+Y") {
+      KeyWith({kVkControl}, 'Y');
+    } else if (verb == "Right") {
+      Key(kVkRight);
+    } else if (verb == "untick") {
+      PropertyRequest request;
+      request.objectId = gSelected->id;
+      request.name = object;
+      request.value = "false";
+      platform.properties.requests.push_back(request);
+      Send(kWmPropertiesEdit);
+    } else if (verb == "toggle" && object.rfind("layer of ", 0) == 0) {
+      const std::vector<int32_t> keys = TerrainLayerKeys();
+      const int32_t key = layerKeys.at(object.substr(9));
+      const auto found = std::find(keys.begin(), keys.end(), key);
+      ASSERT_NE(found, keys.end());
+      Command(kCmdShowLayerFirst + static_cast<int>(found - keys.begin()));
+    } else if (verb == "toggle") {
+      const auto found = std::find(std::begin(kObjectClasses), std::end(kObjectClasses), object);
+      ASSERT_NE(found, std::end(kObjectClasses));
+      Command(kCmdShowClassFirst + static_cast<int>(found - std::begin(kObjectClasses)));
+    } else if (verb == "keep") {
+      keptBytes = LevelBytes();
+      keptLists = Lists();
+    } else {
+      FAIL() << "no step " << step;
+    }
+  }
+};
+
+TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
+  const bool kOpened = true, kKept = false;
+  const std::vector<Case> cases = {
+      // An edit, then the Delete key, then undo and redo.
+      {{"select demo_tower", "Ctrl+D", "select demo_tower", "Delete", "Ctrl+Z"},
+       {{"demo_tower", kRemoved}, {"copy", kNowhere}},
+       kOpened,
+       false},
+      {{"select demo_tower", "Ctrl+D", "keep", "select demo_tower", "Delete", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kRemoved}, {"copy", kScene}},
+       kKept,
+       false},
+      {{"select demo_tower", "Right", "Delete", "Ctrl+Z"},
+       {{"demo_tower", kRemoved}},
+       kOpened,
+       false},
+      {{"select demo_tower", "Right", "keep", "Delete", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kRemoved}},
+       kKept,
+       false},
+      {{"select demo_tower", "Shift+Delete", "keep", "Ctrl+Z", "select demo_tower", "Delete",
+        "Ctrl+Y"},
+       {{"demo_tower", kNowhere}},
+       kKept,
+       false},
+      {{"select demo_tower", "Shift+Delete", "Ctrl+Z", "select demo_tower", "Delete", "Ctrl+Y",
+        "Ctrl+Z"},
+       {{"demo_tower", kRemoved}},
+       kOpened,
+       false},
+      {{"select demo_tower", "untick Visible", "keep", "Ctrl+Z", "select demo_tower", "Delete",
+        "Ctrl+Y"},
+       {{"demo_tower", kRemoved}},
+       kKept,
+       false},
+      // Duplicate, the Delete key on the copy, undo, redo: the copy stays out of view.
+      {{"select demo_tower", "Ctrl+D", "keep", "Delete", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kScene}, {"copy", kRemoved}},
+       kKept,
+       false},
+      // The Delete key, then an edit, then undo (and redo).
+      {{"select demo_field 1", "Delete", "keep", "select demo_tower", "Ctrl+D", "Ctrl+Z"},
+       {{"demo_field 1", kRemoved}, {"copy", kNowhere}},
+       kOpened,
+       true},
+      {{"select demo_field 1", "Delete", "select demo_house", "Shift+Delete", "keep", "Ctrl+Z",
+        "Ctrl+Y"},
+       {{"demo_field 1", kRemoved}, {"demo_house", kNowhere}},
+       kKept,
+       true},
+      // The Delete key moves the last tile of a layer into the place of the one it takes.
+      {{"select demo_path 2", "Delete", "keep", "select demo_path 3", "Shift+Delete", "Ctrl+Z"},
+       {{"demo_path 2", kRemoved}, {"demo_path 4", kLayer}},
+       kOpened,
+       true},
+      // A class or a layer hidden after the edit, or before it and shown since.
+      {{"select demo_tower", "Ctrl+D", "toggle CInstance", "keep", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kClassHidden}, {"copy", kClassHidden}},
+       kKept,
+       true},
+      {{"select demo_tower", "Ctrl+D", "toggle CInstance", "Ctrl+Z", "toggle CInstance"},
+       {{"demo_tower", kScene}, {"copy", kNowhere}},
+       kOpened,
+       false},
+      {{"toggle CSky", "select demo_tower", "Ctrl+D", "toggle CSky", "Ctrl+Z"},
+       {{"demo_sky", kScene}, {"copy", kNowhere}},
+       kOpened,
+       false},
+      {{"select demo_tower", "Right", "toggle CInstance", "Ctrl+Z", "toggle CInstance"},
+       {{"demo_tower", kScene}},
+       kOpened,
+       false},
+      {{"select demo_tower", "untick Visible", "toggle CInstance", "Ctrl+Z"},
+       {{"demo_tower", kClassHidden}},
+       kOpened,
+       false},
+      {{"select demo_path 1", "Shift+Delete", "toggle layer of demo_path", "Ctrl+Z"},
+       {{"demo_path 1", kLayerHidden}},
+       kOpened,
+       false},
+      {{"select demo_path 1", "Shift+Delete", "toggle layer of demo_path", "Ctrl+Z",
+        "toggle layer of demo_path"},
+       {{"demo_path 1", kLayer}},
+       kOpened,
+       false},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& step : c.steps) name += step + ", ";
+    SCOPED_TRACE(name);
+    Opened();
+    std::string failure;
+    const std::map<int32_t, const char*> opened = Places(failure);
+    const std::vector<uint8_t> openedBytes = LevelBytes();
+    for (const std::string& step : c.steps) ASSERT_NO_FATAL_FAILURE(Run(step));
+
+    const std::map<int32_t, const char*> places = Places(failure);
+    EXPECT_EQ(failure, "");
+    std::set<int32_t> gone;
+    for (const auto& [object, where] : c.expected) {
+      auto found = places.find(ids[object]);
+      EXPECT_EQ(found == places.end() ? kNowhere : found->second, std::string(where)) << object;
+      if (where == std::string(kNowhere)) gone.insert(ids[object]);
+    }
+    for (const auto& [id, where] : opened) {
+      if (!gone.count(id)) {
+        EXPECT_EQ(places.count(id), 1u) << "object " << id << " is lost";
+      }
+    }
+    EXPECT_TRUE(LevelBytes() == (c.bytesAsOpened ? openedBytes : keptBytes));
+    if (c.listsAsKept) {
+      EXPECT_EQ(Lists(), keptLists);
+    }
+
+    // The release of the level: every object is put back and deleted once.
+    gSelected = nullptr;
+    StopLevelEditing();
+    ShowAllViews();
+    Places(failure);
+    EXPECT_EQ(failure, "");
+    ReleaseLevel();
+    ASSERT_TRUE(OpenLevel(swp));
+  }
+}
+
+}  // namespace
