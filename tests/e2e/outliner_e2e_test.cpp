@@ -113,4 +113,28 @@ TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
   EXPECT_EQ(CountPixels(last, 0, 0, w, 60, Pink), 0);  // nothing pink above the tower's top
 }
 
+// Both docks open at the end of a run come back at the next start, the window grown around a view
+// of 800 x 600; the window's size is saved without them, so the run after grows it no further.
+// Runs that wait for a user (not --frames runs, which keep the window as scripted).
+TEST(OutlinerEndToEnd, DocksOpenAtTheEndComeBackAroundAViewOfTheSameSize) {
+  const std::string settings = "[View]\nOutliner=1\nProperties=1\n";
+  DemoRun first("docks_first", "--hide-help --screenshot last.png", "geometry", settings, true);
+  ASSERT_EQ(first.exitCode, 0) << first.error;
+  const std::string saved = ReadFile(first.dir / "level/config/VeldView/VeldView.ini");
+  DemoRun second("docks_second", "--hide-help --screenshot last.png", "geometry", saved, true);
+  ASSERT_EQ(second.exitCode, 0) << second.error;
+
+  int width = 0, height = 0;
+  const size_t at = first.out.find("\nsize ");
+  ASSERT_NE(at, std::string::npos) << first.out;
+  ASSERT_EQ(std::sscanf(first.out.c_str() + at, "\nsize %dx%d", &width, &height), 2);
+  EXPECT_GT(width, 800 + 2 * 300) << first.out;  // the outliner's and the panel's width
+  EXPECT_NE(second.out.find("\nsize " + std::to_string(width) + "x"), std::string::npos)
+      << second.out;
+  for (const DemoRun* run : {&first, &second}) {
+    const QImage last(QString::fromStdString((run->dir / "last.png").string()));
+    EXPECT_EQ(last.size(), QSize(800, 600)) << run->dir;
+  }
+}
+
 }  // namespace
