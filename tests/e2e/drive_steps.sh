@@ -18,6 +18,7 @@
 #        full:FILE    wait up to 10 s for FILE to be there and not empty
 #        copy:FROM:TO copy a file as it is now
 #        grab:FILE    save the whole screen as a PNG through the program named by $GRAB_SCREEN
+#        grab-main:FILE  the same with the main window's part of the screen only
 #        clipboard    print the clipboard's text as "clipboard TEXT" on a line of its own, through
 #                     the program named by $READ_CLIPBOARD
 #        windows      print "windows" and the names of the viewer's visible windows, menus
@@ -95,6 +96,10 @@ for step in "$@"; do
       cp "${files%%:*}" "${files#*:}"
       ;;
     grab:*) "$GRAB_SCREEN" "${step#grab:}" ;;
+    grab-main:*)
+      eval "$(xdotool getwindowgeometry --shell "$main")"
+      "$GRAB_SCREEN" "${step#grab-main:}" "$X" "$Y" "$WIDTH" "$HEIGHT"
+      ;;
     clipboard) echo; echo "clipboard $("$READ_CLIPBOARD")" ;;
     windows) echo; echo "windows $(viewer_windows)" ;;
     mouse:*)
