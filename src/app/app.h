@@ -356,6 +356,18 @@ void RefreshPropertiesPanel();
 // a refused one changes nothing and says why in the panel.
 void TakePropertyEdits();
 void ResetPropertiesPanel();
+// Shows the panel at start when the settings say it was open (not in a scripted run).
+void RestorePropertiesPanel();
+
+// ---- Docks -----------------------------------------------------------------------------------
+
+// Keeps whether the dock shows in the viewer's settings under key ("View/Outliner").
+void RememberDock(const char* key, bool shown);
+// Whether the dock showed at the end of the last run; false in a scripted run (--frames), whose
+// window is always the same.
+bool DockRemembered(const char* key);
+// The outliner, then the properties panel, as they were at the end of the last run.
+void RestoreDocks();
 
 // ---- Outliner --------------------------------------------------------------------------------
 

@@ -129,7 +129,7 @@ int WinMain() {
   if (gLevelLoaded) AddRecentLevel(gSwpPath);
   RefreshRecentLevelsMenu();
   SetFlyMode(true);
-  RestoreOutliner();
+  RestoreDocks();
   ThePlatform().SetForegroundWindow(g_hWnd);
   int exitCode = RunMainLoop();
   KillGLWindow();

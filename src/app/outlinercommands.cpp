@@ -137,7 +137,7 @@ void SyncOutliner() {
   if (shown != gShownKnown) {
     gShownKnown = shown;
     ThePlatform().CheckMenuItem(g_hWnd, kCmdOutliner, shown);
-    ThePlatform().WriteSetting(kOutlinerKey, shown ? "1" : "");
+    RememberDock(kOutlinerKey, shown);
     gSelectionFed = -1;
   }
   if (!shown) return;  // fed when it shows again
@@ -163,7 +163,7 @@ bool IsOutlinerChosen(int) {
 }
 
 void RestoreOutliner() {
-  if (gRunOptions.frames > 0 || ThePlatform().ReadSetting(kOutlinerKey) != "1") return;
+  if (!DockRemembered(kOutlinerKey)) return;
   ThePlatform().Outliner().Show(true);
   SyncOutliner();
 }

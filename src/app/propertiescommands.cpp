@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr const char* kPropertiesKey = "View/Properties";
+
 // The placement's fields, in the panel's order: position, rotation (degrees), scale.
 constexpr const char* kPlacementFields[] = {"Position X", "Position Y", "Position Z", "Rotation X",
                                             "Rotation Y", "Rotation Z", "Scale"};
@@ -244,6 +246,7 @@ void TakePropertyEdits() {
   while (view.TakeRequest(request)) {
     if (request.kind == PropertyRequest::kClosed) {
       ThePlatform().CheckMenuItem(g_hWnd, kCmdProperties, false);
+      RememberDock(kPropertiesKey, false);
       continue;
     }
     std::string error;
@@ -266,8 +269,18 @@ bool IsPropertiesShown(int) {
 void PropertiesCommand(int command) {
   PropertiesView& view = ThePlatform().Properties();
   const bool show = !view.IsVisible();
+  // A dock to use with the mouse: the pointer is freed from mouse look.
+  if (show && gFlyMode) SetFlyMode(false);
   view.SetVisible(show);
   ThePlatform().CheckMenuItem(g_hWnd, command, show);
+  RememberDock(kPropertiesKey, show);
+  RefreshPropertiesPanel();
+}
+
+void RestorePropertiesPanel() {
+  if (!DockRemembered(kPropertiesKey)) return;
+  ThePlatform().Properties().SetVisible(true);
+  ThePlatform().CheckMenuItem(g_hWnd, kCmdProperties, true);
   RefreshPropertiesPanel();
 }
 

@@ -263,4 +263,28 @@ TEST_F(PropertiesTest, ClosingThePanelTakesTheMenusCheckMarkOff) {
   EXPECT_TRUE(panel.visible);
 }
 
+TEST_F(PropertiesTest, TheOpenPanelComesBackAtTheNextStartButNotInAScriptedRun) {
+  EXPECT_EQ(platform.ReadSetting("View/Properties"), "1");  // opened in SetUp
+  panel.visible = false;                                    // the user's close button
+  PropertyRequest closed;
+  closed.kind = PropertyRequest::kClosed;
+  panel.requests.push_back(closed);
+  Send(kWmPropertiesEdit);
+  EXPECT_EQ(platform.settings.count("View/Properties"), 0u);
+  RestoreDocks();
+  EXPECT_FALSE(panel.visible);
+
+  platform.WriteSetting("View/Properties", "1");
+  gRunOptions.frames = 10;
+  RestoreDocks();
+  EXPECT_FALSE(panel.visible);
+  gRunOptions.frames = -1;
+  panel.content = PropertiesContent();
+  RestoreDocks();
+  EXPECT_TRUE(panel.visible);
+  EXPECT_TRUE(platform.menuChecks[kCmdProperties]);
+  EXPECT_EQ(panel.content.title, "No object selected");
+  EXPECT_FALSE(platform.outliner.shown);  // not open at the last end
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 #        full:FILE    wait up to 30 s for FILE to be there and not empty
 #        copy:FROM:TO copy a file as it is now
 #        grab:FILE    save the whole screen as a PNG through the program named by $GRAB_SCREEN
+#        grab-main:FILE  the same with the main window's part of the screen only
 #        clipboard    print the clipboard's text as "clipboard TEXT" on a line of its own, through
 #                     the program named by $READ_CLIPBOARD, once it holds some (30 s at most)
 #        windows      print "windows" and the names of the viewer's visible windows, menus
@@ -115,6 +116,10 @@ for step in "$@"; do
       cp "${files%%:*}" "${files#*:}"
       ;;
     grab:*) "$GRAB_SCREEN" "${step#grab:}" ;;
+    grab-main:*)
+      eval "$(xdotool getwindowgeometry --shell "$main")"
+      "$GRAB_SCREEN" "${step#grab-main:}" "$X" "$Y" "$WIDTH" "$HEIGHT"
+      ;;
     clipboard)
       for _ in $(seq 300); do
         text=$("$READ_CLIPBOARD") || text=

@@ -1,12 +1,14 @@
 // The outliner in the real program on a private virtual X server, in one run on the demo level:
-// with the dock open, a pick in the view selects the object's row, a row selects its object
-// (outlined in the view), a double-click flies the camera to it, and the filter box narrows the
+// with the dock open at the left of the view and the properties panel at its right, the view keeps
+// its size; a pick in the view selects the object's row, a row selects its object (outlined in the
+// view, shown in the panel), a double-click flies the camera to it, and the filter box narrows the
 // rows as the user types.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "demo_run.h"
@@ -25,6 +27,22 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The screen x of the outliner's line that starts with what ("view-middle @X,Y"), or -1.
+int OutlinerX(const std::string& state, const std::string& what) {
+  const size_t line = state.find("\n" + what + " ");
+  if (line == std::string::npos) return -1;
+  const size_t at = state.find('@', line);
+  return at == std::string::npos ? -1 : std::atoi(&state[at + 1]);
+}
+
+// The screen x of the properties panel's editor of the field ("Position X<tab>0<tab>X Y"), or -1.
+int EditorX(const std::string& panel, const std::string& field) {
+  const size_t line = panel.find("\n" + field + "\t");
+  if (line == std::string::npos) return -1;
+  const size_t at = panel.find('\t', line + field.size() + 2);
+  return at == std::string::npos ? -1 : std::atoi(&panel[at + 1]);
+}
+
 // The outline's pink, as the selection is drawn.
 bool Pink(int red, int green, int blue) {
   return red > 200 && green > 90 && green < 170 && blue > 160 && blue < 240;
@@ -32,9 +50,10 @@ bool Pink(int red, int green, int blue) {
 
 TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
   DemoRun run("outliner", "--hide-help --screenshot last.png",
-              "key:Escape key:alt+v key:o sleep:1 click-on:outliner.txt:view-middle sleep:1 "
-              "copy:outliner.txt:picked.txt "
+              "key:Escape key:alt+v key:o sleep:1 key:alt+v key:p sleep:1 "
+              "click-on:outliner.txt:view-middle sleep:1 copy:outliner.txt:picked.txt "
               "'click-on:outliner.txt:row Tower ' sleep:1 copy:outliner.txt:row.txt "
+              "copy:properties.txt:panel.txt "
               "'double-click-on:outliner.txt:row Tower ' sleep:1.5 "
               "click-on:outliner.txt:filter type:rock sleep:1 copy:outliner.txt:filtered.txt");
   ASSERT_EQ(run.exitCode, 0) << run.error;
@@ -47,10 +66,18 @@ TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
   EXPECT_TRUE(Contains(RowLine(picked, "Monument"), " demo_monument selected")) << picked;
   EXPECT_FALSE(Contains(RowLine(picked, "Tower"), "selected")) << picked;
 
-  // The tower's row clicked: that row alone is selected.
+  // The tower's row clicked: that row alone is selected, and the panel shows the tower.
   const std::string row = ReadFile(run.dir / "row.txt");
   EXPECT_TRUE(Contains(RowLine(row, "Tower"), " demo_tower selected")) << row;
   EXPECT_FALSE(Contains(RowLine(row, "Monument"), "selected")) << row;
+  const std::string panel = ReadFile(run.dir / "panel.txt");
+  EXPECT_TRUE(panel.starts_with("title demo_tower (object ")) << panel;
+
+  // The outliner's filter box lies left of the 800-pixel view, the panel's fields right of it.
+  const int middle = OutlinerX(picked, "view-middle");
+  ASSERT_GT(middle, 0) << picked;
+  EXPECT_LT(OutlinerX(picked, "filter"), middle - 400) << picked;
+  EXPECT_GT(EditorX(panel, "Position X"), middle + 400) << panel;
 
   // The filter keeps the rocks, by name in any case, and the group they are in.
   const std::string filtered = ReadFile(run.dir / "filtered.txt");
@@ -77,13 +104,37 @@ TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
   // It looks at the middle of the tower's bounds, above its foot.
   EXPECT_GT(Dot(toTower * (1 / Length(toTower)), facing), 0.9f) << run.out;
 
-  // The selected tower is outlined in the middle of the view the dock left.
+  // The selected tower is outlined in the middle of the view, whose size the docks kept: the
+  // window grew by their widths.
   const QImage last(QString::fromStdString((run.dir / "last.png").string()));
-  ASSERT_EQ(last.height(), 600);
-  ASSERT_LT(last.width(), 800);  // the dock takes its part of the window
+  ASSERT_EQ(last.size(), QSize(800, 600));
   const int w = last.width();
   EXPECT_GT(CountPixels(last, w / 4, 150, w * 3 / 4, 450, Pink), 200);
   EXPECT_EQ(CountPixels(last, 0, 0, w, 60, Pink), 0);  // nothing pink above the tower's top
+}
+
+// Both docks open at the end of a run come back at the next start, the window grown around a view
+// of 800 x 600; the window's size is saved without them, so the run after grows it no further.
+// Runs that wait for a user (not --frames runs, which keep the window as scripted).
+TEST(OutlinerEndToEnd, DocksOpenAtTheEndComeBackAroundAViewOfTheSameSize) {
+  const std::string settings = "[View]\nOutliner=1\nProperties=1\n";
+  DemoRun first("docks_first", "--hide-help --screenshot last.png", "geometry", settings, true);
+  ASSERT_EQ(first.exitCode, 0) << first.error;
+  const std::string saved = ReadFile(first.dir / "level/config/VeldView/VeldView.ini");
+  DemoRun second("docks_second", "--hide-help --screenshot last.png", "geometry", saved, true);
+  ASSERT_EQ(second.exitCode, 0) << second.error;
+
+  int width = 0, height = 0;
+  const size_t at = first.out.find("\nsize ");
+  ASSERT_NE(at, std::string::npos) << first.out;
+  ASSERT_EQ(std::sscanf(first.out.c_str() + at, "\nsize %dx%d", &width, &height), 2);
+  EXPECT_GT(width, 800 + 2 * 300) << first.out;  // the outliner's and the panel's width
+  EXPECT_NE(second.out.find("\nsize " + std::to_string(width) + "x"), std::string::npos)
+      << second.out;
+  for (const DemoRun* run : {&first, &second}) {
+    const QImage last(QString::fromStdString((run->dir / "last.png").string()));
+    EXPECT_EQ(last.size(), QSize(800, 600)) << run->dir;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ set -euo pipefail
 fdfile=$(mktemp)
 # -noreset: by default the server resets when its last client leaves (the readiness probe below,
 # a search of xdotool), and a program connecting during the reset is refused.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
 xvfb=$!
 # For tests that end the server under a running program.
 export XVFB_PID=$xvfb

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "platform/qt/qtplatformimpl.h"
 
 namespace {
@@ -249,8 +251,16 @@ WindowHandle QtPlatform::CreateMainWindow(const std::string& title, int clientWi
 
 bool QtPlatform::DestroyMainWindow(WindowHandle window) {
   if (!window || window != impl_->window.mainWindow) return false;
-  if (!impl_->script)
-    impl_->settings.WriteBytes("Window/geometry", impl_->window.mainWindow->saveGeometry());
+  if (!impl_->script) {
+    // Without the docks' widths: the docks shown now grow the window again at the next start.
+    MainWindow* main = impl_->window.mainWindow;
+    if (const int grown = impl_->window.docks.Grown();
+        grown > 0 && !main->isMaximized() && !main->isFullScreen()) {
+      main->hide();
+      main->resize(std::max(main->width() - grown, 1), main->height());
+    }
+    impl_->settings.WriteBytes("Window/geometry", main->saveGeometry());
+  }
   impl_->menus.Forget();
   delete impl_->window.mainWindow;
   impl_->window.mainWindow = nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/qt/docksizing.h"
 
 class MainWindowState;
 
@@ -68,6 +69,7 @@ class MainWindowState {
   bool cursorHidden = false;
   bool captureWanted = false;
   std::deque<std::string> droppedFiles;
+  DockSizing docks;
 
   void Post(unsigned message, unsigned long long wParam, long long lParam);
   void Key(QKeyEvent* event, bool down);

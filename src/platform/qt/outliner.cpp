@@ -18,6 +18,9 @@ namespace {
 
 enum Column { kNameColumn, kIdColumn, kModelColumn, kColumnCount };
 
+// The dock's width when it shows.
+constexpr int kDockWidth = 300;
+
 // A group's index has internal id 0; an object's the number of its group plus one.
 quintptr GroupTag(int group) {
   return static_cast<quintptr>(group) + 1;
@@ -209,7 +212,7 @@ void QtOutliner::Build() {
   layout->addWidget(tree_);
   content->setMinimumWidth(300);
   dock_->setWidget(content);
-  if (window_.mainWindow) window_.mainWindow->addDockWidget(Qt::RightDockWidgetArea, dock_);
+  window_.docks.Add(window_.mainWindow, dock_, Qt::LeftDockWidgetArea, kDockWidth);
 
   QObject::connect(filter_, &QLineEdit::textChanged, dock_,
                    [this](const QString& text) { FilterChanged(text); });

@@ -1,6 +1,6 @@
 // The outliner dock: the level's objects in a tree of groups (OutlinerModel), filtered by the
 // text of its filter box (OutlinerFilter), in a QTreeView on a QDockWidget at the main window's
-// right. Private to the Qt platform (and its benchmark).
+// left. Private to the Qt platform (and its benchmark).
 #pragma once
 
 #include <QAbstractItemModel>

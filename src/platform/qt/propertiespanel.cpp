@@ -19,11 +19,9 @@
 #include <QScrollArea>
 #include <QSizePolicy>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -104,7 +102,7 @@ class IntSpinBox : public TypedSpinBox<QSpinBox> {
   }
 };
 
-// The dock's width when it first shows; the window grows by it, so the view keeps its size.
+// The dock's width when it shows.
 constexpr int kDockWidth = 320;
 
 }  // namespace
@@ -394,32 +392,11 @@ void QtPropertiesView::SetVisible(bool visible) {
   if (!main) return;
   if (!dock_ && visible) {
     dock_ = new PropertiesDock(*this, main);
-    main->addDockWidget(Qt::RightDockWidgetArea, dock_);
-    dock_->hide();
+    window_.docks.Add(main, dock_, Qt::RightDockWidgetArea, kDockWidth);
     dock_->Show(content_);
     dock_->ShowMessage(message_);
   }
-  if (!dock_ || dock_->isVisible() == visible) return;
-  dock_->setVisible(visible);
-  if (visible)
-    Grow();
-  else
-    Shrink();
-}
-
-void QtPropertiesView::Grow() {
-  QMainWindow* main = window_.mainWindow;
-  if (dock_->isFloating() || main->isMaximized() || main->isFullScreen()) return;
-  grown_ = kDockWidth + main->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
-  main->resize(main->width() + grown_, main->height());
-  main->resizeDocks({dock_}, {kDockWidth}, Qt::Horizontal);
-}
-
-void QtPropertiesView::Shrink() {
-  QMainWindow* main = window_.mainWindow;
-  if (grown_ > 0 && !main->isMaximized() && !main->isFullScreen())
-    main->resize(std::max(main->width() - grown_, main->minimumWidth()), main->height());
-  grown_ = 0;
+  if (dock_) dock_->setVisible(visible);
 }
 
 void QtPropertiesView::SetContent(const PropertiesContent& content) {
@@ -447,10 +424,7 @@ bool QtPropertiesView::TakeRequest(PropertyRequest& request) {
 }
 
 void QtPropertiesView::Request(const PropertyRequest& request) {
-  if (request.kind == PropertyRequest::kClosed) {
-    visible_ = false;
-    Shrink();
-  }
+  if (request.kind == PropertyRequest::kClosed) visible_ = false;
   requests_.push_back(request);
   window_.Post(kWmPropertiesEdit, 0, 0);
 }

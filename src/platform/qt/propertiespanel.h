@@ -28,15 +28,9 @@ class QtPropertiesView : public PropertiesView {
   void ReturnFocus();
 
  private:
-  // The main window grows by the dock's width as it shows and gives it back as it hides, unless
-  // the window fills the screen.
-  void Grow();
-  void Shrink();
-
   MainWindowState& window_;
   QPointer<PropertiesDock> dock_;
   bool visible_ = false;
-  int grown_ = 0;
   PropertiesContent content_;
   std::string message_;
   std::deque<PropertyRequest> requests_;
