@@ -1,12 +1,17 @@
 #include "app_fixture.h"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "camera/camera.h"
 #include "core/core.h"
+#include "demolevel.h"
+#include "edit/edit.h"
 #include "egl_context.h"
 #include "glsupport/glsupport.h"
+#include "level/level.h"
 #include "location/location.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -67,4 +72,34 @@ void AppTest::TearDown() {
 
 std::string AppTest::ReadLog() {
   return ReadFile(LogPath());
+}
+
+void FolderAppTest::SetUp() {
+  AppTest::SetUp();
+  ResetSaveHistory();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  // Tests run at the same time never share a folder.
+  root = std::filesystem::current_path() /
+         (std::string("vv_") + test->test_suite_name() + "_" + test->name());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "home");
+  // No registry values: the level files are found beside the SWP file or not at all.
+  setenv("HOME", (root / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  setenv("WINEPREFIX", (root / "no-wine").c_str(), 1);
+}
+
+void FolderAppTest::TearDown() {
+  StopLevelEditing();
+  KillModels();
+  ResetScene();
+  ResetLocation();
+  AppTest::TearDown();
+  std::filesystem::remove_all(root);
+}
+
+std::string FolderAppTest::WriteDemo(const std::string& folder) {
+  std::string error;
+  EXPECT_TRUE(WriteDemoLevel((root / folder).string(), error)) << error;
+  return (root / folder / "demo-130.swp").string();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,4 +50,17 @@ class AppTest : public ::testing::Test {
     return false;
   }
   static std::string ReadLog();
+};
+
+// An app test in a folder of its own (named after the test, in the test program's working
+// folder), with its own home and settings and no Wine prefix; the level it opened is released
+// afterwards and the folder removed.
+class FolderAppTest : public AppTest {
+ protected:
+  std::filesystem::path root;
+
+  void SetUp() override;
+  void TearDown() override;
+  // The demo level in root/folder (data/ beside its SWP); returns the SWP path.
+  std::string WriteDemo(const std::string& folder = "demo");
 };

@@ -24,26 +24,13 @@ inline std::string FileContents(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class EditingTest : public AppTest {
+class EditingTest : public FolderAppTest {
  protected:
-  std::filesystem::path root;
   std::string swp, grf, original;
 
   void SetUp() override {
-    AppTest::SetUp();
-    ResetLocation();
-    ResetSaveHistory();
-    root = std::filesystem::current_path() /
-           (std::string("vvediting") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "home");
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("WINEPREFIX", (root / "no-wine").c_str(), 1);
-    std::string error;
-    ASSERT_TRUE(WriteDemoLevel((root / "demo").string(), error)) << error;
-    swp = (root / "demo/demo-130.swp").string();
+    FolderAppTest::SetUp();
+    swp = WriteDemo();
     grf = (root / "demo/data/demo.grf").string();
     original = FileContents(grf);
     ASSERT_TRUE(OpenLevel(swp));
@@ -51,12 +38,7 @@ class EditingTest : public AppTest {
 
   void TearDown() override {
     SetSafeFileWriteLimit(-1);
-    StopLevelEditing();
-    KillModels();
-    ResetScene();
-    ResetLocation();
-    AppTest::TearDown();
-    std::filesystem::remove_all(root);
+    FolderAppTest::TearDown();
   }
 
   // By its model's name.

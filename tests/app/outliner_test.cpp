@@ -22,33 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutlinerTest : public AppTest {
+class OutlinerTest : public FolderAppTest {
  protected:
-  fs::path root;
-
   void SetUp() override {
-    AppTest::SetUp();
-    ResetLocation();
-    root = fs::current_path() / (std::string("vvoutliner") +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "home");
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("WINEPREFIX", (root / "no-wine").c_str(), 1);
-    std::string error;
-    ASSERT_TRUE(WriteDemoLevel((root / "demo").string(), error)) << error;
-    ASSERT_TRUE(OpenLevel((root / "demo/demo-130.swp").string()));
+    FolderAppTest::SetUp();
+    ASSERT_TRUE(OpenLevel(WriteDemo()));
   }
 
   void TearDown() override {
     ShowAllViews();
-    StopLevelEditing();
-    KillModels();
-    ResetScene();
-    ResetLocation();
-    AppTest::TearDown();
-    fs::remove_all(root);
+    FolderAppTest::TearDown();
   }
 
   static SceneObject* Named(const std::string& name) {

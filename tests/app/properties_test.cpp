@@ -18,34 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PropertiesTest : public AppTest {
+class PropertiesTest : public FolderAppTest {
  protected:
-  fs::path root;
   MemoryPropertiesView& panel = platform.properties;
 
   void SetUp() override {
-    AppTest::SetUp();
-    ResetLocation();
-    ResetSaveHistory();
-    root = fs::current_path() / (std::string("vvproperties") +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("WINEPREFIX", (root / "no-wine").c_str(), 1);
-    std::string error;
-    ASSERT_TRUE(WriteDemoLevel((root / "demo").string(), error)) << error;
-    ASSERT_TRUE(OpenLevel((root / "demo/demo-130.swp").string()));
+    FolderAppTest::SetUp();
+    ASSERT_TRUE(OpenLevel(WriteDemo()));
     Send(kWmCommand, kCmdProperties);
-  }
-
-  void TearDown() override {
-    StopLevelEditing();
-    KillModels();
-    ResetScene();
-    ResetLocation();
-    AppTest::TearDown();
-    fs::remove_all(root);
   }
 
   static SceneObject* Monument() {

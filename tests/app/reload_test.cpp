@@ -26,28 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReloadTest : public AppTest {
+class ReloadTest : public FolderAppTest {
  protected:
-  fs::path root;
   std::string swp, grfPath, pidPath, original, changed;
   Vector3 towerStart;
 
   void SetUp() override {
-    AppTest::SetUp();
-    ResetLocation();
-    ResetSaveHistory();
-    root = fs::current_path() / (std::string("vvreload") +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "home");
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("WINEPREFIX", (root / "no-wine").c_str(), 1);
+    FolderAppTest::SetUp();
     setenv("VELDVIEW_RECOVERY_SECONDS", "30", 1);
     platform.settingsFolder = (root / "config/VeldView").string();
-    std::string error;
-    ASSERT_TRUE(WriteDemoLevel((root / "demo").string(), error)) << error;
-    swp = (root / "demo/demo-130.swp").string();
+    swp = WriteDemo();
     grfPath = (root / "demo/data/demo.grf").string();
     pidPath = (root / "demo/data/demo-130.pid").string();
     original = ReadFile(grfPath);
@@ -57,13 +45,8 @@ class ReloadTest : public AppTest {
   }
 
   void TearDown() override {
-    StopLevelEditing();
-    KillModels();
-    ResetScene();
-    ResetLocation();
     unsetenv("VELDVIEW_RECOVERY_SECONDS");
-    AppTest::TearDown();
-    fs::remove_all(root);
+    FolderAppTest::TearDown();
   }
 
   // The level's GRF as another program would leave it: the house deleted (so the objects after

@@ -17,40 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ViewerTest : public AppTest {
+class ViewerTest : public FolderAppTest {
  protected:
-  fs::path root;
-
-  void SetUp() override {
-    AppTest::SetUp();
-    ResetLocation();
-    // In the test program's own working folder: runs at the same time never share it.
-    root = fs::current_path() / (std::string("vvviewer") +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "home");
-    // No registry values: the level files are found beside the SWP file or not at all.
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("WINEPREFIX", (root / "no-wine").c_str(), 1);
-  }
-
-  void TearDown() override {
-    StopLevelEditing();
-    KillModels();
-    ResetScene();
-    ResetLocation();
-    AppTest::TearDown();
-    fs::remove_all(root);
-  }
-
-  // The demo level in folder (data/ beside its SWP); returns the SWP path.
-  std::string WriteDemo(const std::string& folder) {
-    std::string error;
-    EXPECT_TRUE(WriteDemoLevel((root / folder).string(), error)) << error;
-    return (root / folder / "demo-130.swp").string();
-  }
-
   std::string WriteBytes(const std::string& relative, const std::string& bytes) {
     fs::create_directories((root / relative).parent_path());
     std::ofstream(root / relative, std::ios::binary) << bytes;
