@@ -2,13 +2,15 @@
 // with the dock open at the left of the view and the properties panel at its right, the view keeps
 // its size; a pick in the view selects the object's row, a row selects its object (outlined in the
 // view, shown in the panel), a double-click flies the camera to it, and the filter box narrows the
-// rows as the user types.
+// rows as the user types; what reaches the screen beside the dock is the frame the program drew,
+// shadows on the ground included.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "demo_run.h"
@@ -43,6 +45,24 @@ int EditorX(const std::string& panel, const std::string& field) {
   return at == std::string::npos ? -1 : std::atoi(&panel[at + 1]);
 }
 
+// The mean grey of a 30 x 12 box of the view whose top left corner is at (x, y) in the image.
+double MeanGrey(const QImage& image, int x, int y) {
+  double sum = 0;
+  for (int row = y; row < y + 12; ++row)
+    for (int column = x; column < x + 30; ++column) sum += qGray(image.pixel(column, row));
+  return sum / (30 * 12);
+}
+
+// The ground under the house's shadow, at the start camera, is darker than sunlit grass.
+void ExpectHouseShadow(const QImage& image, int left, int top, const std::string& what) {
+  ASSERT_GE(left, 0) << what;
+  ASSERT_GE(top, 0) << what;
+  ASSERT_LE(left + 300, image.width()) << what;
+  ASSERT_LE(top + 452, image.height()) << what;
+  EXPECT_LT(MeanGrey(image, left + 270, top + 320), 0.8 * MeanGrey(image, left + 20, top + 440))
+      << what;
+}
+
 // The outline's pink, as the selection is drawn.
 bool Pink(int red, int green, int blue) {
   return red > 200 && green > 90 && green < 170 && blue > 160 && blue < 240;
@@ -52,6 +72,7 @@ TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
   DemoRun run("outliner", "--hide-help --screenshot last.png",
               "key:Escape key:alt+v key:o sleep:1 key:alt+v key:p sleep:1 "
               "click-on:outliner.txt:view-middle sleep:1 copy:outliner.txt:picked.txt "
+              "grab:screen.png key:F12 'wait:home/Pictures/*.png' "
               "'click-on:outliner.txt:row Tower ' sleep:1 copy:outliner.txt:row.txt "
               "copy:properties.txt:panel.txt "
               "'double-click-on:outliner.txt:row Tower ' sleep:1.5 "
@@ -78,6 +99,21 @@ TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
   ASSERT_GT(middle, 0) << picked;
   EXPECT_LT(OutlinerX(picked, "filter"), middle - 400) << picked;
   EXPECT_GT(EditorX(panel, "Position X"), middle + 400) << panel;
+
+  // The screen beside the dock shows the frame drawn: the baked shadows on the ground as well.
+  const size_t middleAt = picked.find("\nview-middle @");
+  ASSERT_NE(middleAt, std::string::npos) << picked;
+  const int middleY = std::atoi(&picked[picked.find(',', middleAt) + 1]);
+  const QImage screen(QString::fromStdString((run.dir / "screen.png").string()));
+  const int left = middle - 400, top = middleY - 300;
+  ExpectHouseShadow(screen, left, top, "the screen");
+  std::filesystem::path saved;
+  for (const auto& entry : std::filesystem::directory_iterator(run.dir / "home/Pictures"))
+    saved = entry.path();
+  const QImage drawn(QString::fromStdString(saved.string()));
+  ExpectHouseShadow(drawn, 0, 0, "the program's picture");
+  if (!screen.isNull() && !drawn.isNull())
+    EXPECT_NEAR(MeanGrey(screen, left + 270, top + 320), MeanGrey(drawn, 270, 320), 4);
 
   // The filter keeps the rocks, by name in any case, and the group they are in.
   const std::string filtered = ReadFile(run.dir / "filtered.txt");
