@@ -112,8 +112,9 @@ TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
     saved = entry.path();
   const QImage drawn(QString::fromStdString(saved.string()));
   ExpectHouseShadow(drawn, 0, 0, "the program's picture");
-  if (!screen.isNull() && !drawn.isNull())
+  if (!screen.isNull() && !drawn.isNull()) {
     EXPECT_NEAR(MeanGrey(screen, left + 270, top + 320), MeanGrey(drawn, 270, 320), 4);
+  }
 
   // The filter keeps the rocks, by name in any case, and the group they are in.
   const std::string filtered = ReadFile(run.dir / "filtered.txt");
