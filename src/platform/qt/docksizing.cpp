@@ -12,6 +12,7 @@ void DockSizing::Add(QMainWindow* window, QDockWidget* dock, Qt::DockWidgetArea 
   Docked docked;
   docked.window = window;
   docked.dock = dock;
+  docked.key = dock;
   docked.width = width;
   docks_.push_back(docked);
   dock->hide();
@@ -20,14 +21,15 @@ void DockSizing::Add(QMainWindow* window, QDockWidget* dock, Qt::DockWidgetArea 
   connect(dock, &QDockWidget::topLevelChanged, this, [this, dock] {
     if (Docked* found = Find(dock)) Follow(*found);
   });
-  connect(dock, &QObject::destroyed, this,
-          [this] { std::erase_if(docks_, [](const Docked& docked) { return !docked.dock; }); });
+  connect(dock, &QObject::destroyed, this, [this](QObject* gone) {
+    std::erase_if(docks_, [gone](const Docked& docked) { return docked.key == gone; });
+  });
 }
 
 int DockSizing::Grown() const {
   int grown = 0;
   for (const Docked& docked : docks_)
-    if (docked.window && docked.dock) grown += docked.grown;
+    if (!docked.window.isNull() && !docked.dock.isNull()) grown += docked.grown;
   return grown;
 }
 
@@ -39,12 +41,12 @@ bool DockSizing::eventFilter(QObject* watched, QEvent* event) {
 
 DockSizing::Docked* DockSizing::Find(const QObject* dock) {
   for (Docked& docked : docks_)
-    if (docked.dock == dock) return &docked;
+    if (docked.key == dock) return &docked;
   return nullptr;
 }
 
 void DockSizing::Follow(Docked& docked) {
-  if (!docked.window || !docked.dock) return;
+  if (docked.window.isNull() || docked.dock.isNull()) return;
   // Hidden: closed by the program or the user. A hide event of the window itself (minimised)
   // leaves the dock shown.
   const bool beside = !docked.dock->isHidden() && !docked.dock->isFloating();

@@ -28,6 +28,8 @@ class DockSizing : public QObject {
    public:
     QPointer<QMainWindow> window;
     QPointer<QDockWidget> dock;
+    // The dock as an object, compared without a cast: it is also matched while it is destroyed.
+    const QObject* key = nullptr;
     int width = 0;
     int grown = 0;  // what the window grew by for it, 0 while it did not
     bool shown = false;
