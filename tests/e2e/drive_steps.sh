@@ -169,10 +169,10 @@ for step in "$@"; do
       sleep 0.3
       ;;
     click-on:* | double-click-on:*)
-      spec=${step#*click-on:}
+      target=${step#*click-on:}
       point=""
       for _ in $(seq 100); do
-        point=$(grep -F -- "${spec#*:}" "${spec%%:*}" 2>/dev/null | grep -o '@[0-9-]*,[0-9-]*$' |
+        point=$(grep -F -- "${target#*:}" "${target%%:*}" 2>/dev/null | grep -o '@[0-9-]*,[0-9-]*$' |
           head -n 1) && [[ -n "$point" ]] && break
         sleep 0.1
       done
