@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/panels.h"
+
 // Message box buttons and icons (combined with |), as the Windows flags they stand for.
 enum MessageBoxStyle : unsigned {
   kBoxOk = 0x0,
@@ -46,6 +48,11 @@ constexpr unsigned kWmRButtonDown = 0x0204;
 constexpr unsigned kWmDropFiles = 0x0233;  // a file was dropped: Platform::TakeDroppedFile
 // The files Platform::WatchLevelFiles watches changed on disk (posted once the changes settle).
 constexpr unsigned kWmLevelFilesChanged = 0x8001;
+// A user's edit in the properties panel is queued: PropertiesView::TakeRequest.
+constexpr unsigned kWmPropertiesEdit = 0x8010;
+// The outliner's user selected (or double-clicked) the row of the object whose id is lParam.
+constexpr unsigned kWmOutlinerSelect = 0x8020;
+constexpr unsigned kWmOutlinerActivate = 0x8021;
 
 // wParam of kWmSysCommand.
 constexpr unsigned kScScreenSave = 0xF140;
@@ -171,203 +178,6 @@ class MenuItem {
   bool checked = false;              // the check mark at start
   bool (*enabled)() = nullptr;       // asked each time the menu opens; null: always enabled
   std::string (*label)() = nullptr;  // asked each time the menu opens; null: text stays
-};
-
-// ---- Undo history -----------------------------------------------------------------------------
-
-// One step of the undo history: a change it makes again and takes back.
-class UndoStep {
- public:
-  virtual ~UndoStep() = default;
-  virtual void Redo() = 0;
-  virtual void Undo() = 0;
-  virtual std::string Text() const = 0;  // e.g. "Move demo_tower"
-};
-
-// The level's undo history. Push runs the step's Redo and drops the steps undone before it; the
-// clean mark is the place of the last save.
-class UndoHistory {
- public:
-  virtual ~UndoHistory() = default;
-  virtual void Push(std::unique_ptr<UndoStep> step) = 0;
-  virtual void Undo() = 0;  // nothing when there is nothing to undo
-  virtual void Redo() = 0;
-  virtual bool CanUndo() const = 0;
-  virtual bool CanRedo() const = 0;
-  // The text of the step Undo or Redo would take; empty when none.
-  virtual std::string UndoText() const = 0;
-  virtual std::string RedoText() const = 0;
-  virtual bool IsClean() const = 0;
-  virtual void SetClean() = 0;
-  // No place of the history is the saved state any more (a state restored from elsewhere).
-  virtual void MarkUnsaved() = 0;
-  // Drops every step (without undoing it); the empty history is clean.
-  virtual void Clear() = 0;
-  // The window listing the steps (nothing where there is no window).
-  virtual void ShowWindow() = 0;
-};
-
-// The history in memory, without a window.
-class MemoryUndoHistory : public UndoHistory {
- public:
-  void Push(std::unique_ptr<UndoStep> step) override;
-  void Undo() override;
-  void Redo() override;
-  bool CanUndo() const override { return index_ > 0; }
-  bool CanRedo() const override { return index_ < steps_.size(); }
-  std::string UndoText() const override;
-  std::string RedoText() const override;
-  bool IsClean() const override { return clean_ == static_cast<long long>(index_); }
-  void SetClean() override { clean_ = static_cast<long long>(index_); }
-  void MarkUnsaved() override { clean_ = -1; }
-  void Clear() override;
-  void ShowWindow() override { windowShown = true; }
-
-  bool windowShown = false;
-
- private:
-  std::vector<std::unique_ptr<UndoStep>> steps_;
-  size_t index_ = 0;     // steps_[0, index_) are done
-  long long clean_ = 0;  // -1: the saved place was dropped
-};
-
-// ---- Properties panel -------------------------------------------------------------------------
-
-// A user's edit in the properties panel arrives as this message: PropertiesView::TakeRequest.
-constexpr unsigned kWmPropertiesEdit = 0x8010;
-
-// One row of the properties panel. Values are text without locale ('.' decimals).
-class PropertyField {
- public:
-  enum Kind {
-    kBool,   // "true" or "false", a check box
-    kInt,    // a spin box of whole numbers
-    kFloat,  // a spin box of numbers
-    kText,   // a line edit
-    kFixed,  // shown, not edited (a list, an empty value)
-  };
-  std::string name;  // "Position X" ... "Scale", or the property's name
-  Kind kind = kText;
-  std::string value;
-  bool removable = false;  // a member of the object's property list
-  bool operator==(const PropertyField&) const = default;
-};
-
-// What the panel shows: the selected object's placement, then its property list.
-class PropertiesContent {
- public:
-  int objectId = 0;  // 0: nothing selected, no fields
-  std::string title;
-  std::vector<PropertyField> fields;
-  bool canAdd = false;  // the object has a property list to add to
-  bool operator==(const PropertiesContent&) const = default;
-};
-
-// An edit the user made in the panel, for the object it showed then.
-class PropertyRequest {
- public:
-  enum Kind {
-    kSet,     // field name = value
-    kAdd,     // a new property name of type ("bool", "int", "float", "string") = value
-    kRemove,  // the property name
-    kClosed,  // the user closed the panel
-  };
-  Kind kind = kSet;
-  int objectId = 0;
-  std::string name, type, value;
-  bool placement = false;  // kSet: the field of the placement, not a property of that name
-};
-
-// The dock beside the 3-D view (hidden at start). The program feeds it; each user edit is queued
-// for TakeRequest with a kWmPropertiesEdit message.
-class PropertiesView {
- public:
-  virtual ~PropertiesView() = default;
-  virtual void SetVisible(bool visible) = 0;
-  virtual bool IsVisible() const = 0;
-  virtual void SetContent(const PropertiesContent& content) = 0;
-  // The line under the fields (why an edit was refused); empty clears it.
-  virtual void SetMessage(const std::string& text) = 0;
-  // The oldest edit not yet taken; false when none.
-  virtual bool TakeRequest(PropertyRequest& request) = 0;
-};
-
-// The panel in memory, without a window: what it was fed, and the edits a test queues.
-class MemoryPropertiesView : public PropertiesView {
- public:
-  void SetVisible(bool shown) override { visible = shown; }
-  bool IsVisible() const override { return visible; }
-  void SetContent(const PropertiesContent& shown) override {
-    content = shown;
-    ++contentsSet;
-  }
-  void SetMessage(const std::string& text) override { message = text; }
-  bool TakeRequest(PropertyRequest& request) override {
-    if (requests.empty()) return false;
-    request = requests.front();
-    requests.pop_front();
-    return true;
-  }
-
-  bool visible = false;
-  PropertiesContent content;
-  int contentsSet = 0;  // SetContent calls
-  std::string message;
-  std::deque<PropertyRequest> requests;
-};
-
-// ---- Outliner ----------------------------------------------------------------------------------
-
-// Messages of the outliner (after the Windows range); lParam is the object's id.
-constexpr unsigned kWmOutlinerSelect = 0x8020;    // the user selected the object's row
-constexpr unsigned kWmOutlinerActivate = 0x8021;  // the user double-clicked the object's row
-
-// One object of the outliner.
-class OutlinerRow {
- public:
-  int32_t id = 0;
-  std::string name, className, model;
-  bool operator==(const OutlinerRow&) const = default;
-};
-
-// The objects of one class or terrain layer, by id.
-class OutlinerGroup {
- public:
-  std::string name;     // "CInstance", "Terrain Layer 3"
-  bool hidden = false;  // hidden through the View menu: its rows are greyed and not selectable
-  std::vector<OutlinerRow> rows;
-  bool operator==(const OutlinerGroup&) const = default;
-};
-
-// The dock beside the 3-D view listing the level's objects in a tree of groups, with a filter
-// box. It tells the program of the user's selection and double-clicks by window messages.
-class OutlinerView {
- public:
-  virtual ~OutlinerView() = default;
-  virtual void Show(bool shown) = 0;
-  // False also once the user closed the dock.
-  virtual bool IsShown() const = 0;
-  // Replaces the tree; the groups keep their expansion by name.
-  virtual void SetTree(const std::vector<OutlinerGroup>& groups) = 0;
-  // Selects the object's row and scrolls to it (0: no row); sends no message.
-  virtual void Select(int32_t id) = 0;
-};
-
-// Records what it is given.
-class HeadlessOutliner : public OutlinerView {
- public:
-  void Show(bool show) override { shown = show; }
-  bool IsShown() const override { return shown; }
-  void SetTree(const std::vector<OutlinerGroup>& tree) override {
-    groups = tree;
-    ++treesSet;
-  }
-  void Select(int32_t id) override { selected = id; }
-
-  bool shown = false;
-  std::vector<OutlinerGroup> groups;
-  int treesSet = 0;
-  int32_t selected = 0;
 };
 
 // ---- The platform -----------------------------------------------------------------------------
