@@ -27,20 +27,11 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 // The level loaded, its scene built, the terrain around the camera, open for editing.
 void LoadGeneratedLevel() {
-  static std::vector<uint8_t> archive, directory;
-  if (archive.empty()) {
-    SceneBuilder level;
-    PidBuilder textures;
-    BuildGeneratedLevel(kObjects, level, textures, true);
-    archive = level.archive.Bytes();
-    directory = textures.PidBytes();
-  }
   QuietStdout quiet;
   StopEditing();
   ResetTerrain();
   ResetScene();
-  grf.LoadFromMemory(archive.data(), archive.size(), "bench.grf");
-  pid.LoadFromMemory(directory.data(), directory.size());
+  ::LoadGeneratedLevel(kObjects, true);
   BuildScene();
   gCameraPos = Vector3(600, 600, 10);
   gTerrainEnabled = true;

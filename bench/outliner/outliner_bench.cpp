@@ -39,19 +39,10 @@ QApplication& Application() {
 
 // The level loaded and its scene built; returns the seconds of the build.
 double LoadGeneratedLevel() {
-  static std::vector<uint8_t> archive, directory;
-  if (archive.empty()) {
-    SceneBuilder level;
-    PidBuilder textures;
-    BuildGeneratedLevel(kObjects, level, textures, true);
-    archive = level.archive.Bytes();
-    directory = textures.PidBytes();
-  }
   QuietStdout quiet;
   StopEditing();
   ResetScene();
-  grf.LoadFromMemory(archive.data(), archive.size(), "bench.grf");
-  pid.LoadFromMemory(directory.data(), directory.size());
+  ::LoadGeneratedLevel(kObjects, true);
   const auto start = std::chrono::steady_clock::now();
   BuildScene();
   return Seconds(start);

@@ -64,6 +64,9 @@ void UseLevelFiles(const std::string& folder, const std::string& name);
 // 32-unit tiles from the origin lies under them, in terrain layers 1 and 2 by turns.
 void BuildGeneratedLevel(int objects, SceneBuilder& level, PidBuilder& textures,
                          bool terrain = false);
+// Loads the generated level's archive and texture directory into grf and pid from memory; the
+// bytes of each size are built once per program (benchmarks load them again and again).
+void LoadGeneratedLevel(int objects, bool terrain);
 // The generated level named kGeneratedLevelName, written as WriteDemoLevel writes the demo level.
 bool WriteGeneratedLevel(const std::string& folder, int objects, std::string& error,
                          bool terrain = false);

@@ -1,8 +1,12 @@
 // A generated level for benchmarks: a few thousand textured models, each placed ten times.
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "demolevel.h"
+#include "formats/formats.h"
 
 namespace {
 
@@ -116,4 +120,19 @@ bool WriteGeneratedLevel(const std::string& folder, int objects, std::string& er
   PidBuilder textures;
   BuildGeneratedLevel(objects, level, textures, terrain);
   return WriteLevelFiles(folder, kGeneratedLevelName, level, textures, error);
+}
+
+void LoadGeneratedLevel(int objects, bool terrain) {
+  static std::map<std::pair<int, bool>, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>>
+      built;
+  auto& [archive, directory] = built[{objects, terrain}];
+  if (archive.empty()) {
+    SceneBuilder level;
+    PidBuilder textures;
+    BuildGeneratedLevel(objects, level, textures, terrain);
+    archive = level.archive.Bytes();
+    directory = textures.PidBytes();
+  }
+  grf.LoadFromMemory(archive.data(), archive.size(), "bench.grf");
+  pid.LoadFromMemory(directory.data(), directory.size());
 }

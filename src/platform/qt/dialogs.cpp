@@ -82,6 +82,21 @@ int QtPlatform::MessageBox(const std::string& text, const std::string& title, un
   return buttons.size() > 1 ? buttons.back().result : kIdOk;
 }
 
+namespace {
+
+// Runs the file dialog with the pointer free; the chosen path, or empty when cancelled.
+std::string ChosenFile(MainWindowState& window, QFileDialog& dialog,
+                       const std::string& initialFileName) {
+  if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
+  bool accepted = false;
+  window.ReleaseGrabWhile([&] { accepted = dialog.exec() == QDialog::Accepted; });
+  window.FocusSurface();
+  if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
+  return dialog.selectedFiles().front().toStdString();
+}
+
+}  // namespace
+
 std::string QtPlatform::ChooseFile(const std::string& initialDirectory,
                                    const std::string& initialFileName, const std::string& title,
                                    const std::string& filterDescription,
@@ -94,12 +109,7 @@ std::string QtPlatform::ChooseFile(const std::string& initialDirectory,
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(QString::fromStdString(filterDescription + " (" + filterPattern + ")"));
-  if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
-  bool accepted = false;
-  impl_->window.ReleaseGrabWhile([&] { accepted = dialog.exec() == QDialog::Accepted; });
-  impl_->window.FocusSurface();
-  if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
-  return dialog.selectedFiles().front().toStdString();
+  return ChosenFile(impl_->window, dialog, initialFileName);
 }
 
 std::string QtPlatform::ChooseSaveFile(const std::string& initialDirectory,
@@ -118,12 +128,7 @@ std::string QtPlatform::ChooseSaveFile(const std::string& initialDirectory,
   dialog.setNameFilter(QString::fromStdString(filterDescription + " (" + filterPattern + ")"));
   QString suffix = QString::fromStdString(filterPattern).section('.', -1);
   if (!suffix.isEmpty() && !suffix.contains('*')) dialog.setDefaultSuffix(suffix);
-  if (!initialFileName.empty()) dialog.selectFile(QString::fromStdString(initialFileName));
-  bool accepted = false;
-  impl_->window.ReleaseGrabWhile([&] { accepted = dialog.exec() == QDialog::Accepted; });
-  impl_->window.FocusSurface();
-  if (!accepted || dialog.selectedFiles().isEmpty()) return std::string();
-  return dialog.selectedFiles().front().toStdString();
+  return ChosenFile(impl_->window, dialog, initialFileName);
 }
 
 void ReturnFocusToOwner(QWidget* dialog) {
