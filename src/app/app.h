@@ -98,6 +98,9 @@ constexpr const char* kExportLevelTitle = "Export Level";
 constexpr const char* kExportSelectedTitle = "Export Selected Object";
 
 extern bool gKeys[256];  // key-down flag per virtual-key code
+// Keys pressed since the camera last moved by keys: a key pressed and released between two frames
+// still moves the camera (or sets the speed) once.
+extern bool gKeysPressedSinceFrame[256];
 extern int gMouseX, gMouseY, gPrevMouseX, gPrevMouseY;
 extern bool gFlyMode;          // mouse look with a hidden, captured cursor; false: selection
 extern bool gIgnoreMouseMove;  // the next move is the one the re-centring caused

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <thread>
 
 #include "app/app.h"
@@ -170,6 +171,7 @@ int RunMainLoop() {
       while (gScreenshotsPending > 0) SaveScreenshot();
     }
     ThePlatform().SwapBuffers(g_hDC);
+    ThePlatform().FramePresented(gActive && TextureQuadsWaitingInView() > 0);
     MoveCameraByKeys();
     StepCameraFlight(TimeNow());
     // The history window changes the objects without a message.
@@ -195,16 +197,18 @@ void MoveCameraByKeys() {
   GetCameraAxes(forward, up, right);
   const float step = gMoveSpeed * std::max(gFrameTime, kMinimumStepTime);
   const float sideStep = kSideStepFactor * step;
-  if (gKeys['W']) gCameraPos += forward * step;
-  if (gKeys['S']) gCameraPos -= forward * step;
-  if (gKeys['X']) gCameraPos -= forward * step;
-  if (gKeys['A']) gCameraPos -= right * sideStep;
-  if (gKeys['D']) gCameraPos += right * sideStep;
-  if (gKeys[kVkSpace]) gCameraPos += up * step;
-  if (gKeys['Q']) gCameraPos += up * step;
-  if (gKeys['Z']) gCameraPos -= up * step;
+  auto held = [](int key) { return gKeys[key] || gKeysPressedSinceFrame[key]; };
+  if (held('W')) gCameraPos += forward * step;
+  if (held('S')) gCameraPos -= forward * step;
+  if (held('X')) gCameraPos -= forward * step;
+  if (held('A')) gCameraPos -= right * sideStep;
+  if (held('D')) gCameraPos += right * sideStep;
+  if (held(kVkSpace)) gCameraPos += up * step;
+  if (held('Q')) gCameraPos += up * step;
+  if (held('Z')) gCameraPos -= up * step;
   for (int i = 0; i < 6; ++i)
-    if (gKeys['1' + i]) gMoveSpeed = kSpeeds[i];
+    if (held('1' + i)) gMoveSpeed = kSpeeds[i];
+  std::fill(std::begin(gKeysPressedSinceFrame), std::end(gKeysPressedSinceFrame), false);
 }
 
 bool RenderFrame() {

@@ -180,7 +180,8 @@ bool Start(MoveKind kind) {
   }
   // The camera stops: its keys are the move's now.
   for (int key = 0; key < 256; ++key)
-    if (key != kVkShift && key != kVkControl && key != kVkMenu) gKeys[key] = false;
+    if (key != kVkShift && key != kVkControl && key != kVkMenu)
+      gKeys[key] = gKeysPressedSinceFrame[key] = false;
   return true;
 }
 

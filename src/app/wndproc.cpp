@@ -8,6 +8,7 @@
 #include "ui/ui.h"
 
 bool gKeys[256];
+bool gKeysPressedSinceFrame[256];
 int gMouseX = 0, gMouseY = 0, gPrevMouseX = 0, gPrevMouseY = 0;
 bool gFlyMode = true;
 bool gIgnoreMouseMove = true;
@@ -143,7 +144,7 @@ long long HandleMessage(unsigned message, unsigned long long wParam, long long l
       if (wParam < 256) {
         // A letter pressed with Ctrl is part of a shortcut: it does not move the camera.
         const bool chord = gKeys[kVkControl] && wParam >= 'A' && wParam <= 'Z';
-        if (!chord) gKeys[wParam] = true;
+        if (!chord) gKeys[wParam] = gKeysPressedSinceFrame[wParam] = true;
         if (MoveSelectedByKey(static_cast<int>(wParam))) return 0;
         // A command's shortcut runs the command instead of the key's own.
         if (!RunShortcut(static_cast<int>(wParam))) KeyCommand(wParam);
@@ -231,6 +232,7 @@ void SelectPickedObject(const unsigned names[2]) {
 
 void ResetAppState() {
   std::fill(std::begin(gKeys), std::end(gKeys), false);
+  std::fill(std::begin(gKeysPressedSinceFrame), std::end(gKeysPressedSinceFrame), false);
   gMouseX = gMouseY = gPrevMouseX = gPrevMouseY = 0;
   gFlyMode = true;
   gIgnoreMouseMove = true;

@@ -72,6 +72,7 @@ enum VirtualKey : int {
   kVkShift = 0x10,
   kVkControl = 0x11,
   kVkMenu = 0x12,  // Alt
+  kVkPause = 0x13,
   kVkEscape = 0x1B,
   kVkSpace = 0x20,
   kVkPrior = 0x21,
@@ -235,6 +236,9 @@ class Platform {
   virtual bool MakeCurrent(DeviceContextHandle dc, GLContextHandle context) = 0;
   virtual bool DeleteGLContext(GLContextHandle context) = 0;
   virtual void SwapBuffers(DeviceContextHandle dc) = 0;
+  // After each frame of the main loop: whether terrain in view still waits to be painted. The test
+  // hooks wait for the ground of a settled view.
+  virtual void FramePresented(bool groundWaiting) { (void)groundWaiting; }
   // Frames per second of the screen the main window is on; 0 when unknown.
   virtual double RefreshRate() = 0;
   // Shows the window, brings it to the foreground and gives it the keyboard focus.

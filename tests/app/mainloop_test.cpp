@@ -67,6 +67,29 @@ TEST_F(MovementTest, SpeedKeysLastOneWins) {
   EXPECT_EQ(gCameraPos, Vector3(9, -3, 5));
 }
 
+// Messages are handled in batches between frames: a key pressed and released within one batch
+// still acts once at the next frame, and only then.
+TEST_F(MovementTest, AKeyPressedAndReleasedBetweenFramesActsOnceAtTheNextFrame) {
+  gFrameTime = 0.1f;
+  for (int key : {'W', '5'}) {
+    MainWndProc(g_hWnd, kWmKeyDown, static_cast<unsigned>(key), 0);
+    MainWndProc(g_hWnd, kWmKeyUp, static_cast<unsigned>(key), 0);
+  }
+  MoveCameraByKeys();
+  EXPECT_FLOAT_EQ(gMoveSpeed, 33.0f);
+  EXPECT_NEAR(gCameraPos.y, -3 + 0.33f, 1e-5);  // at the speed of before the frame
+  MoveCameraByKeys();
+  EXPECT_NEAR(gCameraPos.y, -3 + 0.33f, 1e-5);
+  gMoveSpeed = 3.3f;
+  // With Ctrl the letter belongs to a shortcut.
+  MainWndProc(g_hWnd, kWmKeyDown, kVkControl, 0);
+  MainWndProc(g_hWnd, kWmKeyDown, 'W', 0);
+  MainWndProc(g_hWnd, kWmKeyUp, 'W', 0);
+  MainWndProc(g_hWnd, kWmKeyUp, kVkControl, 0);
+  MoveCameraByKeys();
+  EXPECT_NEAR(gCameraPos.y, -3 + 0.33f, 1e-5);
+}
+
 // The program on the headless platform: a window whose GL context is the test's.
 class ProgramTest : public AppTest {
  protected:

@@ -23,9 +23,11 @@ namespace fs = std::filesystem;
 constexpr char kStartCamera[] = "\ncamera 0.0000,-20.0000,4.2000,-0.0000,0.0000\n";
 // Options > Terrain > "Draw Outline" and Options > Renderer > "Shadows" through the keyboard, each
 // key once its menu holds the keyboard.
-const std::string kOutline = "key:alt+o menu:Options key:t menu:Terrain key:o no-menu ";
+const std::string kOutline =
+    "press:alt+o menu:Options press:t menu:Terrain press:o no-menu handled ";
 const std::string kShadows =
-    "key:alt+o menu:Options key:Down key:Right menu:Renderer key:Down key:Return no-menu ";
+    "press:alt+o menu:Options press:Down press:Right menu:Renderer press:Down press:Return no-menu "
+    "handled ";
 
 // The lines the "windows" step printed, in order.
 std::vector<std::string> WindowLines(const std::string& out) {
@@ -140,10 +142,10 @@ TEST(DesktopEndToEnd, AScriptedScreenshotShowsTheWholeGroundAndTheTextInItsBoxes
 TEST(DesktopEndToEnd, EscapeClosesOneMenuAtATimeAndSwitchesTheModeOnlyInTheView) {
   DemoRun run(
       "escape", "--hide-help",
-      "key:Escape pointer-free key:alt+v menu:View key:Up key:Right 'menu:Saved Views' windows "
-      "key:Escape menu:View windows key:Escape no-menu windows mouse:50:0 key:alt+v "
-      "menu:View windows click-middle no-menu windows key:Escape centred mouse:0:25 key:b "
-      "focused:^Dialog$ key:Escape windows focus-main mouse:50:0");
+      "key:Escape pointer-free press:alt+v menu:View press:Up press:Right 'menu:Saved Views' "
+      "windows press:Escape menu:View windows press:Escape no-menu windows mouse:50:0 "
+      "press:alt+v menu:View windows click-middle no-menu windows key:Escape centred mouse:0:25 "
+      "press:b focused:^Dialog$ press:Escape focus-main windows mouse:50:0");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);
   ASSERT_EQ(windows.size(), 6u) << run.out;
@@ -151,8 +153,10 @@ TEST(DesktopEndToEnd, EscapeClosesOneMenuAtATimeAndSwitchesTheModeOnlyInTheView)
   EXPECT_EQ(OpenMenus(windows[1]), 1) << windows[1];
   EXPECT_EQ(OpenMenus(windows[2]), 0) << windows[2];
   EXPECT_EQ(OpenMenus(windows[3]), 1) << windows[3];
-  EXPECT_EQ(OpenMenus(windows[4]), 0) << windows[4];       // the click in the view closed it
-  EXPECT_TRUE(Shows(windows[5], "Dialog")) << windows[5];  // Escape leaves the info window open
+  EXPECT_EQ(OpenMenus(windows[4]), 0) << windows[4];  // the click in the view closed it
+  // Escape leaves the info window open: the main window, given the keyboard after the Escape, has
+  // handled its keys since.
+  EXPECT_TRUE(Shows(windows[5], "Dialog")) << windows[5];
   float camera[5];
   ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
   // Selection mode after the menus, flying after the Escape in the view, still flying after the
@@ -174,21 +178,23 @@ const std::string kNoTexture = "'gone:^Texture [0-9]' focused:^Textures$ ";
 
 TEST(DesktopEndToEnd, CloseButtonsAndEscapeCloseTheStatisticsAndTextureWindows) {
   DemoRun run("close", "--hide-help",
-              "key:ctrl+i " + kStats + "windows key:Return " + kNoStats + "windows key:ctrl+i " +
-                  kStats + "windows key:space " + kNoStats +
-                  "windows key:ctrl+i full:stats.txt sleep:1.2 width:^Statistics$ "
+              "press:ctrl+i " + kStats + "windows press:Return " + kNoStats +
+                  "windows press:ctrl+i " + kStats + "windows press:space " + kNoStats +
+                  // The window widens at a refresh for a longer line; refreshes come once a
+                  // second and say nothing, so the width is read after one more.
+                  "windows press:ctrl+i full:stats.txt sleep:1.2 width:^Statistics$ "
                   "click-close:^Statistics$ " +
-                  kNoStats + "windows key:ctrl+i " + kStats + "windows key:Escape " + kNoStats +
-                  "windows key:ctrl+t full:textures.txt " + kBrowser + "key:Down key:Return " +
-                  kTexture + "windows key:space " + kNoTexture + "windows key:Return " + kTexture +
-                  "windows key:Return " + kNoTexture + "windows key:Return " + kTexture +
-                  "windows 'click-close:^Texture [0-9]' " + kNoTexture + "windows key:Return " +
-                  kTexture + "windows key:Escape " + kNoTexture + "windows key:Escape " +
-                  kNoBrowser + "windows key:ctrl+t " + kBrowser +
-                  "windows click-close:^Textures$ " + kNoBrowser + "windows key:ctrl+t " +
-                  kBrowser + "windows key:shift+Tab key:Return " + kNoBrowser +
-                  "windows key:ctrl+t " + kBrowser + "windows key:shift+Tab key:space " +
-                  kNoBrowser + "windows");
+                  kNoStats + "windows press:ctrl+i " + kStats + "windows press:Escape " + kNoStats +
+                  "windows press:ctrl+t full:textures.txt " + kBrowser +
+                  "press:Down press:Return " + kTexture + "windows press:space " + kNoTexture +
+                  "windows press:Return " + kTexture + "windows press:Return " + kNoTexture +
+                  "windows press:Return " + kTexture + "windows 'click-close:^Texture [0-9]' " +
+                  kNoTexture + "windows press:Return " + kTexture + "windows press:Escape " +
+                  kNoTexture + "windows press:Escape " + kNoBrowser + "windows press:ctrl+t " +
+                  kBrowser + "windows click-close:^Textures$ " + kNoBrowser +
+                  "windows press:ctrl+t " + kBrowser + "windows press:shift+Tab press:Return " +
+                  kNoBrowser + "windows press:ctrl+t " + kBrowser +
+                  "windows press:shift+Tab press:space " + kNoBrowser + "windows");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<std::string> windows = WindowLines(run.out);
   // Whether the statistics window, a full-size texture and the texture browser are open.
@@ -221,10 +227,8 @@ TEST(DesktopEndToEnd, CloseButtonsAndEscapeCloseTheStatisticsAndTextureWindows) 
 // Renderer > "Shadows" off.
 TEST(DesktopEndToEnd, TheGroundFollowsDeleteAndIgnoresTheOutlineAndEveryF12SavesAPicture) {
   DemoRun run("ground", "--hide-help",
-              "key:Escape pointer-free sleep:1 key:F12 sleep:1 " + kOutline +
-                  "sleep:1 key:F12 sleep:1 " + kOutline +
-                  "click-middle key:Delete sleep:1.5 key:F12 sleep:1 'key:F12 F12 F12' sleep:1 " +
-                  kShadows + "sleep:1.5 key:F12 sleep:1");
+              "key:Escape pointer-free key:F12 " + kOutline + "key:F12 " + kOutline +
+                  "click-middle key:Delete key:F12 'key:F12 F12 F12' " + kShadows + "key:F12");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::vector<fs::path> shots = Screenshots(run.dir / "home/Pictures");
   ASSERT_EQ(shots.size(), 7u);
@@ -261,14 +265,16 @@ TEST(DesktopEndToEnd, TheGroundFollowsDeleteAndIgnoresTheOutlineAndEveryF12Saves
 // same in both pictures, the cyan lines aside.
 TEST(DesktopEndToEnd, TheGroundBakedWhileTheOutlineIsDrawnIsTheGroundWithout) {
   DemoRun run("outline_bake", "--hide-help --screenshot last.png",
-              "hold:2:0.1 hold:w:1 mouse:40:50 hold:a:0.5 sleep:1 key:F12 "
+              "hold:2:0.1 hold:w:1 mouse:40:50 hold:a:0.5 key:F12 "
               "'wait:home/Pictures/veldview-*.png' " +
-                  kOutline + kShadows + kShadows + "sleep:1");
+                  kOutline + kShadows + kShadows);
   ASSERT_EQ(run.exitCode, 0) << run.error;
   float camera[5];
   ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
-  EXPECT_GT(camera[1], -19) << run.out;  // flown forward from y = -20
-  EXPECT_GT(camera[4], 10) << run.out;   // looking down: no sky below row 300
+  // Flown forward from y = -20: at speed 1, by a tenth of a unit a frame at least, however few
+  // frames the machine drew while W was down.
+  EXPECT_GT(camera[1], -20 + 0.1f) << run.out;
+  EXPECT_GT(camera[4], 10) << run.out;  // looking down: no sky below row 300
   const std::vector<fs::path> shots = Screenshots(run.dir / "home/Pictures");
   ASSERT_EQ(shots.size(), 1u);
   const QImage plain = Load(shots[0]), outlined = Load(run.dir / "last.png");
@@ -287,7 +293,7 @@ TEST(DesktopEndToEnd, TheGroundBakedWhileTheOutlineIsDrawnIsTheGroundWithout) {
 TEST(DesktopEndToEnd, TheSaveDialogOfAnExportFreesThePointer) {
   DemoRun run(
       "save_dialog", "--hide-help",
-      "pointer key:ctrl+e focused:^Export\\ Level$ windows pointer "
+      "pointer press:ctrl+e focused:^Export\\ Level$ windows pointer "
       "click-close:^Export\\ Level$ gone:^Export\\ Level$ focused:^Veldmoor windows pointer",
       "", true);
   ASSERT_EQ(run.exitCode, 0) << run.error;

@@ -27,8 +27,10 @@ window_shown() {
   return 1
 }
 
-# The viewer's test hook file of its open menus, in the run's folder.
+# The viewer's test hook files, in the run's folder: its open menus, and how many Pause keys it
+# has handled.
 export VELDVIEW_MENUS_TEXT=${VELDVIEW_MENUS_TEXT:-$PWD/menus.txt}
+export VELDVIEW_HANDLED_TEXT=${VELDVIEW_HANDLED_TEXT:-$PWD/handled.txt}
 
 # has_focus WINDOW: whether the keyboard focus is on WINDOW or on a window inside it.
 has_focus() {
@@ -87,6 +89,32 @@ focus_in() {
   [[ -n "$window" ]] && has_focus "$window"
 }
 
+# forget_hook_files: removes what an earlier viewer of the run wrote into the hook files, before
+# another one starts.
+forget_hook_files() {
+  rm -f "$VELDVIEW_MENUS_TEXT" "$VELDVIEW_HANDLED_TEXT"
+}
+
+# pauses_handled: how many Pause keys the viewer has handled so far.
+pauses_handled() {
+  local count
+  count=$(head -n 1 "$VELDVIEW_HANDLED_TEXT" 2>/dev/null) || count=
+  echo "${count:-0}"
+}
+
+pauses_past() { (($(pauses_handled) > $1)); }
+
+# wait_until_handled: waits until the viewer has handled every key and click sent so far and drawn
+# a frame after them. Input reaches the viewer in the order it was sent, so a Pause key (which the
+# viewer ignores) sent now is handled after all of it. Only for input to the main window, its view
+# or its docks: a menu or a dialog would take the Pause itself.
+wait_until_handled() {
+  local before
+  before=$(pauses_handled)
+  xdotool key Pause
+  wait_until "the viewer's handling of the input sent" pauses_past "$before"
+}
+
 wait_for_menu() { wait_until "the menu '$1'" menus_are "$1"; }
 wait_for_centred_pointer() { wait_until "the pointer in the middle" pointer_centred; }
 wait_for_title() { wait_until "the title '*$1'" title_ends_with "$1"; }
@@ -97,6 +125,7 @@ wait_until_gone() { wait_until "the end of '$1'" window_gone "$1"; }
 # start_viewer VELDVIEW ARGS...: starts the viewer in the background ($viewer) and waits for its
 # main window ($main). The viewer is killed if the script ends early.
 start_viewer() {
+  forget_hook_files
   "$@" &
   viewer=$!
   trap 'kill "$viewer" 2>/dev/null || true' EXIT
@@ -104,21 +133,16 @@ start_viewer() {
   # The window shows while the level still loads; the viewer takes the keyboard focus once the
   # load is over, just before it starts handling input. Keys sent earlier would be lost or would
   # race the mouse capture on a busy machine.
-  for _ in $(seq 300); do
-    has_focus "$main" && break
-    sleep 0.1
-  done
-  sleep 1
+  wait_until "the keyboard focus in the main window" has_focus "$main" || exit 1
+  wait_until_handled || exit 1
 }
 
 # click_view_middle: a left click on the middle of the view, the bottom 800 x 600 of the main
-# window under the menu bar.
+# window under the menu bar, once the viewer has handled it.
 click_view_middle() {
   eval "$(xdotool getwindowgeometry --shell "$main")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 300))
-  sleep 0.3
-  xdotool click 1
-  sleep 0.5
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 300)) click 1
+  wait_until_handled
 }
 
 # wait_for_file PATH: waits up to 30 s for PATH to hold something.
@@ -145,20 +169,15 @@ click_close_button() {
   local window
   window=$(find_window "$1" 30) || { echo "$(basename "$0"): no window '$1'" >&2; exit 1; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 25))
-  sleep 0.3
-  xdotool click 1
-  sleep 0.5
+  xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 25)) click 1
 }
 
 # press_alt_f4: the key chord that closes the main window, once no menu holds the keyboard.
 press_alt_f4() {
   wait_for_menu ""
   xdotool windowfocus "$main"
-  sleep 0.3
-  xdotool keydown alt keydown F4
-  sleep 0.3
-  xdotool keyup F4 keyup alt
+  wait_until "the keyboard focus in the main window" has_focus "$main"
+  xdotool keydown alt keydown F4 keyup F4 keyup alt
 }
 
 # wait_for_viewer: waits up to 30 s for the viewer to end and returns its exit status.

@@ -21,9 +21,15 @@ report() {
   fi
 }
 xdotool key Escape
-sleep 0.5  # the window is to stay: nothing to wait for
+# The window is to stay: once the main window has the keyboard again and has handled a key, the
+# info window has handled its Escape.
+xdotool windowfocus "$main"
+wait_for_focus "^Veldmoor"
+wait_until_handled
 report
 
+xdotool windowraise "$info" windowfocus "$info"
+wait_for_focus "^Dialog$"
 # "Close" sits at the bottom right: (323, 217) to (373, 231) of 380 x 238 dialog units.
 eval "$(xdotool getwindowgeometry --shell "$info")"
 xdotool mousemove $((X + WIDTH * 348 / 380)) $((Y + HEIGHT * 224 / 238)) click 1

@@ -12,22 +12,22 @@ source "$(dirname "$0")/drive_common.sh"
 
 start_viewer "$veldview" --frames 100000000 "$level"
 if [[ "$action" == mouse ]]; then
+  # The second move starts from the middle, where the viewer put the pointer back after the first.
   xdotool mousemove_relative 50 0
-  sleep 0.5
+  wait_until_handled
+  wait_for_centred_pointer
   xdotool mousemove_relative -- 0 25
 else
   xdotool keydown w
-  sleep 1
+  sleep 1  # the time W is held
   xdotool keyup w
 fi
-sleep 0.3
+wait_until_handled
 if [[ "$ending" == menu ]]; then
   # Exit is the File menu's last item: Up from its first wraps to it.
   xdotool key alt+f
   wait_for_menu File
-  xdotool key Up
-  sleep 0.2
-  xdotool key Return
+  xdotool key Up Return
 else
   press_alt_f4
 fi

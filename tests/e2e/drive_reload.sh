@@ -51,7 +51,7 @@ if [[ "$mode" == changed ]]; then
     [[ $(compgen -G 'home/Pictures/veldview-*.png' | wc -l) -ge 2 ]] && break
     sleep 0.1
   done
-  sleep 2
+  wait_until_handled
   press_alt_f4
   wait_for_viewer
   exit
@@ -59,7 +59,7 @@ fi
 
 start_viewer "$veldview" --frames 100000000 --hide-help "$level"
 xdotool key Escape
-sleep 0.5
+wait_until_handled
 click_view_middle
 xdotool key ctrl+d
 wait_for 'config/VeldView/recovery-*.info' 30
@@ -67,12 +67,13 @@ kill -9 "$viewer"
 wait "$viewer" 2>/dev/null || true
 trap - EXIT
 
+forget_hook_files
 "$veldview" --hide-help "$level" &
 viewer=$!
 trap 'kill "$viewer" 2>/dev/null || true' EXIT
 box=$(find_window "Restore Unsaved Changes" 60) || { echo "$(basename "$0"): no question" >&2; exit 1; }
 xdotool windowfocus "$box"
-sleep 0.5
+wait_for_focus "Restore Unsaved Changes"
 xdotool key Return
 main=$(find_window "Veldmoor Level Viewer" 30)
 for _ in $(seq 100); do
@@ -82,7 +83,8 @@ done
 echo
 xdotool getwindowname "$main"
 xdotool windowfocus "$main"
-sleep 0.5
+wait_until "the keyboard focus in the main window" has_focus "$main"
+wait_until_handled
 xdotool key ctrl+s
 for _ in $(seq 100); do
   [[ "$(xdotool getwindowname "$main")" != *'*' ]] && break

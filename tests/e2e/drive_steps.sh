@@ -2,16 +2,22 @@
 # Starts veldview with the given arguments, plays the steps on its window in order, then ends
 # the program with Alt+F4. The program's standard output goes to our standard output.
 # Usage: drive_steps.sh VELDVIEW ARGS... -- STEP...
+# Steps that go to the main window, its view or its docks wait until the viewer has handled them
+# and drawn a frame after them (through a Pause key: see wait_until_handled), so the next step sees
+# their effect. Input that goes to a menu or a dialog, or opens one, cannot be followed that way:
+# its steps send it and go on, and the next step waits for what it needs (menu:, focused:, gone:).
 # Steps: key:KEYS     xdotool key KEYS (e.g. key:ctrl+o, key:shift+F2; 'key:F12 F12' presses
-#                     one key after the other at once)
-#        hold:KEY:S   hold KEY down for S seconds
-#        sleep:S      wait S seconds
+#                     one key after the other at once), then waits until they are handled
+#        press:KEYS   the same without the wait: for keys that open or go to a menu or a dialog
+#        hold:KEY:S   hold KEY down for S seconds, then wait until it is handled
+#        sleep:S      wait S seconds (for what takes a time of its own, such as a timeout)
 #        wait:GLOB    wait up to 30 s for a file matching GLOB
 #        title        print the main window's title on a line of its own
-#        size:W:H     resize the main window to W x H
+#        size:W:H     resize the main window to W x H, waiting for the new size to be handled
 #        geometry     print the main window's size as "size WxH" on a line of its own
 #        view:N       open the View menu with the keyboard and choose its item N (from 0,
-#                     separators skipped)
+#                     separators skipped), waiting until the menu is closed (the item may open a
+#                     window: 'handled' waits for an item that does not)
 #        menu:TITLE   wait up to 30 s for the menu TITLE (without its '&') to be the innermost
 #                     open menu, so that the next keys reach it
 #        no-menu      wait up to 30 s for no menu to be open
@@ -22,6 +28,7 @@
 #                     flying mode puts it
 #        pointer-free wait up to 30 s for no program to hold the pointer, as after selection mode
 #                     began, through the program named by $POINTER_GRABBED
+#        handled      wait until the viewer has handled all input sent so far
 #        click-middle click the middle of the 800 x 600 view
 #        button:N     click mouse button N where the pointer is (3: the right button)
 #        focus-main   give the main window the keyboard focus
@@ -34,18 +41,19 @@
 #        windows      print "windows" and the names of the viewer's visible windows, menus
 #                     included (named ""), sorted, on a line of its own
 #        mouse:DX:DY  move the mouse by DX, DY pixels
-#        click-close:NAME  click the "Close" button at the bottom right of the window NAME
-#        focus:NAME   give the window NAME the keyboard focus
-#        click:NAME   click the middle of the window NAME
+#        click-close:NAME  click the "Close" button at the bottom right of the window NAME (no
+#                     wait: the window is another's)
+#        focus:NAME   give the window NAME the keyboard focus, waiting until it has it
+#        click:NAME   click the middle of the window NAME (no wait)
 #        pointer      print "pointer grabbed" or "pointer free" (whether a program holds the
 #                     pointer) through the program named by $POINTER_GRABBED
 #        width:NAME   print the width of the window NAME as "width W" on a line of its own
-#        click-at:FILE:KEY  wait up to 10 s for a line "KEY<tab>...<tab>X Y" in FILE, then click the
+#        click-at:FILE:KEY  wait up to 30 s for a line "KEY<tab>...<tab>X Y" in FILE, then click the
 #                     screen point X, Y (the properties panel's hook file names its editors so)
 #        click-on:FILE:TEXT  click the screen point "@X,Y" that ends the first line of FILE holding
-#                     TEXT, waiting up to 10 s for such a line (a test hook's file)
+#                     TEXT, waiting up to 30 s for such a line (a test hook's file)
 #        double-click-on:FILE:TEXT  the same with a double click
-#        type:TEXT    type TEXT
+#        type:TEXT    type TEXT into the main window's focused field
 set -euo pipefail
 veldview=$1
 shift
@@ -60,19 +68,41 @@ source "$(dirname "$0")/drive_common.sh"
 pointer_free() { [[ "$("$POINTER_GRABBED")" == free ]]; }
 
 start_viewer "$veldview" "${args[@]}"
+# lines_in FILE COMMAND...: prints what COMMAND FILE prints (a grep of a test hook's file), waiting
+# up to 30 s for it to print something; fails if it prints nothing by then.
+lines_in() {
+  local file=$1 lines=
+  shift
+  for _ in $(seq 300); do
+    lines=$("$@" "$file" 2>/dev/null) || lines=
+    [[ -n "$lines" ]] && { echo "$lines"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+main_size_is() {
+  eval "$(xdotool getwindowgeometry --shell "$main" 2>/dev/null)"
+  [[ "${WIDTH:-}x${HEIGHT:-}" == "$1" ]]
+}
+
 for step in "$@"; do
   case "$step" in
     key:*)
       # shellcheck disable=SC2086 # several keys are several words
       xdotool key ${step#key:}
-      sleep 0.5
+      wait_until_handled
+      ;;
+    press:*)
+      # shellcheck disable=SC2086 # several keys are several words
+      xdotool key ${step#press:}
       ;;
     hold:*)
       held=${step#hold:}
       xdotool keydown "${held%%:*}"
       sleep "${held#*:}"
       xdotool keyup "${held%%:*}"
-      sleep 0.3
+      wait_until_handled
       ;;
     sleep:*) sleep "${step#sleep:}" ;;
     wait:*)
@@ -85,7 +115,8 @@ for step in "$@"; do
     size:*)
       wanted=${step#size:}
       xdotool windowsize "$main" "${wanted%%:*}" "${wanted#*:}"
-      sleep 0.5
+      wait_until "the size ${wanted/:/x}" main_size_is "${wanted/:/x}"
+      wait_until_handled
       ;;
     geometry)
       eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -95,10 +126,9 @@ for step in "$@"; do
     view:*)
       xdotool key alt+v
       wait_for_menu View
-      for _ in $(seq "${step#view:}"); do xdotool key Down; sleep 0.1; done
+      for _ in $(seq "${step#view:}"); do xdotool key Down; done
       xdotool key Return
       wait_for_menu ""
-      sleep 0.5
       ;;
     menu:*) wait_for_menu "${step#menu:}" ;;
     no-menu) wait_for_menu "" ;;
@@ -107,9 +137,17 @@ for step in "$@"; do
     gone:*) wait_until_gone "${step#gone:}" ;;
     centred) wait_for_centred_pointer ;;
     pointer-free) wait_until "the free pointer" pointer_free ;;
+    handled) wait_until_handled ;;
     click-middle) click_view_middle ;;
-    button:*) xdotool click "${step#button:}"; sleep 0.5 ;;
-    focus-main) xdotool windowfocus "$main"; sleep 0.3 ;;
+    button:*)
+      xdotool click "${step#button:}"
+      wait_until_handled
+      ;;
+    focus-main)
+      xdotool windowfocus "$main"
+      wait_until "the keyboard focus in the main window" has_focus "$main"
+      wait_until_handled
+      ;;
     full:*) wait_for_file "${step#full:}" ;;
     copy:*)
       files=${step#copy:}
@@ -133,7 +171,7 @@ for step in "$@"; do
     mouse:*)
       moved=${step#mouse:}
       xdotool mousemove_relative -- "${moved%%:*}" "${moved#*:}"
-      sleep 0.5
+      wait_until_handled
       ;;
     click-close:*) click_close_button "${step#click-close:}" ;;
     pointer) echo; echo "pointer $("$POINTER_GRABBED")" ;;
@@ -144,48 +182,33 @@ for step in "$@"; do
       ;;
     click:*)
       eval "$(xdotool getwindowgeometry --shell "$(find_window "${step#click:}" 30)")"
-      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-      sleep 0.3
-      xdotool click 1
-      sleep 0.5
+      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
       ;;
     click-at:*)
       wanted=${step#click-at:}
-      point=
-      for _ in $(seq 100); do
-        point=$(grep -s "^${wanted#*:}"$'\t' "${wanted%%:*}" | tail -n 1 | awk -F '\t' '{print $NF}')
-        [[ -n "$point" ]] && break
-        sleep 0.1
-      done
-      [[ -n "$point" ]] || { echo "drive_steps.sh: no '${wanted#*:}' in ${wanted%%:*}" >&2; exit 1; }
+      point=$(lines_in "${wanted%%:*}" grep -s "^${wanted#*:}"$'\t') ||
+        { echo "drive_steps.sh: no '${wanted#*:}' in ${wanted%%:*}" >&2; exit 1; }
+      point=$(tail -n 1 <<<"$point" | awk -F '\t' '{print $NF}')
       # shellcheck disable=SC2086 # the point is two words
-      xdotool mousemove $point
-      sleep 0.3
-      xdotool click 1
-      sleep 0.5
+      xdotool mousemove $point click 1
+      wait_until_handled
       ;;
     focus:*)
       xdotool windowfocus "$(find_window "${step#focus:}" 30)"
-      sleep 0.3
+      wait_for_focus "${step#focus:}"
       ;;
     click-on:* | double-click-on:*)
       target=${step#*click-on:}
-      point=""
-      for _ in $(seq 100); do
-        point=$(grep -F -- "${target#*:}" "${target%%:*}" 2>/dev/null | grep -o '@[0-9-]*,[0-9-]*$' |
-          head -n 1) && [[ -n "$point" ]] && break
-        sleep 0.1
-      done
-      [[ -n "$point" ]] || { echo "drive_steps.sh: nothing to click for '$step'" >&2; exit 1; }
+      point=$(lines_in "${target%%:*}" grep -F -- "${target#*:}" | grep -o '@[0-9-]*,[0-9-]*$' | head -n 1) ||
+        { echo "drive_steps.sh: nothing to click for '$step'" >&2; exit 1; }
       point=${point#@}
       xdotool mousemove "${point%,*}" "${point#*,}"
-      sleep 0.3
       if [[ $step == double-* ]]; then xdotool click --repeat 2 --delay 100 1; else xdotool click 1; fi
-      sleep 0.5
+      wait_until_handled
       ;;
     type:*)
       xdotool type --delay 50 "${step#type:}"
-      sleep 0.5
+      wait_until_handled
       ;;
     *) echo "drive_steps.sh: unknown step '$step'" >&2; exit 2 ;;
   esac

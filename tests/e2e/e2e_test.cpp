@@ -134,7 +134,9 @@ TEST(EndToEnd, HeldWMovesTheCameraForwardAndAltF4Ends) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   float camera[5];
   ASSERT_TRUE(FinalCamera(run.out, camera)) << run.out;
-  EXPECT_GT(camera[1], -3 + 1.0f);  // along +y, at least a unit
+  // Along +y, by one frame's step at least (a tenth of a second at speed 3.3), however few frames
+  // the machine drew while W was down.
+  EXPECT_GT(camera[1], -3 + 0.3f);
   EXPECT_FLOAT_EQ(camera[0], 9);
   EXPECT_FLOAT_EQ(camera[2], 5);
   EXPECT_FLOAT_EQ(camera[3], 0);  // no mouse look from the re-centring

@@ -91,13 +91,13 @@ std::vector<fs::path> Pictures(const fs::path& folder) {
 TEST(MovesEndToEnd, TypedMovesCancelsGridStepsUndoAcrossSavesAndTheGroundFollows) {
   const std::string save = "key:ctrl+s copy:level/data/demo.grf:";
   DemoRun run("moves", "--hide-help",
-              "sleep:1 key:F12 key:Escape click-middle 'key:g x 2 Return' " + save +
+              "key:F12 key:Escape click-middle 'key:g x 2 Return' " + save +
                   "s1.grf title 'key:g y 5' key:Escape key:g mouse:80:0 button:3 "
                   "'key:Left Up Left Prior' " +
                   save + "s2.grf title key:ctrl+z title " + save +
                   "s3.grf title key:ctrl+y title " + save +
-                  "s4.grf 'key:Next g y minus 7 Return' sleep:2 key:F12 'key:r 9 0 Return' " +
-                  save + "s5.grf key:g mouse:100:0 button:1 " + save + "s6.grf");
+                  "s4.grf 'key:Next g y minus 7 Return' key:F12 'key:r 9 0 Return' " + save +
+                  "s5.grf key:g mouse:100:0 button:1 " + save + "s6.grf");
   ASSERT_EQ(run.exitCode, 0) << run.error;
 
   const Vector3 start = kDemoMonument;

@@ -70,13 +70,14 @@ bool Pink(int red, int green, int blue) {
 
 TEST(OutlinerEndToEnd, PickRowSelectionDoubleClickAndFilter) {
   DemoRun run("outliner", "--hide-help --screenshot last.png",
-              "key:Escape key:alt+v key:o sleep:1 key:alt+v key:p sleep:1 "
-              "click-on:outliner.txt:view-middle sleep:1 copy:outliner.txt:picked.txt "
-              "grab:screen.png key:F12 'wait:home/Pictures/*.png' "
-              "'click-on:outliner.txt:row Tower ' sleep:1 copy:outliner.txt:row.txt "
+              "key:Escape press:alt+v menu:View press:o no-menu handled press:alt+v menu:View "
+              "press:p no-menu handled click-on:outliner.txt:view-middle "
+              "copy:outliner.txt:picked.txt grab:screen.png key:F12 'wait:home/Pictures/*.png' "
+              "'click-on:outliner.txt:row Tower ' copy:outliner.txt:row.txt "
               "copy:properties.txt:panel.txt "
-              "'double-click-on:outliner.txt:row Tower ' sleep:1.5 "
-              "click-on:outliner.txt:filter type:rock sleep:1 copy:outliner.txt:filtered.txt");
+              // The flight to the tower lasts half a second of the clock.
+              "'double-click-on:outliner.txt:row Tower ' sleep:1 handled "
+              "click-on:outliner.txt:filter type:rock copy:outliner.txt:filtered.txt");
   ASSERT_EQ(run.exitCode, 0) << run.error;
 
   // The monument in the middle of the view beside the dock was picked: its row is selected.

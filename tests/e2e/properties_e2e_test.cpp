@@ -28,8 +28,8 @@ TEST(PropertiesEndToEnd, AnXPositionTypedIntoThePanelIsSavedWithTheLevel) {
   const std::string e2e = std::string(VV_SOURCE_DIR) + "/tests/e2e";
   // The view's middle is the monument; the panel opens after the click, beside the view.
   const std::string steps =
-      "key:Escape click-middle key:alt+v key:p full:props.txt 'click-at:props.txt:Position X' "
-      "key:ctrl+a 'key:1 2 period 5 Return' sleep:0.5 key:ctrl+s title";
+      "key:Escape click-middle press:alt+v menu:View press:p no-menu handled full:props.txt "
+      "'click-at:props.txt:Position X' key:ctrl+a 'key:1 2 period 5 Return' key:ctrl+s title";
   const std::string command = "cd '" + dir.string() + "' && HOME='" + (dir / "home").string() +
                               "' XDG_CONFIG_HOME='" + (dir / "level/config").string() +
                               "' WINEPREFIX='" + (dir / "no-wine").string() +

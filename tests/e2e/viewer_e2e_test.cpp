@@ -26,7 +26,7 @@ const std::string kTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 const Vector3 kSecondStart(3, 4, 5);
 // File > Recent Levels > 2, each key once its menu holds the keyboard.
 const std::string kSecondRecentLevel =
-    "key:alt+f menu:File key:r 'menu:Recent Levels' key:2 no-menu";
+    "press:alt+f menu:File press:r 'menu:Recent Levels' press:2 no-menu handled";
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -123,7 +123,7 @@ TEST_F(ViewerEndToEnd, F12ThenCtrlOShowsTheSecondLevelAndASavedViewBringsTheCame
   Drive(
       "--hide-help --screenshot last.png '" + Demo().string() + "'",
       "key:F12 'wait:home/Pictures/veldview-demo-*.png' title key:ctrl+o 'titled: - second' title "
-      "key:shift+F2 hold:w:1 key:shift+F3 key:F2 sleep:0.5",
+      "key:shift+F2 hold:w:1 key:shift+F3 key:F2",
       Second().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
 
@@ -163,7 +163,8 @@ TEST_F(ViewerEndToEnd, F12ThenCtrlOShowsTheSecondLevelAndASavedViewBringsTheCame
   const size_t moved = settings.find("second\\3=");
   ASSERT_NE(moved, std::string::npos) << settings;
   ASSERT_EQ(std::sscanf(settings.c_str() + moved, "second\\3=%f %f %f", &x, &y, &z), 3);
-  EXPECT_GT(y, kSecondStart.y + 1);
+  // At least one frame's step, a tenth of a second at speed 3.3, however few frames were drawn.
+  EXPECT_GT(y, kSecondStart.y + 0.3f);
   ExpectFinalCamera(kSecondStart, 0, 0);
 }
 
@@ -225,7 +226,7 @@ TEST_F(ViewerEndToEnd, BadInputIsReportedAndTheProgramKeepsRunning) {
   WriteFile(dir / "config/user-dirs.dirs", "XDG_PICTURES_DIR=\"/proc\"\n");
   for (const char* name : {"bad/bad.grf", "bad/bad-130.pid", "bad/bad-130.swp"})
     WriteFile(dir / name, noise);
-  Drive("'" + Demo().string() + "'", "key:F12 sleep:0.5 key:ctrl+o sleep:1",
+  Drive("'" + Demo().string() + "'", "key:F12 key:ctrl+o",
         (dir / "bad/bad-130.swp").string() + "\n");
   // The run went on to its last frame; it ends with 1 because its last level did not load.
   ASSERT_EQ(exitCode, 1) << err;
@@ -245,7 +246,7 @@ TEST_F(ViewerEndToEnd, BadInputIsReportedAndTheProgramKeepsRunning) {
 TEST_F(ViewerEndToEnd, ARecentLevelInADeletedFolderSaysSoAndIsRemoved) {
   const fs::path gone = dir / "gone/gone-130.swp";
   WriteFile(Settings(), "[RecentLevels]\n1=" + gone.string() + "\n");
-  Drive("'" + Demo().string() + "'", kSecondRecentLevel + " sleep:1");
+  Drive("'" + Demo().string() + "'", kSecondRecentLevel);
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_NE(err.find("[Recent Levels] The level '" + gone.string() + "' cannot be opened"),
             std::string::npos)
@@ -348,10 +349,9 @@ TEST_F(ViewerEndToEnd, OpenLevelStartsTheNewLevelWithTheFreezesCleared) {
   Run(kVeldview + " --frames 30 --hide-help --screenshot alone.png '" + Demo().string() + "'");
   ASSERT_EQ(exitCode, 0) << err;
   Drive("--hide-help --screenshot opened.png '" + Demo().string() + "'",
-        "key:Escape pointer-free sleep:1 key:alt+o menu:Options key:t menu:Terrain key:Up "
-        "key:Return no-menu "
-        "key:alt+o menu:Options key:Down key:Right menu:Renderer key:f no-menu key:alt+f "
-        "menu:File key:Return no-menu sleep:2",
+        "key:Escape pointer-free press:alt+o menu:Options press:t menu:Terrain press:Up "
+        "press:Return no-menu handled press:alt+o menu:Options press:Down press:Right "
+        "menu:Renderer press:f no-menu handled press:alt+f menu:File press:Return no-menu handled",
         Demo().string() + "\n");
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_EQ(Count(log, "InitModels (load level)"), 2u) << log;

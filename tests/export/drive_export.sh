@@ -44,7 +44,7 @@ export_through ctrl+e "Export Level" "$level_out"
 xdotool windowfocus "$main"
 wait_for_focus "^Veldmoor"
 xdotool key Escape
-sleep 0.5
+wait_until_handled
 click_view_middle
 export_through ctrl+shift+e "Export Selected Object" "$object_out"
 

@@ -14,13 +14,15 @@ source "$(dirname "$0")/../e2e/drive_common.sh"
 
 rm -f "$info"
 VELDVIEW_INFO_TEXT="$info" start_viewer "$veldview" --frames 100000000 --screenshot "$screenshot" "$level"
-xdotool key h
-xdotool key Escape
-sleep 0.5
+xdotool key h Escape
+wait_until_handled
 click_view_middle
 xdotool key v
 wait_for_file "$info"
-sleep 1  # a few frames with the selection outlined
+# A frame with the selection outlined, once the main window has the keys again.
+xdotool windowfocus "$main"
+wait_until "the keyboard focus in the main window" has_focus "$main"
+wait_until_handled
 
 press_alt_f4
 wait_for_viewer

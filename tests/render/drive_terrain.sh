@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts veldview on a level, hides the help panel (H), optionally switches Options > Terrain >
-# "Draw Outline" on or Options > Renderer > "Shadows" off through the keyboard, lets the terrain
-# bake for a while and ends the program with Alt+F4, which saves the screenshot of the last frame.
+# "Draw Outline" on or Options > Renderer > "Shadows" off through the keyboard, waits for the
+# ground in view to be painted and ends the program with Alt+F4, which saves the screenshot of the last frame.
 # Usage: drive_terrain.sh VELDVIEW LEVEL.swp SCREENSHOT.png [outline|no-shadows]
 set -euo pipefail
 veldview=$1
@@ -29,7 +29,7 @@ elif [[ "$option" == no-shadows ]]; then
   xdotool key Down Return
   wait_for_menu ""
 fi
-sleep 2
+wait_until_handled
 
 press_alt_f4
 wait_for_viewer

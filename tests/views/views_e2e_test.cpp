@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // other placed object go; a click there then selects nothing, so V dumps nothing.
 TEST(ViewMenuEndToEnd, HidingCInstanceRemovesTheHouseAndLeavesNothingToPick) {
   DemoRun run("hide_instances", "--screenshot shot.png",
-              "key:h view:2 key:Escape click-middle key:v sleep:1");
+              "key:h view:2 key:Escape click-middle press:v focused:^Dialog$ focus-main");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   EXPECT_EQ(ReadFile(run.dir / "info.txt"), "");
   QImage image(QString::fromStdString((run.dir / "shot.png").string()));
@@ -59,9 +59,9 @@ void MeanColour(const QImage& image, int x0, int y0, int x1, int y1, double (&me
 // The demo's path (layer 3) runs from the player's feet straight ahead, over the grass (layer 1).
 // View menu items: 5 "Terrain", 6 to 8 "Terrain Layer 1" to "Terrain Layer 3".
 TEST(ViewMenuEndToEnd, HidingTheTopTerrainLayerShowsTheGrassUnderThePath) {
-  DemoRun shown("layers_shown", "--screenshot shot.png", "key:h sleep:1");
-  DemoRun hidden("layer_hidden", "--screenshot shot.png", "key:h view:8 sleep:1.5");
-  DemoRun noTerrain("terrain_hidden", "--screenshot shot.png", "key:h view:5 sleep:1");
+  DemoRun shown("layers_shown", "--screenshot shot.png", "key:h");
+  DemoRun hidden("layer_hidden", "--screenshot shot.png", "key:h view:8 handled");
+  DemoRun noTerrain("terrain_hidden", "--screenshot shot.png", "key:h view:5 handled");
   ASSERT_EQ(shown.exitCode, 0) << shown.error;
   ASSERT_EQ(hidden.exitCode, 0) << hidden.error;
   ASSERT_EQ(noTerrain.exitCode, 0) << noTerrain.error;
@@ -85,8 +85,10 @@ TEST(ViewMenuEndToEnd, HidingTheTopTerrainLayerShowsTheGrassUnderThePath) {
 
 TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
   DemoRun run("statistics", "",
-              "key:h key:ctrl+i full:stats.txt sleep:1.2 copy:stats.txt:before.txt focus-main "
-              "hold:w:1.5 sleep:1.5 copy:stats.txt:after.txt");
+              // The window's text is refreshed once a second, and the frames drawn per second are
+              // counted over the last second: a refresh comes after a second's wait.
+              "key:h press:ctrl+i full:stats.txt sleep:1.2 copy:stats.txt:before.txt focus-main "
+              "hold:w:1.5 sleep:1.2 copy:stats.txt:after.txt");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::string before = ReadFile(run.dir / "before.txt");
   const std::string after = ReadFile(run.dir / "after.txt");
@@ -106,13 +108,17 @@ TEST(ViewMenuEndToEnd, StatisticsWindowShowsTheLinesAndFollowsTheFlight) {
   const size_t at = after.find("Position: <");
   ASSERT_NE(at, std::string::npos) << after;
   ASSERT_EQ(std::sscanf(after.c_str() + at, "Position: <%f, %f, %f>", &x, &y, &z), 3);
-  EXPECT_GT(y, kDemoPlayerStart.y + 1.0f);  // flown forward along +y
+  // Flown forward along +y, by one frame's step at least (a tenth of a second at speed 3.3),
+  // however few frames the machine drew while W was down.
+  EXPECT_GT(y, kDemoPlayerStart.y + 0.3f);
   EXPECT_FLOAT_EQ(x, kDemoPlayerStart.x);
 }
 
 // View menu item 1 is "Textures…".
 TEST(ViewMenuEndToEnd, TextureBrowserListsEveryRecord) {
-  DemoRun run("textures", "", "key:h view:1 full:textures.txt sleep:0.5 grab:screen.png");
+  // The list is complete before the browser has painted it; nothing tells when it has.
+  DemoRun run("textures", "",
+              "key:h view:1 full:textures.txt focused:^Textures$ sleep:0.5 grab:screen.png");
   ASSERT_EQ(run.exitCode, 0) << run.error;
   PidFile directory;
   ASSERT_TRUE(directory.Load((run.dir / "level/data/demo-130.pid").string().c_str()));

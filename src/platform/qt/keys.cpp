@@ -59,7 +59,7 @@ int VirtualKeyOf(const QKeyEvent& event) {
     case Qt::Key_AltGr:
       return kVkMenu;
     case Qt::Key_Pause:
-      return 0x13;
+      return kVkPause;
     case Qt::Key_CapsLock:
       return 0x14;
     case Qt::Key_Escape:

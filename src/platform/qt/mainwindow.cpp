@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "platform/qt/qtplatformimpl.h"
+#include "platform/qt/testhooks.h"
 
 namespace {
 
@@ -308,14 +309,33 @@ bool QtPlatform::GetWindowRect(WindowHandle window, WindowRect& rect) {
 }
 
 bool QtPlatform::PeekMessage(WindowMessage& message) {
-  if (impl_->window.messages.empty()) {
+  MainWindowState& window = impl_->window;
+  if (window.pauseInHand) {
+    window.pauseInHand = false;
+    ++window.pausesHandled;
+  }
+  if (window.messages.empty()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  if (impl_->window.messages.empty()) return false;
-  message = impl_->window.messages.front();
-  impl_->window.messages.pop_front();
+  if (window.messages.empty()) return false;
+  message = window.messages.front();
+  window.messages.pop_front();
+  window.pauseInHand =
+      message.message == kWmKeyDown && message.wParam == kVkPause && HandledPausesMirrored();
   return true;
+}
+
+void QtPlatform::FramePresented(bool groundWaiting) {
+  MainWindowState& window = impl_->window;
+  if (window.pausesMirrored == window.pausesHandled) return;
+  // As a scripted screenshot, a view whose ground cannot be painted is given up on at last.
+  constexpr int kMostFramesWaited = 200;
+  if (groundWaiting && ++window.framesWaited < kMostFramesWaited) return;
+  window.framesWaited = 0;
+  window.pausesMirrored = window.pausesHandled;
+  impl_->outliner.MirrorNow();
+  MirrorHandledPauses(window.pausesHandled);
 }
 
 void QtPlatform::PostQuitMessage(int exitCode) {

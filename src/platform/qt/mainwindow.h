@@ -70,6 +70,11 @@ class MainWindowState {
   bool captureWanted = false;
   std::deque<std::string> droppedFiles;
   DockSizing docks;
+  // The test hook's count of handled Pause keys: one is in hand from the moment it is taken from
+  // the queue until the next message is asked for; the count is written at the next frame whose
+  // ground in view is painted.
+  bool pauseInHand = false;
+  int pausesHandled = 0, pausesMirrored = 0, framesWaited = 0;
 
   void Post(unsigned message, unsigned long long wParam, long long lParam);
   void Key(QKeyEvent* event, bool down);

@@ -89,6 +89,11 @@ class QtOutliner : public OutlinerView {
   QTreeView* Tree() const { return tree_; }
   const OutlinerModel& Model() const { return model_; }
   const OutlinerFilter& Proxy() const { return proxy_; }
+  // Writes the test hook's state now, as the handled-input hook grows (it is written every 200 ms
+  // too, for tests that wait for a line).
+  void MirrorNow() {
+    if (mirror_) MirrorState();
+  }
 
  private:
   void Build();

@@ -60,6 +60,7 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
                                            GLContextHandle share) override;
   void* GetProcAddress(const char* name) override;
   bool PeekMessage(WindowMessage& message) override;
+  void FramePresented(bool groundWaiting) override;
   void PostQuitMessage(int exitCode) override;
 
   bool CreateFont(const FontRequest& request) override;

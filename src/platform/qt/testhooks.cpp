@@ -102,3 +102,14 @@ void MirrorOpenMenus(QMenu* menu) {
   static OpenMenus* openMenus = new OpenMenus(path);
   menu->installEventFilter(openMenus);
 }
+
+bool HandledPausesMirrored() {
+  static const bool mirrored = !qEnvironmentVariable("VELDVIEW_HANDLED_TEXT").isEmpty();
+  return mirrored;
+}
+
+void MirrorHandledPauses(int count) {
+  const QString path = qEnvironmentVariable("VELDVIEW_HANDLED_TEXT");
+  if (path.isEmpty()) return;
+  WriteHookFile(path, QByteArray::number(count) + "\n");
+}

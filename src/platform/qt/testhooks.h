@@ -31,3 +31,9 @@ void MirrorOutlinerState(const QString& text);
 // the innermost last, one a line; it is written once the menu that opened or closed holds the
 // keyboard or has let it go.
 void MirrorOpenMenus(QMenu* menu);
+// VELDVIEW_HANDLED_TEXT: the file it names holds how many presses of the Pause key the viewer has
+// handled, rewritten at the next frame after each whose ground in view is painted. Keys and clicks
+// reach the viewer in order, so once the count has grown, whatever a test sent before its Pause
+// has been handled and drawn.
+bool HandledPausesMirrored();
+void MirrorHandledPauses(int count);
