@@ -18,7 +18,7 @@ endfunction()
 # Every test process runs in a temporary working folder of its own (tests/test_folder.h). With the
 # label "display" every test process also gets a virtual X server of its own.
 function(vv_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;LOCKS" ${ARGN})
   # The sanitizer build runs no test on an X server (see scripts/test.sh): it neither builds nor
   # registers them.
   set(unused "")
@@ -39,6 +39,10 @@ function(vv_test name)
   set(properties TIMEOUT 600)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  # Tests that share something outside their folders run one at a time.
+  if(ARG_LOCKS)
+    list(APPEND properties RESOURCE_LOCK "${ARG_LOCKS}")
   endif()
   # An end-to-end test runs the viewer and an X server, whose input timing suffers on a
   # crowded machine: ctest counts it as two of its parallel jobs.

@@ -43,7 +43,7 @@ for run in $(seq "$runs"); do
   failed_runs=$((failed_runs + 1))
   echo "soak: run $run of $runs FAILED in $((SECONDS - start)) s:"
   # ctest's summary names each failed test after this line; the output of each comes above it.
-  sed -n '/tests failed out of/,$p' "$log" | grep -E '^\s+[0-9]+ - ' || tail -n 20 "$log"
+  sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^\s+[0-9]+ - ' || tail -n 20 "$log"
   cp "$log" "build/soak-run-$run.log" && echo "soak: the whole output is in build/soak-run-$run.log"
 done
 echo "soak: $((runs - failed_runs)) of $runs runs passed"

@@ -430,7 +430,8 @@ std::string ScreenshotFileName(const std::string& levelName, long long unixTime)
 // or the failure goes to the on-screen display and the log.
 bool SaveScreenshot();
 
-// One line at the bottom of the on-screen display for 3 seconds.
+// One line at the bottom of the on-screen display, for 3 seconds from the first frame that
+// draws it.
 void ShowStatus(const std::string& text);
 void DrawStatusLine();
 // The line shown now; empty when none.

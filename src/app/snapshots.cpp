@@ -21,7 +21,10 @@ namespace {
 constexpr double kStatusSeconds = 3.0;
 
 std::string gStatusText;
+// Set at the first frame that draws the text: a busy program (a level being built) shows it for
+// its seconds all the same.
 double gStatusUntil = -1;
+constexpr double kNotDrawnYet = -1;
 
 // The fewest decimals that read back as the same float.
 std::string FloatText(float value) {
@@ -76,17 +79,19 @@ std::string UnusedPath(const std::string& folder, const std::string& fileName) {
 
 void ShowStatus(const std::string& text) {
   gStatusText = text;
-  gStatusUntil = TimeNow() + kStatusSeconds;
+  gStatusUntil = kNotDrawnYet;
 }
 
 std::string StatusLine() {
   if (RunningMove() != MoveKind::kNone) return MoveStatus();
-  return TimeNow() > gStatusUntil ? std::string() : gStatusText;
+  return gStatusUntil != kNotDrawnYet && TimeNow() > gStatusUntil ? std::string() : gStatusText;
 }
 
 void DrawStatusLine() {
   const std::string line = StatusLine();
   if (line.empty()) return;
+  if (RunningMove() == MoveKind::kNone && gStatusUntil == kNotDrawnYet)
+    gStatusUntil = TimeNow() + kStatusSeconds;
   glColor3f(0, 0, 0);
   glRasterPos2i(10, 10);
   glColor3f(1, 1, 1);
@@ -95,7 +100,7 @@ void DrawStatusLine() {
 
 void ResetViewerState() {
   gStatusText.clear();
-  gStatusUntil = -1;
+  gStatusUntil = kNotDrawnYet;
   gScreenshotsPending = 0;
   gLevelLoaded = false;
 }

@@ -47,7 +47,7 @@ bool CreateGLWindow(const char* title, int width, int height, int bits, bool ful
   Platform& platform = ThePlatform();
   gFullscreen = fullscreen;
 
-  if (!platform.RegisterWindowClass(MenuOfCommands())) {
+  if (!platform.RegisterWindowClass(MenuOfCommands(), MainWndProc)) {
     platform.MessageBox("Failed To Register The Window Class.", "ERROR", kErrorBox);
     return false;
   }

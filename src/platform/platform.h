@@ -103,6 +103,10 @@ class WindowMessage {
   long long lParam = 0;
 };
 
+// Handles one window message; returns its result.
+using WindowProcedure = long long (*)(WindowHandle window, unsigned message,
+                                      unsigned long long wParam, long long lParam);
+
 // Packs two 16-bit values as the message parameters carry them (sizes, mouse positions).
 inline long long MakeLParam(int low, int high) {
   return static_cast<long long>((static_cast<unsigned>(low) & 0xFFFF) |
@@ -215,8 +219,11 @@ class Platform {
 
   // The main window, in the order the GL window is built and torn down. Each call that can fail
   // reports it with a null handle or false, so the caller can show its own message. The class
-  // carries menu 105: the menu bar of the main windows created after.
-  virtual bool RegisterWindowClass(const std::vector<MenuItem>& menu) = 0;
+  // carries menu 105 (the menu bar of the main windows created after) and the window procedure,
+  // through which the platform may handle queued messages itself, in order, before input that
+  // its own windows act on at once.
+  virtual bool RegisterWindowClass(const std::vector<MenuItem>& menu,
+                                   WindowProcedure procedure) = 0;
   virtual bool UnregisterWindowClass() = 0;
   // A fullscreen display mode of the given size; false when the display cannot change mode.
   virtual bool ChangeDisplayMode(int width, int height, int bits) = 0;
@@ -379,7 +386,7 @@ class HeadlessPlatform : public Platform {
   void CaptureMouse(bool capture) override { mouseCaptured = capture; }
   short GetAsyncKeyState(int virtualKey) override;
 
-  bool RegisterWindowClass(const std::vector<MenuItem>& menu) override {
+  bool RegisterWindowClass(const std::vector<MenuItem>& menu, WindowProcedure) override {
     menuItems = menu;
     return Succeeds("RegisterWindowClass");
   }

@@ -1,5 +1,8 @@
 #include <GL/gl.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app_fixture.h"
 #include "camera/camera.h"
 #include "core/core.h"
@@ -88,6 +91,16 @@ TEST_F(MovementTest, AKeyPressedAndReleasedBetweenFramesActsOnceAtTheNextFrame) 
   MainWndProc(g_hWnd, kWmKeyUp, kVkControl, 0);
   MoveCameraByKeys();
   EXPECT_NEAR(gCameraPos.y, -3 + 0.33f, 1e-5);
+}
+
+// A status line shown while no frame is drawn (a level being built) is there for its seconds once
+// the frames come.
+TEST_F(MovementTest, TheStatusLineLastsFromTheFirstFrameThatDrawsIt) {
+  ShowStatus("Reloaded");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  EXPECT_EQ(StatusLine(), "Reloaded");
+  DrawStatusLine();
+  EXPECT_EQ(StatusLine(), "Reloaded");
 }
 
 // The program on the headless platform: a window whose GL context is the test's.

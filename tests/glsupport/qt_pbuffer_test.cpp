@@ -17,7 +17,7 @@ namespace {
 
 // The window's GL context as CreateGLWindow makes it.
 void CreateWindowContext(QtPlatform& platform) {
-  ASSERT_TRUE(platform.RegisterWindowClass({}));
+  ASSERT_TRUE(platform.RegisterWindowClass({}, nullptr));
   WindowHandle window = platform.CreateMainWindow("pbuffer", 320, 240);
   g_hDC = platform.GetDeviceContext(window);
   PixelFormatRequest request;

@@ -14,8 +14,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QThread>
 #include <QUrl>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -224,7 +226,7 @@ TEST_F(QtServicesTest, TitleRecentMenuDropsAndModifierKeys) {
   exportLevel.text = "&Export";
   exportLevel.shortcut = "Ctrl+E";
   exportLevel.enabled = [] { return gExportEnabled; };
-  ASSERT_TRUE(platform.RegisterWindowClass({recentLevels, separator, exportLevel}));
+  ASSERT_TRUE(platform.RegisterWindowClass({recentLevels, separator, exportLevel}, nullptr));
   WindowHandle window = platform.CreateMainWindow("title", 320, 240);
   ASSERT_NE(window, nullptr);
   QMainWindow* main = MainWindowOf();
@@ -302,6 +304,61 @@ TEST_F(QtServicesTest, TitleRecentMenuDropsAndModifierKeys) {
   EXPECT_TRUE(platform.DestroyMainWindow(window));
 }
 
+// What the window procedure of the input-order test saw.
+std::vector<unsigned> gHandledKeys;
+bool gKeyHandledWhenTheMenuOpened = false;
+
+long long RecordKeys(WindowHandle, unsigned message, unsigned long long wParam, long long) {
+  if (message == kWmKeyDown) gHandledKeys.push_back(static_cast<unsigned>(wParam));
+  return 0;
+}
+
+// A key for the view, then a click that opens a menu, both in one batch of events: the menu asks
+// for its items' state only once the key is handled.
+TEST_F(QtServicesTest, AMenuOpenedAfterAKeyOpensOnceTheKeyIsHandled) {
+  QtPlatform platform;
+  MenuItem undo;
+  undo.menu = "&Edit";
+  undo.command = 41300;
+  undo.text = "&Undo";
+  undo.enabled = [] {
+    gKeyHandledWhenTheMenuOpened = !gHandledKeys.empty();
+    return true;
+  };
+  ASSERT_TRUE(platform.RegisterWindowClass({undo}, RecordKeys));
+  WindowHandle window = platform.CreateMainWindow("title", 320, 240);
+  ASSERT_NE(window, nullptr);
+  platform.ShowMainWindow(window);
+  QMainWindow* main = MainWindowOf();
+  ASSERT_NE(main, nullptr);
+  for (int i = 0; i < 500 && !main->windowHandle()->isExposed(); ++i) {
+    Messages(platform);
+    QThread::msleep(10);
+  }
+  Messages(platform);
+  QWindow* surface = nullptr;
+  for (QWindow* candidate : QGuiApplication::allWindows())
+    if (candidate->parent() && candidate->surfaceType() == QSurface::OpenGLSurface)
+      surface = candidate;
+  ASSERT_NE(surface, nullptr);
+  gHandledKeys.clear();
+
+  QApplication::postEvent(surface, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z"));
+  QMenuBar* bar = main->menuBar();
+  const QPoint title = bar->mapTo(main, bar->actionGeometry(bar->actions()[0]).center());
+  QApplication::postEvent(main->windowHandle(),
+                          new QMouseEvent(QEvent::MouseButtonPress, title, bar->mapToGlobal(title),
+                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  WindowMessage message;
+  while (platform.PeekMessage(message))
+    RecordKeys(message.window, message.message, message.wParam, message.lParam);
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(gKeyHandledWhenTheMenuOpened);
+  EXPECT_EQ(gHandledKeys, std::vector<unsigned>{'Z'});
+  QApplication::activePopupWidget()->close();
+  EXPECT_TRUE(platform.DestroyMainWindow(window));
+}
+
 TEST_F(QtServicesTest, ScriptedRunsAnswerFileDialogsFromTheAnswerFile) {
   WriteFile(dir / "answers.txt", "/levels/a-130.swp\n\n/levels/b-130.swp\n");
   setenv("VELDVIEW_FILE_ANSWERS", (dir / "answers.txt").c_str(), 1);
@@ -337,7 +394,7 @@ void Append(const fs::path& path, const std::string& text) {
 TEST_F(QtServicesTest, TheLevelFilesWatchPostsOneMessagePerSettledChange) {
   QtPlatform platform;
   EXPECT_EQ(fs::path(platform.SettingsFolder()), dir / "config/VeldView");
-  ASSERT_TRUE(platform.RegisterWindowClass({}));
+  ASSERT_TRUE(platform.RegisterWindowClass({}, nullptr));
   WindowHandle window = platform.CreateMainWindow("title", 320, 240);
   ASSERT_NE(window, nullptr);
   const fs::path grf = dir / "level/demo.grf", pid = dir / "level/demo-130.pid";

@@ -40,6 +40,30 @@ void MainWindowState::Post(unsigned message, unsigned long long wParam, long lon
   messages.push_back(queued);
 }
 
+void MainWindowState::DispatchQueued() {
+  if (!procedure || dispatching) return;
+  dispatching = true;
+  while (!messages.empty() && messages.front().message != kWmQuit) {
+    const WindowMessage message = messages.front();
+    messages.pop_front();
+    Taken(message);
+    procedure(message.window, message.message, message.wParam, message.lParam);
+    Handled();
+  }
+  dispatching = false;
+}
+
+void MainWindowState::Taken(const WindowMessage& message) {
+  pauseInHand =
+      message.message == kWmKeyDown && message.wParam == kVkPause && HandledPausesMirrored();
+}
+
+void MainWindowState::Handled() {
+  if (!pauseInHand) return;
+  pauseInHand = false;
+  ++pausesHandled;
+}
+
 void MainWindowState::Key(QKeyEvent* event, bool down) {
   int key = VirtualKeyOf(*event);
   if (key == 0) return;
@@ -234,6 +258,7 @@ WindowHandle QtPlatform::CreateMainWindow(const std::string& title, int clientWi
                                           int clientHeight) {
   if (impl_->window.mainWindow) return nullptr;
   impl_->window.mainWindow = new MainWindow(impl_->window);
+  QCoreApplication::instance()->installEventFilter(&impl_->window.inputOrder);
   MainWindow* window = impl_->window.mainWindow;
   window->setWindowTitle(QString::fromStdString(title));
   impl_->menus.Build();
@@ -263,6 +288,7 @@ bool QtPlatform::DestroyMainWindow(WindowHandle window) {
     impl_->settings.WriteBytes("Window/geometry", main->saveGeometry());
   }
   impl_->menus.Forget();
+  QCoreApplication::instance()->removeEventFilter(&impl_->window.inputOrder);
   delete impl_->window.mainWindow;
   impl_->window.mainWindow = nullptr;
   impl_->window.surface = nullptr;
@@ -310,10 +336,7 @@ bool QtPlatform::GetWindowRect(WindowHandle window, WindowRect& rect) {
 
 bool QtPlatform::PeekMessage(WindowMessage& message) {
   MainWindowState& window = impl_->window;
-  if (window.pauseInHand) {
-    window.pauseInHand = false;
-    ++window.pausesHandled;
-  }
+  window.Handled();
   if (window.messages.empty()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -321,8 +344,7 @@ bool QtPlatform::PeekMessage(WindowMessage& message) {
   if (window.messages.empty()) return false;
   message = window.messages.front();
   window.messages.pop_front();
-  window.pauseInHand =
-      message.message == kWmKeyDown && message.wParam == kVkPause && HandledPausesMirrored();
+  window.Taken(message);
   return true;
 }
 

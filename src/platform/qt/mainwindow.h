@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/docksizing.h"
+#include "platform/qt/inputorder.h"
 
 class MainWindowState;
 
@@ -65,11 +66,14 @@ class MainWindowState {
   MainWindow* mainWindow = nullptr;
   GLSurface* surface = nullptr;
   std::deque<WindowMessage> messages;
+  WindowProcedure procedure = nullptr;  // of the window class
+  bool dispatching = false;             // while DispatchQueued runs
   std::map<int, KeyState> keys;
   bool cursorHidden = false;
   bool captureWanted = false;
   std::deque<std::string> droppedFiles;
   DockSizing docks;
+  InputOrder inputOrder{*this};
   // The test hook's count of handled Pause keys: one is in hand from the moment it is taken from
   // the queue until the next message is asked for; the count is written at the next frame whose
   // ground in view is painted.
@@ -77,6 +81,12 @@ class MainWindowState {
   int pausesHandled = 0, pausesMirrored = 0, framesWaited = 0;
 
   void Post(unsigned message, unsigned long long wParam, long long lParam);
+  // Handles the queued messages through the window procedure, in order, up to a quit request
+  // (which the main loop takes).
+  void DispatchQueued();
+  // A message taken from the queue: a Pause key counts for the test hook once handled.
+  void Taken(const WindowMessage& message);
+  void Handled();
   void Key(QKeyEvent* event, bool down);
   // A modifier released while a menu or a dialog had the keyboard sent its key-up there.
   void ReleaseModifiersUpElsewhere(Qt::KeyboardModifiers modifiers);

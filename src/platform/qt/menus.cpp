@@ -130,8 +130,9 @@ void MenuBar::Forget() {
   menuActions.clear();
 }
 
-bool QtPlatform::RegisterWindowClass(const std::vector<MenuItem>& menu) {
+bool QtPlatform::RegisterWindowClass(const std::vector<MenuItem>& menu, WindowProcedure procedure) {
   impl_->menus.menuItems = menu;
+  impl_->window.procedure = procedure;
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
