@@ -304,6 +304,19 @@ TEST_F(QtServicesTest, TitleRecentMenuDropsAndModifierKeys) {
   EXPECT_TRUE(platform.DestroyMainWindow(window));
 }
 
+// The platform's main window, shown and on the screen, with the messages of that handled.
+QMainWindow* ShownMainWindow(QtPlatform& platform, WindowHandle window) {
+  platform.ShowMainWindow(window);
+  QMainWindow* main = MainWindowOf();
+  if (!main) return nullptr;
+  for (int i = 0; i < 500 && !main->windowHandle()->isExposed(); ++i) {
+    Messages(platform);
+    QThread::msleep(10);
+  }
+  Messages(platform);
+  return main;
+}
+
 // What the window procedure of the input-order test saw.
 std::vector<unsigned> gHandledKeys;
 bool gKeyHandledWhenTheMenuOpened = false;
@@ -328,14 +341,8 @@ TEST_F(QtServicesTest, AMenuOpenedAfterAKeyOpensOnceTheKeyIsHandled) {
   ASSERT_TRUE(platform.RegisterWindowClass({undo}, RecordKeys));
   WindowHandle window = platform.CreateMainWindow("title", 320, 240);
   ASSERT_NE(window, nullptr);
-  platform.ShowMainWindow(window);
-  QMainWindow* main = MainWindowOf();
+  QMainWindow* main = ShownMainWindow(platform, window);
   ASSERT_NE(main, nullptr);
-  for (int i = 0; i < 500 && !main->windowHandle()->isExposed(); ++i) {
-    Messages(platform);
-    QThread::msleep(10);
-  }
-  Messages(platform);
   QWindow* surface = nullptr;
   for (QWindow* candidate : QGuiApplication::allWindows())
     if (candidate->parent() && candidate->surfaceType() == QSurface::OpenGLSurface)
@@ -356,6 +363,44 @@ TEST_F(QtServicesTest, AMenuOpenedAfterAKeyOpensOnceTheKeyIsHandled) {
   EXPECT_TRUE(gKeyHandledWhenTheMenuOpened);
   EXPECT_EQ(gHandledKeys, std::vector<unsigned>{'Z'});
   QApplication::activePopupWidget()->close();
+  EXPECT_TRUE(platform.DestroyMainWindow(window));
+}
+
+// While a message is handled, input to a window that its handling opened (a dialog's event loop)
+// does not handle the messages queued behind it: those wait for the main loop.
+QMainWindow* gNestedMain = nullptr;
+bool gHandledInsideTheDialog = false;
+
+long long OpenADialogOnO(WindowHandle window, unsigned message, unsigned long long wParam,
+                         long long lParam) {
+  if (message != kWmKeyDown || wParam != 'O') return RecordKeys(window, message, wParam, lParam);
+  const size_t before = gHandledKeys.size();
+  QApplication::postEvent(
+      gNestedMain->windowHandle(),
+      new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 100), QPointF(5, 100), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier));
+  QApplication::processEvents();
+  gHandledInsideTheDialog = gHandledKeys.size() != before;
+  return RecordKeys(window, message, wParam, lParam);
+}
+
+TEST_F(QtServicesTest, InputToADialogOfAMessageLeavesTheMessagesBehindItQueued) {
+  QtPlatform platform;
+  ASSERT_TRUE(platform.RegisterWindowClass({}, OpenADialogOnO));
+  WindowHandle window = platform.CreateMainWindow("title", 320, 240);
+  ASSERT_NE(window, nullptr);
+  gNestedMain = ShownMainWindow(platform, window);
+  ASSERT_NE(gNestedMain, nullptr);
+  gHandledKeys.clear();
+  QApplication::postEvent(gNestedMain,
+                          new QKeyEvent(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, "o"));
+  QApplication::postEvent(gNestedMain,
+                          new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z"));
+  WindowMessage message;
+  while (platform.PeekMessage(message))
+    OpenADialogOnO(message.window, message.message, message.wParam, message.lParam);
+  EXPECT_FALSE(gHandledInsideTheDialog);
+  EXPECT_EQ(gHandledKeys, (std::vector<unsigned>{'O', 'Z'}));
   EXPECT_TRUE(platform.DestroyMainWindow(window));
 }
 

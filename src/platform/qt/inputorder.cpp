@@ -25,7 +25,7 @@ bool IsInput(QEvent::Type type) {
 }  // namespace
 
 bool InputOrder::eventFilter(QObject* watched, QEvent* event) {
-  if (window_.messages.empty() || window_.dispatching || !IsInput(event->type())) return false;
+  if (window_.messages.empty() || !IsInput(event->type())) return false;
   // The GL surface's input joins the queue behind the messages. A window's input is looked at
   // where it arrives, at the window, before Qt hands it on to a widget; a shortcut (a menu's
   // mnemonic) comes from the shortcut map instead.

@@ -41,8 +41,7 @@ void MainWindowState::Post(unsigned message, unsigned long long wParam, long lon
 }
 
 void MainWindowState::DispatchQueued() {
-  if (!procedure || dispatching) return;
-  dispatching = true;
+  if (!procedure || messageInHand) return;
   while (!messages.empty() && messages.front().message != kWmQuit) {
     const WindowMessage message = messages.front();
     messages.pop_front();
@@ -50,15 +49,16 @@ void MainWindowState::DispatchQueued() {
     procedure(message.window, message.message, message.wParam, message.lParam);
     Handled();
   }
-  dispatching = false;
 }
 
 void MainWindowState::Taken(const WindowMessage& message) {
+  messageInHand = true;
   pauseInHand =
       message.message == kWmKeyDown && message.wParam == kVkPause && HandledPausesMirrored();
 }
 
 void MainWindowState::Handled() {
+  messageInHand = false;
   if (!pauseInHand) return;
   pauseInHand = false;
   ++pausesHandled;

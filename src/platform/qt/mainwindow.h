@@ -67,7 +67,9 @@ class MainWindowState {
   GLSurface* surface = nullptr;
   std::deque<WindowMessage> messages;
   WindowProcedure procedure = nullptr;  // of the window class
-  bool dispatching = false;             // while DispatchQueued runs
+  // From the moment a message is taken from the queue until the next is asked for: it is being
+  // handled, maybe in a dialog's event loop, where the messages behind it must wait.
+  bool messageInHand = false;
   std::map<int, KeyState> keys;
   bool cursorHidden = false;
   bool captureWanted = false;
@@ -84,7 +86,7 @@ class MainWindowState {
   // Handles the queued messages through the window procedure, in order, up to a quit request
   // (which the main loop takes).
   void DispatchQueued();
-  // A message taken from the queue: a Pause key counts for the test hook once handled.
+  // A message taken from the queue, and handled: a Pause key counts for the test hook then.
   void Taken(const WindowMessage& message);
   void Handled();
   void Key(QKeyEvent* event, bool down);
