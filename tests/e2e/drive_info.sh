@@ -21,15 +21,11 @@ report() {
   fi
 }
 xdotool key Escape
-# The window is to stay: once the main window has the keyboard again and has handled a key, the
-# info window has handled its Escape.
-xdotool windowfocus "$main"
-wait_for_focus "^Veldmoor"
-wait_until_handled
+# The window is to stay, and nothing shows that it has handled the key: a pause for it. (Giving
+# the main window the keyboard to ask it would give the pointer back to flying mode.)
+sleep 0.5
 report
 
-xdotool windowraise "$info" windowfocus "$info"
-wait_for_focus "^Dialog$"
 # "Close" sits at the bottom right: (323, 217) to (373, 231) of 380 x 238 dialog units.
 eval "$(xdotool getwindowgeometry --shell "$info")"
 xdotool mousemove $((X + WIDTH * 348 / 380)) $((Y + HEIGHT * 224 / 238)) click 1
