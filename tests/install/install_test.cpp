@@ -1,5 +1,5 @@
 // `cmake --install` into a temporary prefix: the programs, a valid desktop entry whose Exec line
-// starts the installed viewer, the icon and the MIME type of level files.
+// starts the installed viewer, the icon, the MIME type of level files and the man pages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,15 +71,44 @@ TEST_F(InstallTest, ProgramsIconAndEntryAreInPlaceAndTheEntryIsValid) {
             std::string::npos);
 }
 
-TEST_F(InstallTest, TheMimeDatabaseKnowsLevelFiles) {
-  const fs::path mime = work / "mime";
-  fs::remove_all(mime);
-  fs::create_directories(mime / "packages");
-  fs::copy(prefix / "share/mime/packages/veldview-level.xml", mime / "packages");
+// The type a desktop gives each file once the installed MIME entry is in its database: a level's
+// texel store by the game's name for it, never an editor's swap file that is also named *.swp.
+TEST_F(InstallTest, TheMimeDatabaseKnowsLevelFilesByTheGamesNameOnly) {
+  const fs::path mime = prefix / "share/mime";
   ASSERT_EQ(Shell("update-mime-database '" + mime.string() + "' >/dev/null 2>&1"), 0);
-  const std::string globs = ReadFile(mime / "globs2");
-  EXPECT_NE(globs.find("application/x-veldview-level:*-130.swp"), std::string::npos) << globs;
-  EXPECT_NE(globs.find("application/x-veldview-level:*.swp"), std::string::npos) << globs;
+  const fs::path level = work / "demo";
+  std::string error;
+  ASSERT_TRUE(WriteDemoLevel(level.string(), error)) << error;
+  const std::string swp = ReadFile(level / "demo-130.swp");
+  ASSERT_FALSE(swp.empty());
+  // What vim writes first into a swap file.
+  const std::string vimSwap = std::string("b0VIM 9.0\0\0\0\0", 13) + std::string(4083, '\0');
+
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    bool isLevel;
+  } cases[] = {
+      {"demo-130.swp", swp, true},
+      {"DEMO-130.SWP", swp, true},  // a copy of the disc in capitals
+      {"x.swp", vimSwap, false},
+      {".notes.txt.swp", vimSwap, false},
+  };
+  for (const auto& file : cases) {
+    WriteFile(work / "files" / file.name, file.bytes);
+    // The installed prefix first, then the system's types; nothing of the user's own.
+    const std::string type = (work / "type.txt").string();
+    ASSERT_EQ(Shell("XDG_DATA_HOME='" + (work / "no-data").string() + "' XDG_DATA_DIRS='" +
+                    (prefix / "share").string() +
+                    ":/usr/share' GIO_USE_VFS=local gio info -a standard::content-type '" +
+                    (work / "files" / file.name).string() + "' >'" + type + "' 2>&1"),
+              0)
+        << ReadFile(type);
+    EXPECT_EQ(
+        ReadFile(type).find("content-type: application/x-veldview-level\n") != std::string::npos,
+        file.isLevel)
+        << file.name << ": " << ReadFile(type);
+  }
 }
 
 TEST_F(InstallTest, TheExecLineStartsTheInstalledViewerOnALevel) {
