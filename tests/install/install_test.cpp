@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -108,6 +110,64 @@ TEST_F(InstallTest, TheMimeDatabaseKnowsLevelFilesByTheGamesNameOnly) {
         ReadFile(type).find("content-type: application/x-veldview-level\n") != std::string::npos,
         file.isLevel)
         << file.name << ": " << ReadFile(type);
+  }
+}
+
+// The options a program's usage text names ("--frames", "-o") and, after "commands:", the
+// commands it lists.
+std::set<std::string> OptionsOf(const std::string& usage) {
+  std::set<std::string> options;
+  const std::regex option(R"((^|[\s\[(|,])(--?[a-z][a-z-]*))");
+  for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it)
+    options.insert((*it)[2]);
+  return options;
+}
+std::set<std::string> CommandsOf(const std::string& usage) {
+  std::set<std::string> commands;
+  const size_t listed = usage.find("commands:\n");
+  if (listed == std::string::npos) return commands;
+  const std::string list = usage.substr(listed);
+  const std::regex command(R"(\n  ([a-z]+) )");
+  for (std::sregex_iterator it(list.begin(), list.end(), command), end; it != end; ++it)
+    commands.insert((*it)[1]);
+  return commands;
+}
+
+// The page's text without its font changes, with its minus signs as the '-' they print.
+std::string PlainPageText(const std::string& page) {
+  return std::regex_replace(std::regex_replace(page, std::regex(R"(\\f[BIRP])"), ""),
+                            std::regex(R"(\\-)"), "-");
+}
+
+bool NamesOption(const std::string& text, const std::string& option) {
+  return std::regex_search(text, std::regex("(^|[^a-z-])" + option + "($|[^a-z-])"));
+}
+
+TEST_F(InstallTest, EveryProgramHasAManPageThatRendersCleanlyAndNamesWhatItsUsageNames) {
+  for (const std::string program : {"veldview", "veldview-inspect", "veldview-demo-level"}) {
+    SCOPED_TRACE(program);
+    const fs::path page = prefix / "share/man/man1" / (program + ".1");
+    ASSERT_TRUE(fs::exists(page));
+    // As Debian's package checks render pages: every warning of groff on.
+    const fs::path warnings = work / "warnings.txt";
+    EXPECT_EQ(Shell("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "
+                    "-Z '" +
+                    page.string() + "' >/dev/null 2>'" + warnings.string() + "'"),
+              0);
+    EXPECT_EQ(ReadFile(warnings), "");
+
+    // Whatever its exit status, the usage it prints.
+    const fs::path usage = work / "usage.txt";
+    Shell("'" + (prefix / "bin" / program).string() + "' --help >'" + usage.string() + "' 2>&1");
+    const std::set<std::string> options = OptionsOf(ReadFile(usage));
+    ASSERT_FALSE(options.empty()) << ReadFile(usage);
+    const std::string source = ReadFile(page);
+    const std::string text = PlainPageText(source);
+    for (const std::string& option : options)
+      EXPECT_TRUE(NamesOption(text, option)) << option << " is not in the page";
+    for (const std::string& command : CommandsOf(ReadFile(usage)))
+      EXPECT_NE(text.find("\n.SS \"" + command + " "), std::string::npos)
+          << "the page has no section on " << command;
   }
 }
 
