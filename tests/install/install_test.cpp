@@ -157,15 +157,16 @@ TEST_F(InstallTest, EveryProgramHasAManPageThatRendersCleanlyAndNamesWhatItsUsag
     EXPECT_EQ(ReadFile(warnings), "");
 
     // Whatever its exit status, the usage it prints.
-    const fs::path usage = work / "usage.txt";
-    Shell("'" + (prefix / "bin" / program).string() + "' --help >'" + usage.string() + "' 2>&1");
-    const std::set<std::string> options = OptionsOf(ReadFile(usage));
-    ASSERT_FALSE(options.empty()) << ReadFile(usage);
-    const std::string source = ReadFile(page);
-    const std::string text = PlainPageText(source);
+    const fs::path usageFile = work / "usage.txt";
+    Shell("'" + (prefix / "bin" / program).string() + "' --help >'" + usageFile.string() +
+          "' 2>&1");
+    const std::string usage = ReadFile(usageFile);
+    const std::set<std::string> options = OptionsOf(usage);
+    ASSERT_FALSE(options.empty()) << usage;
+    const std::string text = PlainPageText(ReadFile(page));
     for (const std::string& option : options)
       EXPECT_TRUE(NamesOption(text, option)) << option << " is not in the page";
-    for (const std::string& command : CommandsOf(ReadFile(usage)))
+    for (const std::string& command : CommandsOf(usage))
       EXPECT_NE(text.find("\n.SS \"" + command + " "), std::string::npos)
           << "the page has no section on " << command;
   }
