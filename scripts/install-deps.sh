@@ -1,38 +1,67 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running VeldView need.
 # Only missing packages are installed; running it again does nothing.
+# Usage: scripts/install-deps.sh [--run | --check]
+#   (nothing)  everything: the viewer's build, the tests, benchmarks and fuzz targets, and the
+#              glTF validator of the export tests
+#   --run      only what building, installing and running the programs needs
+#   --check    installs nothing: exit status 0 when every package of the full set is installed
 set -euo pipefail
 
-packages=(
+mode=all
+case "${1:-}" in
+  "") ;;
+  --run) mode=run ;;
+  --check) mode=check ;;
+  -h | --help)
+    sed -n '4,8s/^# \{0,1\}//p' "$0"
+    exit 0
+    ;;
+  *)
+    echo "install-deps: unknown option '$1' (usage: install-deps.sh [--run | --check])" >&2
+    exit 2
+    ;;
+esac
+
+# What building, installing and running the three programs needs.
+run_packages=(
   # compiler and build
   g++ cmake ninja-build pkg-config
-  # tests and benchmarks
+  # window, menus and dialogs
+  qt6-base-dev libqt6opengl6-dev libxkbcommon-dev
+  # OpenGL 1.1 + GLU, EGL (window-less contexts), Mesa's software driver
+  libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  # PNG pictures
+  libpng-dev
+  # glTF export: the JSON writer of the files, the simplification of their terrain mesh
+  rapidjson-dev libmeshoptimizer-dev
+  # JSON of the inspector
+  nlohmann-json3-dev
+  # the overlay font
+  fonts-liberation2
+  # the desktop install's caches (update-mime-database, update-desktop-database)
+  shared-mime-info desktop-file-utils
+)
+# What the tests, benchmarks and fuzz targets need besides.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   # the locale definitions a test builds a comma-decimal locale from, into a temporary folder
   locales
   # fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
-  # window, menus and dialogs
-  qt6-base-dev libqt6opengl6-dev libxkbcommon-dev
-  # OpenGL 1.1 + GLU, EGL for window-less GL tests, Mesa's software driver
-  libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  # PNG pictures
-  libpng-dev
-  # glTF export: the glTF library the tests read the files back with, the JSON writer of the
-  # files, the simplification of their terrain mesh
-  libtinygltf-dev rapidjson-dev libmeshoptimizer-dev
-  # JSON of the inspector's texture index
-  nlohmann-json3-dev
-  # desktop entry check and the MIME database of the installed program
-  desktop-file-utils shared-mime-info
-  # virtual display for GL and window tests (xdpyinfo to wait for it), synthetic input, the
-  # overlay font
-  xvfb xauth x11-utils xdotool fonts-liberation2
+  # the glTF library the tests read the exported files back with
+  libtinygltf-dev
+  # the installed MIME type asked for a file's type (gio), the man pages rendered (man)
+  libglib2.0-bin man-db
+  # virtual display for GL and window tests (xdpyinfo to wait for it), synthetic input
+  xvfb xauth x11-utils xdotool
   # the tests' probe of the pointer grab (Xlib)
   libx11-dev
 )
+packages=("${run_packages[@]}")
+[[ $mode == run ]] || packages+=("${test_packages[@]}")
 # Node.js and npm run the glTF validator of the export tests; a machine may have its own.
-if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
+if [[ $mode != run ]] && ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 
 # The reference glTF validator, from the npm registry into the build folder (never globally):
 # the version and its integrity hash are fixed by tests/export/validator/package-lock.json, which
@@ -61,9 +90,15 @@ for package in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
 
+if [[ $mode == check ]]; then
+  [[ ${#missing[@]} -eq 0 ]] || echo "install-deps: missing: ${missing[*]}"
+  [[ ${#missing[@]} -eq 0 ]]
+  exit
+fi
+
 if [[ ${#missing[@]} -eq 0 ]]; then
   echo "install-deps: all ${#packages[@]} packages are installed."
-  install_validator
+  [[ $mode == run ]] || install_validator
   exit 0
 fi
 
@@ -85,4 +120,4 @@ if ! "${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; the
   "${run[@]}" apt-get update
   "${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-install_validator
+[[ $mode == run ]] || install_validator

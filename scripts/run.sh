@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the viewer and veldview-inspect and starts the viewer from
-# the current folder (where it writes debuglog.txt). Arguments go to veldview, for example a
-# level's .swp file. Without a level, it writes the demo level and opens that.
+# Installs what building and running need (not the test tools) where it is missing, builds the
+# viewer and veldview-inspect and starts the viewer from the current folder (where it writes
+# debuglog.txt). Arguments go to veldview, for example a level's .swp file. Without a level, it
+# writes the demo level and opens that.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+"$root/scripts/install-deps.sh" --run
+# The test tools are not installed for this: without them the build leaves the tests out. A build
+# folder that scripts/test.sh configured keeps its tests while they are installed.
+tests=()
+"$root/scripts/install-deps.sh" --check >/dev/null || tests=(-DVELDVIEW_TESTS=OFF)
+cmake -S "$root" -B "$root/build" -G Ninja "${tests[@]}" >/dev/null
 
 # A level, --help or --version on the command line: run the viewer as asked.
 given=false

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja
+# With the tests also in a build folder that scripts/run.sh configured without them.
+cmake -S . -B build -G Ninja -DVELDVIEW_TESTS=ON
 cmake --build build
 
 runtime=$(mktemp -d)

@@ -57,7 +57,8 @@ void ExportCommand(int command) {
       return;
     }
     options.objectIds.push_back(gSelected->id);
-    fileName += "-" + FileNamePart(gSelected->name);
+    fileName += '-';
+    fileName += FileNamePart(gSelected->name);
   }
   std::string path = ThePlatform().ChooseSaveFile("", fileName + ".glb", title, kFilterDescription,
                                                   kFilterPattern);

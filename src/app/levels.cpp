@@ -25,8 +25,8 @@ void WriteRecentLevels(const std::vector<std::string>& levels) {
 // "&1 demo  (/home/me/levels)": the mnemonic, the level's name and its folder.
 std::string RecentLabel(int index, const std::string& swpPath) {
   std::string folder = std::filesystem::path(swpPath).parent_path().string();
-  std::string label =
-      "&" + std::to_string(index + 1) + " " + LevelBaseName(swpPath) + "  (" + folder + ")";
+  std::string label = "&";
+  label += std::to_string(index + 1) + " " + LevelBaseName(swpPath) + "  (" + folder + ")";
   // A '&' of the name or folder is shown, not taken for a mnemonic.
   for (size_t at = label.find('&', 1); at != std::string::npos; at = label.find('&', at + 2))
     label.insert(at, 1, '&');

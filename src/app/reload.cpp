@@ -31,12 +31,12 @@ std::vector<std::string> LevelPaths() {
 
 void RecordStamps() {
   const std::vector<std::string> paths = LevelPaths();
-  for (size_t i = 0; i < paths.size(); ++i) gLoadedStamps[i] = StampOfFile(paths[i]);
+  for (size_t i = 0; i < std::size(gLoadedStamps); ++i) gLoadedStamps[i] = StampOfFile(paths[i]);
 }
 
 bool FilesChangedSinceLoad() {
   const std::vector<std::string> paths = LevelPaths();
-  for (size_t i = 0; i < paths.size(); ++i)
+  for (size_t i = 0; i < std::size(gLoadedStamps); ++i)
     if (!(StampOfFile(paths[i]) == gLoadedStamps[i])) return true;
   return false;
 }

@@ -235,7 +235,8 @@ std::string DegreesText(const Vector3& radians) {
     char text[32];
     auto result =
         std::to_chars(text, text + sizeof text, angle * kRadToDeg, std::chars_format::general, 6);
-    out += (out.empty() ? "" : ",") + std::string(text, result.ptr);
+    if (!out.empty()) out += ',';
+    out.append(text, result.ptr);
   }
   return out;
 }

@@ -212,7 +212,7 @@ bool GrfFile::Parse(size_t fileSize) {
 
   blocks.reserve(blockCount);
   for (uint32_t i = 0; i < blockCount; ++i) {
-    uint32_t entry[8];
+    uint32_t entry[8] = {};
     for (uint32_t& word : entry) file.ReadU32(word);  // fits: checked against the count above
     GrfBlock block;
     block.nameSymbol = entry[0];

@@ -57,7 +57,8 @@ std::string StatisticsText(double now) {
   // Each frame's lines begin with their own line feed.
   std::string text = WithoutCarriageReturns(gStatisticsRecorder.text);
   if (!text.empty() && text[0] == '\n') text.erase(0, 1);
-  text += "\n" + CounterSummary();
+  text += '\n';
+  text += CounterSummary();
   char rate[64];
   std::snprintf(rate, sizeof rate, "\n\nFrames drawn per second: %.1f\n",
                 gFrameRate.framesPerSecond);

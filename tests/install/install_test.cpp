@@ -1,11 +1,13 @@
 // `cmake --install` into a temporary prefix: the programs, a valid desktop entry whose Exec line
-// starts the installed viewer, the icon and the MIME type of level files.
+// starts the installed viewer, the icon, the MIME type of level files and the man pages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -71,15 +73,103 @@ TEST_F(InstallTest, ProgramsIconAndEntryAreInPlaceAndTheEntryIsValid) {
             std::string::npos);
 }
 
-TEST_F(InstallTest, TheMimeDatabaseKnowsLevelFiles) {
-  const fs::path mime = work / "mime";
-  fs::remove_all(mime);
-  fs::create_directories(mime / "packages");
-  fs::copy(prefix / "share/mime/packages/veldview-level.xml", mime / "packages");
+// The type a desktop gives each file once the installed MIME entry is in its database: a level's
+// texel store by the game's name for it, never an editor's swap file that is also named *.swp.
+TEST_F(InstallTest, TheMimeDatabaseKnowsLevelFilesByTheGamesNameOnly) {
+  const fs::path mime = prefix / "share/mime";
   ASSERT_EQ(Shell("update-mime-database '" + mime.string() + "' >/dev/null 2>&1"), 0);
-  const std::string globs = ReadFile(mime / "globs2");
-  EXPECT_NE(globs.find("application/x-veldview-level:*-130.swp"), std::string::npos) << globs;
-  EXPECT_NE(globs.find("application/x-veldview-level:*.swp"), std::string::npos) << globs;
+  const fs::path level = work / "demo";
+  std::string error;
+  ASSERT_TRUE(WriteDemoLevel(level.string(), error)) << error;
+  const std::string swp = ReadFile(level / "demo-130.swp");
+  ASSERT_FALSE(swp.empty());
+  // What vim writes first into a swap file.
+  const std::string vimSwap = std::string("b0VIM 9.0\0\0\0\0", 13) + std::string(4083, '\0');
+
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    bool isLevel;
+  } cases[] = {
+      {"demo-130.swp", swp, true},
+      {"DEMO-130.SWP", swp, true},  // a copy of the disc in capitals
+      {"x.swp", vimSwap, false},
+      {".notes.txt.swp", vimSwap, false},
+  };
+  for (const auto& file : cases) {
+    WriteFile(work / "files" / file.name, file.bytes);
+    // The installed prefix first, then the system's types; nothing of the user's own.
+    const std::string type = (work / "type.txt").string();
+    ASSERT_EQ(Shell("XDG_DATA_HOME='" + (work / "no-data").string() + "' XDG_DATA_DIRS='" +
+                    (prefix / "share").string() +
+                    ":/usr/share' GIO_USE_VFS=local gio info -a standard::content-type '" +
+                    (work / "files" / file.name).string() + "' >'" + type + "' 2>&1"),
+              0)
+        << ReadFile(type);
+    EXPECT_EQ(
+        ReadFile(type).find("content-type: application/x-veldview-level\n") != std::string::npos,
+        file.isLevel)
+        << file.name << ": " << ReadFile(type);
+  }
+}
+
+// The options a program's usage text names ("--frames", "-o") and, after "commands:", the
+// commands it lists.
+std::set<std::string> OptionsOf(const std::string& usage) {
+  std::set<std::string> options;
+  const std::regex option(R"((^|[\s\[(|,])(--?[a-z][a-z-]*))");
+  for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it)
+    options.insert((*it)[2]);
+  return options;
+}
+std::set<std::string> CommandsOf(const std::string& usage) {
+  std::set<std::string> commands;
+  const size_t listed = usage.find("commands:\n");
+  if (listed == std::string::npos) return commands;
+  const std::string list = usage.substr(listed);
+  const std::regex command(R"(\n  ([a-z]+) )");
+  for (std::sregex_iterator it(list.begin(), list.end(), command), end; it != end; ++it)
+    commands.insert((*it)[1]);
+  return commands;
+}
+
+// The page's text without its font changes, with its minus signs as the '-' they print.
+std::string PlainPageText(const std::string& page) {
+  return std::regex_replace(std::regex_replace(page, std::regex(R"(\\f[BIRP])"), ""),
+                            std::regex(R"(\\-)"), "-");
+}
+
+bool NamesOption(const std::string& text, const std::string& option) {
+  return std::regex_search(text, std::regex("(^|[^a-z-])" + option + "($|[^a-z-])"));
+}
+
+TEST_F(InstallTest, EveryProgramHasAManPageThatRendersCleanlyAndNamesWhatItsUsageNames) {
+  for (const std::string program : {"veldview", "veldview-inspect", "veldview-demo-level"}) {
+    SCOPED_TRACE(program);
+    const fs::path page = prefix / "share/man/man1" / (program + ".1");
+    ASSERT_TRUE(fs::exists(page));
+    // As Debian's package checks render pages: every warning of groff on.
+    const fs::path warnings = work / "warnings.txt";
+    EXPECT_EQ(Shell("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "
+                    "-Z '" +
+                    page.string() + "' >/dev/null 2>'" + warnings.string() + "'"),
+              0);
+    EXPECT_EQ(ReadFile(warnings), "");
+
+    // Whatever its exit status, the usage it prints.
+    const fs::path usageFile = work / "usage.txt";
+    Shell("'" + (prefix / "bin" / program).string() + "' --help >'" + usageFile.string() +
+          "' 2>&1");
+    const std::string usage = ReadFile(usageFile);
+    const std::set<std::string> options = OptionsOf(usage);
+    ASSERT_FALSE(options.empty()) << usage;
+    const std::string text = PlainPageText(ReadFile(page));
+    for (const std::string& option : options)
+      EXPECT_TRUE(NamesOption(text, option)) << option << " is not in the page";
+    for (const std::string& command : CommandsOf(usage))
+      EXPECT_NE(text.find("\n.SS \"" + command + " "), std::string::npos)
+          << "the page has no section on " << command;
+  }
 }
 
 TEST_F(InstallTest, TheExecLineStartsTheInstalledViewerOnALevel) {

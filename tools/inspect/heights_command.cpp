@@ -48,7 +48,10 @@ std::string Number(float value) {
 
 std::string Numbers(std::initializer_list<float> values) {
   std::string out = "[";
-  for (float value : values) out += (out.size() > 1 ? "," : "") + Number(value);
+  for (float value : values) {
+    if (out.size() > 1) out += ',';
+    out += Number(value);
+  }
   return out + "]";
 }
 
