@@ -488,6 +488,7 @@ TEST_F(ExportTest, BadRequestsWriteNothing) {
   ASSERT_TRUE(WriteFileBytes(kept, {1, 2, 3}));
   struct Case {
     std::string arguments, error;
+    int status = 1;               // 2: a usage error
     const char* writeLimit = "";  // the inspector's full disk for tests
   };
   const Case cases[] = {
@@ -495,14 +496,17 @@ TEST_F(ExportTest, BadRequestsWriteNothing) {
       {"--object 9999 -o '" + kept + "'",
        "\nveldview-inspect: no object with id 9999 in the level: nothing written\n"},
       {"-o '" + folder + "/missing/new.glb'", "cannot create a temporary file in"},
-      {"--object x -o '" + kept + "'", "--object needs an object id"},
-      {"", "no -o OUT.glb given"},
-      {"-o '" + kept + "'", "No space left on device", "1000"},
+      {"--object x -o '" + kept + "'", "--object needs an object id", 2},
+      {"", "no -o OUT.glb given", 2},
+      {"-o '" + kept + "' -o '" + kept + "'", "option -o is given more than once", 2},
+      {"-o '" + folder + "/kept/new.obj'", "the export is written as", 2},
+      {"--no-terrain --terrain-error 1 -o '" + kept + "'", "--terrain-error has no terrain", 2},
+      {"-o '" + kept + "'", "No space left on device", 1, "1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     setenv("VELDVIEW_WRITE_LIMIT", c.writeLimit, 1);
-    EXPECT_EQ(Inspect("export " + level + " " + c.arguments), 1);
+    EXPECT_EQ(Inspect("export " + level + " " + c.arguments), c.status);
     unsetenv("VELDVIEW_WRITE_LIMIT");
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
     std::vector<uint8_t> bytes;

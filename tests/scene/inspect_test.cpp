@@ -34,7 +34,7 @@ const char* kSceneSchema = R"({
   "messages": [{"title": "string", "text": "string"}]
 })";
 
-const char* kObjectSchema = R"({"id": "int", "name": "string", "handle": "int",
+const char* kObjectSchema = R"({"id": "int", "entry": "int", "name": "string", "handle": "int",
   "properties": "int", "model": "int", "position": "number[3]", "rotation": "number[3]",
   "scale": "number", "always_face": "bool", "casts_shadow": "bool", "unlit": "bool",
   "bounds_min": "number[3]", "bounds_max": "number[3]", "centre": "number[3]",
@@ -110,6 +110,7 @@ TEST_F(InspectSceneTest, PrintsTheSceneOfAWrittenLevel) {
   EXPECT_EQ(objects[0]["handle"].number, box);
   EXPECT_FALSE(objects[1]["casts_shadow"].boolean);
   EXPECT_EQ(objects[1]["id"].number, 2);
+  EXPECT_EQ(objects[2]["entry"].number, 2);  // the region entry, also past one that is skipped
 
   const Json& models = scene["models"];
   ASSERT_EQ(models.size(), 4u);  // box, tree, dome, ground (the sky texture builds no model)
@@ -129,6 +130,8 @@ TEST_F(InspectSceneTest, PrintsTheSceneOfAWrittenLevel) {
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(layers[0]["key"].number, 2);
   EXPECT_EQ(F(layers[0]["objects"][0]["position"][2]), 0);
+  EXPECT_EQ(layers[0]["objects"][0]["id"].number, 4);
+  EXPECT_EQ(layers[0]["objects"][0]["entry"].number, 4);
   EXPECT_TRUE(
       models[static_cast<size_t>(layers[0]["objects"][0]["model"].number)]["overlay"].boolean);
 
