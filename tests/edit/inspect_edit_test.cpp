@@ -211,6 +211,66 @@ TEST_F(InspectEditTest, EntryAndNameSelectAndTheLinesGiveTheSavedIds) {
   EXPECT_EQ((*byId[46])["name"].text, "Tower");
 }
 
+// diff against the archive each edit wrote: the line names the change as the edit made it.
+TEST_F(InspectEditTest, DiffDescribesEachEditOperation) {
+  Write(kDemo);
+  class Row {
+   public:
+    std::string edits;
+    const char* line;  // "" for no difference
+  };
+  const Row rows[] = {
+      {"", ""},
+      {"--object 3 --move 1,2,3", "entry 4 \"Tower\": moved 13,16,3.5 -> 1,2,3\n"},
+      {"--object 3 --rotate 0,0,45", "entry 4 \"Tower\": turned (degrees) 0,0,11.4592 -> 0,0,45\n"},
+      {"--object 4 --scale 0.5", "entry 5 \"Rock\": scaled 1.2 -> 0.5\n"},
+      {"--object 3 --set Visible=false", "entry 4 \"Tower\": property Visible set true -> false\n"},
+      {"--object 4 --add Shadow:bool=false",
+       "entry 5 \"Rock\": property Shadow added (none) -> false\n"},
+      {"--object 3 --remove Visible",
+       "entry 4 \"Tower\": property Visible removed true -> (none)\n"},
+      {"--object 3 --delete", "entry 4 \"Tower\": deleted\n"},
+      {"--object 3 --duplicate 0,10,0", "entry 48 \"Tower\": added at 13,26,3.5\n"},
+      // Entries after a deleted one are paired with their new place: only the change shows.
+      {"--entry 5 --delete --entry 9 --move 0,0,0",
+       "entry 9 (now 8) \"Tree\": moved -3,1,2 -> 0,0,0\nentry 5 \"Rock\": deleted\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.edits);
+    ASSERT_EQ(Inspect("edit " + Swp() + " -o '" + Out() + "' " + row.edits), 0) << err;
+    EXPECT_EQ(Inspect("diff " + Swp() + " '" + Out() + "'"), *row.line ? 1 : 0) << err;
+    EXPECT_EQ(out, row.line);
+  }
+
+  ASSERT_EQ(Inspect("edit " + Swp() + " -o '" + Out() + "' --object 3 --set Visible=false"), 0);
+  EXPECT_EQ(Inspect("diff --json " + Swp() + " '" + Out() + "'"), 1);
+  EXPECT_EQ(out, "{\"level\":\"" + fs::absolute(Grf()).string() + "\",\"other\":\"" + Out() +
+                     "\",\"same\":false,\"changes\":[{\"change\":\"property set\",\"entry\":4,"
+                     "\"other_entry\":4,\"name\":\"Tower\",\"property\":\"Visible\",\"old\":true,"
+                     "\"new\":false}]}\n");
+
+  // A block that is not an object.
+  GrfFile changed;
+  ASSERT_TRUE(changed.Load(Grf().c_str()));
+  GrfBlock& block = *std::find_if(changed.blocks.begin(), changed.blocks.end(), [](auto& b) {
+    return b.size > 0 && b.Name() && b.Name()[0] != '.';
+  });
+  const std::string name = block.Name() ? block.Name() : "";
+  const std::vector<uint8_t> bytes(block.size + 4, 7);
+  block.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_TRUE(changed.Save(Out().c_str()));
+  EXPECT_EQ(Inspect("diff " + Swp() + " '" + Out() + "'"), 1) << err;
+  EXPECT_EQ(out, "block \"" + name + "\": changed (" + std::to_string(bytes.size() - 4) + " -> " +
+                     std::to_string(bytes.size()) + " bytes)\n");
+
+  // Trouble: 2, as diff(1) has it.
+  EXPECT_EQ(Inspect("diff " + Swp() + " '" + folder + "/none.grf'"), 2);
+  EXPECT_EQ(err, "veldview-inspect: " + folder + "/none.grf: No such file or directory\n");
+  EXPECT_EQ(Inspect("diff " + Swp() + " '" + Out() + "' --pid x.pid"), 2);
+  EXPECT_NE(err.find("unknown option '--pid'"), std::string::npos) << err;
+  EXPECT_EQ(Inspect("diff " + Swp()), 2);
+}
+
 TEST_F(InspectEditTest, BadInputSaysWhyAndWritesNothing) {
   Write(kDemo);
   const std::string grfBytes = ReadFile(Grf());
