@@ -88,6 +88,28 @@ TEST_F(ExportTest, TheValidatorFindsNothingInTheDemoAndTheGeneratedLevel) {
   EXPECT_NE(report.find(generated + ": 0 errors, 0 warnings"), std::string::npos) << report;
 }
 
+// The output's suffix chooses the form: glTF JSON with its buffer inside for .gltf, the same
+// binary file on standard output for "-".
+TEST_F(ExportTest, GltfJsonAndStandardOutputHoldTheSameModel) {
+  const std::string level = Generated();
+  const std::string glb = folder + "/gen.glb", gltf = folder + "/gen.gltf";
+  ASSERT_EQ(Inspect("export " + level + " -o '" + glb + "'"), 0) << err;
+  ASSERT_EQ(Inspect("export " + level + " -o '" + gltf + "'"), 0) << err;
+  std::string report;
+  EXPECT_EQ(RunValidator({gltf}, report), 0) << report;
+  EXPECT_NE(report.find(gltf + ": 0 errors, 0 warnings"), std::string::npos) << report;
+
+  tinygltf::Model binary = Read(glb), text = Read(gltf);
+  ASSERT_EQ(text.buffers.size(), 1u);
+  EXPECT_EQ(text.buffers[0].uri.rfind("data:application/octet-stream;base64,", 0), 0u);
+  EXPECT_EQ(text.buffers[0].data, binary.buffers[0].data);
+  EXPECT_EQ(text.nodes.size(), binary.nodes.size());
+
+  ASSERT_EQ(Inspect("export " + level + " -o -"), 0) << err;
+  EXPECT_EQ(out, ReadFile(glb));
+  EXPECT_NE(err.find("wrote -: "), std::string::npos) << err;
+}
+
 TEST_F(ExportTest, TheValidatorRejectsABrokenFile) {
   const std::string good = folder + "/gen.glb", broken = folder + "/broken.glb";
   ASSERT_EQ(Inspect("export " + Generated() + " -o '" + good + "'"), 0) << err;

@@ -1,6 +1,6 @@
 // veldview-inspect export LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain]
 // [--terrain-error E] [--grf G] [--pid P]: loads the level as the viewer does and writes it as
-// binary glTF.
+// binary glTF, as glTF JSON (OUT.gltf) or to standard output (-o -).
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -38,9 +38,11 @@ int ExportLoadedLevel(const std::string& output, const ExportOptions& options,
     std::fprintf(stderr, "veldview-inspect: skipped: %s\n", line.c_str());
   }
   if (!written) return InspectFailure("%s: nothing written", report.error.c_str());
-  std::printf("wrote %s: %zu objects, %zu meshes, %zu materials, %zu images, %zu bytes\n",
-              output.c_str(), report.objects, report.meshes, report.materials, report.images,
-              report.bytes);
+  // Standard output may be the file itself.
+  std::fprintf(output == kStandardOutput ? stderr : stdout,
+               "wrote %s: %zu objects, %zu meshes, %zu materials, %zu images, %zu bytes\n",
+               output.c_str(), report.objects, report.meshes, report.materials, report.images,
+               report.bytes);
   return 0;
 }
 
@@ -48,10 +50,11 @@ int RunExport(const std::vector<std::string>& args);
 
 const InspectCommand gExportCommand(
     "export",
-    "LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain | --terrain-error E] [--grf G] "
-    "[--pid P]",
+    "LEVEL.swp -o OUT.glb|OUT.gltf|- [--object ID ...] [--no-terrain | --terrain-error E] "
+    "[--grf G] [--pid P]",
     "loads the level as the viewer does and writes it (or only the objects given) as binary glTF "
-    "2.0; the terrain mesh is simplified while no point of the full grid lies more than E "
+    "2.0 (.glb, or - for standard output) or as glTF JSON with its buffer inside (.gltf); the "
+    "terrain mesh is simplified while no point of the full grid lies more than E "
     "world units above or below it (0.05 unless given; 0: the full grid)",
     RunExport);
 
@@ -86,9 +89,11 @@ int RunExport(const std::vector<std::string>& args) {
                              "--terrain-error has no terrain to bound with --no-terrain");
   }
   if (output.empty()) return InspectUsageError(gExportCommand, "no -o OUT.glb given");
-  if (FileSuffix(output) != ".glb") {
-    return InspectUsageError(gExportCommand,
-                             "cannot write '" + output + "': the export is written as .glb");
+  options.json = FileSuffix(output) == ".gltf";
+  if (output != kStandardOutput && !options.json && FileSuffix(output) != ".glb") {
+    return InspectUsageError(gExportCommand, "cannot write '" + output +
+                                                 "': the export is written as binary glTF (.glb) "
+                                                 "or glTF JSON (.gltf)");
   }
   if (!LevelSwpReadable(level)) return kExitFailure;
 
