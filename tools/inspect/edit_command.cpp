@@ -367,7 +367,8 @@ int RunEdit(const std::vector<std::string>& args) {
     } else {
       numbering.Take();
       for (const AppliedEdit& edit : done) std::printf("%s\n", ChangeLine(edit, numbering).c_str());
-      if (!gSceneGap.empty()) std::fprintf(stderr, "note: %s\n", gSceneGap.c_str());
+      if (!gSceneGap.empty())
+        std::fprintf(stderr, "veldview-inspect: note: %s\n", gSceneGap.c_str());
     }
   }
   done.clear();
