@@ -198,6 +198,16 @@ TEST_F(InspectEditTest, EntryAndNameSelectAndTheLinesGiveTheSavedIds) {
       "object 3 (entry 4, \"Tower\"): duplicated as object 46 (entry 48, \"Tower\") at offset "
       "0,10,0");
 
+  // The same archive on standard output, the lines then on standard error.
+  const std::string lineText = out;
+  ASSERT_EQ(Inspect("edit " + Swp() +
+                    " -o - --object 9 --set Visible=false --entry 11 --move 1,2,3 --name=Monument "
+                    "--scale 2 --object 3 --duplicate 0,10,0"),
+            0)
+      << err;
+  EXPECT_EQ(out, ReadFile(Out()));
+  EXPECT_NE(err.find(lineText), std::string::npos) << err;
+
   Json scene;
   std::string error;
   ASSERT_TRUE(ParseJson(SceneJson(Out()), scene, error)) << error;

@@ -308,11 +308,23 @@ std::string ChangeLine(const AppliedEdit& edit, const SavedNumbering& numbering)
   return line + described.substr(described.find(": ") + 2);
 }
 
+// The archive as a save writes it, read back and compared first, as a save checks its file.
+bool WriteArchiveToStandardOutput(std::string& error) {
+  std::vector<uint8_t> bytes;
+  GrfFile back;
+  if (!grf.SaveToMemory(bytes) || !back.LoadFromMemory(bytes.data(), bytes.size(), "-") ||
+      !ArchiveDifference(grf, back).empty()) {
+    error = "the archive does not write as it is in memory";
+    return false;
+  }
+  return WriteOutput(kStandardOutput, bytes, error);
+}
+
 int RunEdit(const std::vector<std::string>& args);
 
 const InspectCommand gEditCommand(
     "edit",
-    "LEVEL.swp (-o OUT.grf | --in-place) (--object ID | --entry N | --name NAME) EDIT... "
+    "LEVEL.swp (-o OUT.grf | -o - | --in-place) (--object ID | --entry N | --name NAME) EDIT... "
     "[--grf G] [--pid P]",
     "changes objects of the level and saves its archive; EDIT: --move X,Y,Z, --offset DX,DY,DZ, "
     "--rotate RX,RY,RZ (degrees), --scale S, --set NAME=VALUE, --add NAME:TYPE=VALUE, "
@@ -362,11 +374,17 @@ int RunEdit(const std::vector<std::string>& args) {
   }
   if (status == 0) {
     const std::string target = plan.inPlace ? options.grfPath : plan.output;
-    if (!SaveLevelArchive(target, error)) {
+    const bool toStandardOutput = target == kStandardOutput;
+    if (!(toStandardOutput ? WriteArchiveToStandardOutput(error)
+                           : SaveLevelArchive(target, error))) {
       status = InspectFailure("%s", error.c_str());
     } else {
       numbering.Take();
-      for (const AppliedEdit& edit : done) std::printf("%s\n", ChangeLine(edit, numbering).c_str());
+      // The lines go where the archive does not.
+      for (const AppliedEdit& edit : done) {
+        std::fprintf(toStandardOutput ? stderr : stdout, "%s\n",
+                     ChangeLine(edit, numbering).c_str());
+      }
       if (!gSceneGap.empty())
         std::fprintf(stderr, "veldview-inspect: note: %s\n", gSceneGap.c_str());
     }
