@@ -129,18 +129,20 @@ Pairs UniquePairs(const Version& a, const Version& b, uint32_t a0, uint32_t a1, 
   return run;
 }
 
-// Entries of the same geometry and name, in order, within a stretch between unchanged ones.
+// Entries of the same geometry and name, in order, within a stretch between unchanged ones: each
+// entry of a with the first one of b after the last paired.
 void LoosePairs(const Version& a, const Version& b, uint32_t a0, uint32_t a1, uint32_t b0,
                 uint32_t b1, Pairs& pairs) {
+  std::map<std::string, std::vector<uint32_t>> inB;
+  for (uint32_t j = b0; j < b1; ++j) inB[b.LooseKey(j)].push_back(j);
   uint32_t next = b0;
-  for (uint32_t i = a0; i < a1 && next < b1; ++i) {
-    for (uint32_t j = next; j < b1; ++j) {
-      if (a.LooseKey(i) == b.LooseKey(j)) {
-        pairs.emplace_back(i, j);
-        next = j + 1;
-        break;
-      }
-    }
+  for (uint32_t i = a0; i < a1; ++i) {
+    auto found = inB.find(a.LooseKey(i));
+    if (found == inB.end()) continue;
+    auto at = std::lower_bound(found->second.begin(), found->second.end(), next);
+    if (at == found->second.end()) continue;
+    pairs.emplace_back(i, *at);
+    next = *at + 1;
   }
 }
 
