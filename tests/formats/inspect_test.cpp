@@ -104,6 +104,7 @@ TEST(CommandLineConventions, ExitCodesAndMessages) {
   builder.AddBlock(".region", std::vector<uint8_t>(4, 0), 3);
   ASSERT_TRUE(builder.Save("conv.grf"));
   ASSERT_TRUE(WriteFileBytes("conv-130.swp", {1, 2, 3, 4}));
+  ASSERT_TRUE(PidBuilder().Save("conv.pid", "conv-other.swp"));
   class Row {
    public:
     const char* program;  // under the build folder
@@ -157,6 +158,8 @@ TEST(CommandLineConventions, ExitCodesAndMessages) {
        "veldview-inspect: missing-130.swp: No such file or directory\n"},
       {inspect.c_str(), "scene conv.grf", 1, false,
        "veldview-inspect: conv.grf: is a GRF archive, not an SWP texel store\n"},
+      {inspect.c_str(), "texture conv.pid --record 0 -o t.png", 1, false,
+       "veldview-inspect: conv.pid: is a PID texture directory, not an SWP texel store\n"},
       {inspect.c_str(), "diff missing-130.swp conv.grf", 2, false,
        "veldview-inspect: missing-130.swp: No such file or directory\n"},
       {inspect.c_str(), "diff " + level + " conv.grf --grf conv.grf", 0, true, ""},
