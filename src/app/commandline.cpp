@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "app/app.h"
@@ -71,16 +72,18 @@ std::string UsageText() {
          "  --help                     show this help and exit\n"
          "  --version                  show the version and exit\n"
          "\n"
-         "With --frames the final camera is printed as 'camera X,Y,Z,YAW,PITCH'.\n";
+         "With --frames the final camera is printed as 'camera X,Y,Z,YAW,PITCH'.\n"
+         "--opt=value is --opt value; -- ends the options.\n"
+         "Exit status: 0 when the run ended normally, 1 on a failure, 2 on a usage error.\n";
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, std::string& error) {
   options = RunOptions();
   bool levelGiven = false;
-  bool optionsEnded = false;  // after "--" every argument is a file name
+  bool optionsEnded = false;    // after "--" every argument is a file name
+  std::set<std::string> given;  // the options that take a value
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
+    std::string arg = argv[i];
     if (optionsEnded || arg.empty() || arg[0] != '-') {
       if (levelGiven) {
         error = "only one level can be opened";
@@ -88,27 +91,47 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, st
       }
       options.levelSwp = arg;
       levelGiven = true;
-    } else if (arg == "--") {
+      continue;
+    }
+    if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
+      continue;
+    }
+    // "--name=value" is "--name value".
+    const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const bool joined = equals != std::string::npos;
+    const std::string inlineValue = joined ? arg.substr(equals + 1) : "";
+    if (joined) arg.resize(equals);
+    const bool takesValue = arg == "--frames" || arg == "--screenshot" || arg == "--camera";
+    if (joined && !takesValue) {
+      error = "option " + arg + " takes no value";
+      return false;
+    }
+    if (takesValue && !given.insert(arg).second) {
+      error = "option " + arg + " is given more than once";
+      return false;
+    }
+    const bool hasValue = joined || i + 1 < argc;
+    auto value = [&]() -> std::string { return joined ? inlineValue : argv[++i]; };
+    if (arg == "--help" || arg == "-h") {
       options.showHelp = true;
     } else if (arg == "--version") {
       options.showVersion = true;
     } else if (arg == "--hide-help") {
       options.hideHelp = true;
     } else if (arg == "--frames") {
-      if (!hasValue || !ParseFrameCount(argv[++i], options.frames)) {
+      if (!hasValue || !ParseFrameCount(value(), options.frames)) {
         error = "--frames needs a positive whole number";
         return false;
       }
     } else if (arg == "--screenshot") {
-      if (!hasValue || argv[i + 1][0] == '\0') {
+      options.screenshotPath = hasValue ? value() : "";
+      if (options.screenshotPath.empty()) {
         error = "--screenshot needs a file name";
         return false;
       }
-      options.screenshotPath = argv[++i];
     } else if (arg == "--camera") {
-      if (!hasValue || !ParseCamera(argv[++i], options)) {
+      if (!hasValue || !ParseCamera(value(), options)) {
         error = "--camera needs X,Y,Z[,YAW[,PITCH]] with finite numbers";
         return false;
       }
@@ -122,9 +145,12 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, st
 
 bool CheckLevelFile(const std::string& path, std::string& error) {
   // The level's files are found ignoring letter case; so is this one.
-  if (FileExists(path)) return true;
   std::string reason;
-  if (IsReadableRegularFile(ResolvePath(path), reason)) reason = "cannot be read";
+  if (FileExists(path)) {
+    if (MayBeSwpFile(ResolvePath(path), reason)) return true;
+  } else if (IsReadableRegularFile(ResolvePath(path), reason)) {
+    reason = "cannot be read";
+  }
   error = path + ": " + reason;
   return false;
 }

@@ -134,6 +134,11 @@ bool ParsePropertyValue(ValueType type, const std::string& text, PropertyValue& 
 bool ParsePropertyType(const std::string& name, ValueType& type);
 // The value as text, numbers without locale ('.' decimals, shortest exact form).
 std::string PropertyText(const PropertyValue& value);
+// Shortest text that reads back as the same float; '.' decimals under any locale.
+std::string FloatText(float value);
+std::string VectorText(const Vector3& v);
+// Degrees of angles in radians, six significant digits each: "0,0,90".
+std::string DegreesText(const Vector3& radians);
 
 // The property edits keep the ".valuetable" block they replaced for their revert; the scene
 // objects follow what changed ("Visible", "Class", "Shadow", "Unlit", "AlwaysFace") as the scene

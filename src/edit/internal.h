@@ -129,11 +129,3 @@ void InstallValueTable(std::vector<uint8_t>&& table);
 // follow without a new build (a model, a layer, the sky) is noted in gSceneGap. The objects that
 // went into or out of the scene are added to moved.
 void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved);
-
-// ---- Text ---------------------------------------------------------------------------------------
-
-// Shortest text that reads back as the same float; '.' decimals under any locale.
-std::string FloatText(float value);
-std::string VectorText(const Vector3& v);
-// Degrees of an angle in radians, six significant digits.
-std::string DegreesText(const Vector3& radians);

@@ -35,6 +35,8 @@ class ExportOptions {
   bool terrain = true;  // the height-field mesh of a whole-level export
   int terrainDepth = kExportTerrainDepth;
   float terrainError = kExportTerrainError;  // 0: the full grid of leaves
+  // glTF JSON (.gltf) with the buffer inside it as a base64 data URI, instead of binary glTF.
+  bool json = false;
 };
 
 class ExportReport {
@@ -48,8 +50,9 @@ class ExportReport {
   std::string error;                 // why no file was written
 };
 
-// Writes the file at path through a temporary file in the same folder, renamed at the end. On
-// failure no file is left behind (an existing file at path stays as it was) and error says why.
+// Writes the file at path through a temporary file in the same folder, renamed at the end, or to
+// standard output for the path "-". On failure no file is left behind (an existing file at path
+// stays as it was) and error says why.
 bool ExportGltf(const std::string& path, const ExportOptions& options, ExportReport& report);
 
 // The unit quaternion (x, y, z, w) of a row-major rotation matrix acting on column vectors.

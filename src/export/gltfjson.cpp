@@ -248,7 +248,8 @@ GltfExtra GltfExtra::Flag(const char* key, bool value) {
   return {.key = key, .kind = Kind::kFlag, .flag = value};
 }
 
-bool WriteGltfJson(const GltfModel& model, rapidjson::StringBuffer& json) {
+bool WriteGltfJson(const GltfModel& model, rapidjson::StringBuffer& json,
+                   const std::string& bufferUri) {
   JsonOut out(json);
   out.StartObject();
   out.Objects("accessors", model.accessors,
@@ -305,6 +306,7 @@ bool WriteGltfJson(const GltfModel& model, rapidjson::StringBuffer& json) {
     out.StartArray();
     out.StartObject();
     out.Member("byteLength", static_cast<int64_t>(model.buffer.size()));
+    if (!bufferUri.empty()) out.MemberText("uri", bufferUri);
     out.EndObject();
     out.EndArray();
   }

@@ -129,5 +129,7 @@ class GltfModel {
 };
 
 // The JSON of model, locale-free, numbers as their shortest round-trip decimals, appended to
-// json. False, json unspecified, when a number is not finite.
-bool WriteGltfJson(const GltfModel& model, rapidjson::StringBuffer& json);
+// json; bufferUri, when given, is the uri of the buffer (a glTF file that is not binary). False,
+// json unspecified, when a number is not finite.
+bool WriteGltfJson(const GltfModel& model, rapidjson::StringBuffer& json,
+                   const std::string& bufferUri = "");

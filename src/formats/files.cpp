@@ -79,6 +79,26 @@ bool IsReadableRegularFile(const std::string& path, std::string& reason) {
   return false;
 }
 
+bool MayBeSwpFile(const std::string& path, std::string& reason) {
+  FILE* file = OpenRegularFile(path.c_str(), reason);
+  if (!file) return false;
+  uint8_t head[4] = {};
+  size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  uint32_t word = 0;
+  ByteReader(head, got).U32At(0, word);
+  if (word == kGrfMagic) {
+    reason = "is a GRF archive, not an SWP texel store";
+    return false;
+  }
+  PidFile directory;
+  if (word == kPidVersion && directory.Load(path.c_str())) {
+    reason = "is a PID texture directory, not an SWP texel store";
+    return false;
+  }
+  return true;
+}
+
 FILE* OpenRegularFile(const char* path, std::string& reason) {
   if (!path || !*path) {
     reason = "no file name";

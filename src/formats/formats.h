@@ -248,6 +248,10 @@ const char* NotRegularFileText(unsigned mode);
 // Whether path is a regular file that may be opened for reading, found without blocking on a
 // named pipe; otherwise reason says why ("No such file or directory", "is a named pipe", ...).
 bool IsReadableRegularFile(const std::string& path, std::string& reason);
+// Whether a readable regular file may be an SWP texel store. The store has no header, so only
+// what it plainly is instead tells: a GRF archive (its magic) or a PID texture directory (a file
+// that loads as one). False with reason ("is a GRF archive, not an SWP texel store").
+bool MayBeSwpFile(const std::string& path, std::string& reason);
 
 // ---- PID texture directory and SWP texel store ----------------------------------------------
 

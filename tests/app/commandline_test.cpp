@@ -44,6 +44,12 @@ TEST(CommandLine, AllOptions) {
   ASSERT_TRUE(Parse({"--hide-help"}, options, error));
   EXPECT_TRUE(options.hideHelp);
 
+  ASSERT_TRUE(Parse({"--frames=7", "--screenshot=a=b.png", "--camera=1,2,3"}, options, error))
+      << error;
+  EXPECT_EQ(options.frames, 7);
+  EXPECT_EQ(options.screenshotPath, "a=b.png");
+  EXPECT_EQ(options.cameraPos, Vector3(1, 2, 3));
+
   ASSERT_TRUE(Parse({"--camera", "0,0,0,10,-20", "--", "-odd.swp"}, options, error));
   EXPECT_FLOAT_EQ(options.cameraPitch, -20);
   EXPECT_EQ(options.levelSwp, "-odd.swp");
@@ -63,6 +69,10 @@ TEST(CommandLine, BadArgumentsAreRefused) {
                                                      {"--camera", "1,,3"},
                                                      {"--camera", "1,2,3,"},
                                                      {"--bogus"},
+                                                     {"--bogus=1"},
+                                                     {"--hide-help=yes"},
+                                                     {"--frames=1", "--frames", "2"},
+                                                     {"--frames="},
                                                      {"a.swp", "b.swp"}};
   for (const auto& args : bad) {
     RunOptions options;
@@ -79,6 +89,7 @@ TEST(CommandLine, ALevelFileThatIsNotARegularFileSaysWhatItIs) {
   std::filesystem::create_directories(folder + "/dir-130.swp");
   ASSERT_EQ(mkfifo((folder + "/pipe-130.swp").c_str(), 0600), 0);
   std::ofstream(folder + "/good-130.swp") << "x";
+  std::ofstream(folder + "/level.grf") << std::string("\xbe\xba\xce\x0a", 4) << "rest";
   std::string error;
   EXPECT_TRUE(CheckLevelFile(folder + "/good-130.swp", error));
   const std::pair<std::string, std::string> cases[] = {
@@ -86,6 +97,7 @@ TEST(CommandLine, ALevelFileThatIsNotARegularFileSaysWhatItIs) {
       {folder + "/dir-130.swp", "is a directory"},
       {folder + "/pipe-130.swp", "is a named pipe"},
       {"/dev/null", "is a device"},
+      {folder + "/level.grf", "is a GRF archive, not an SWP texel store"},
   };
   for (const auto& [path, reason] : cases) {
     EXPECT_FALSE(CheckLevelFile(path, error)) << path;

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <map>
 
 #include "edit_fixture.h"
 #include "scene/json.h"
@@ -126,22 +127,35 @@ TEST_F(InspectEditTest, EachEditChangesTheSceneDumpWhereExpectedAndNowhereElse) 
     return "--object " + std::to_string(id) + " " + edit;
   };
   const Row rows[] = {
-      {on(tower, "--move 1,2,3"), kChanged, towerAt, "object 3: position 13,16,3.5 -> 1,2,3"},
+      {on(tower, "--move 1,2,3"), kChanged, towerAt,
+       "object 3 (entry 4, \"Tower\"): position 13,16,3.5 -> 1,2,3\n"},
       {on(tower, "--offset 0,0,-1"), kChanged, towerAt,
-       "object 3: position 13,16,3.5 -> 13,16,2.5"},
-      {on(tower, "--rotate 0,0,45"), kChanged, towerAt, "object 3: rotation (degrees)"},
-      {on(rock, "--scale 0.5"), kChanged, rockAt, "object 4: scale 1.2 -> 0.5"},
-      {on(rock, "--add Shadow:bool=false"), kChanged, rockAt, "object 4: Shadow (none) -> false"},
-      {on(tower, "--set Visible=false"), kRemoved, towerAt, "object 3: Visible true -> false"},
-      {on(tower, "--remove Visible"), kSame, 0, "object 3: Visible true -> (none)"},
-      {on(tower, "--delete"), kRemoved, towerAt, "object 3: deleted (Tower)"},
-      {on(tower, "--duplicate 0,10,0"), kAdded, towerAt, "object 3: duplicated as object"},
+       "object 3 (entry 4, \"Tower\"): position 13,16,3.5 -> 13,16,2.5\n"},
+      {on(tower, "--rotate 0,0,45"), kChanged, towerAt,
+       "object 3 (entry 4, \"Tower\"): rotation (degrees) 0,0,11.4592 -> 0,0,45\n"},
+      {on(rock, "--scale 0.5"), kChanged, rockAt,
+       "object 4 (entry 5, \"Rock\"): scale 1.2 -> 0.5\n"},
+      {on(rock, "--add Shadow:bool=false"), kChanged, rockAt,
+       "object 4 (entry 5, \"Rock\"): Shadow (none) -> false\n"},
+      // The saved level shows no object for the entry: it has no id there.
+      {on(tower, "--set Visible=false"), kRemoved, towerAt,
+       "object - (entry 4, \"Tower\"): Visible true -> false\n"},
+      {on(tower, "--remove Visible"), kSame, 0,
+       "object 3 (entry 4, \"Tower\"): Visible true -> (none)\n"},
+      {on(tower, "--delete"), kRemoved, towerAt, "object - (was entry 4, \"Tower\"): deleted\n"},
+      {on(tower, "--duplicate 0,10,0"), kAdded, towerAt,
+       "object 3 (entry 4, \"Tower\"): duplicated as object 47 (entry 48, \"Tower\") at offset "
+       "0,10,0\n"},
       {on(terrain, "--move 5,6,7"), kChanged, terrainAt, "position"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.edits);
     ASSERT_EQ(Inspect("edit " + Swp() + " -o '" + Out() + "' " + row.edits), 0) << err;
-    EXPECT_NE(out.find(row.printed), std::string::npos) << out;
+    if (row.expect == kChanged && std::string(row.printed) == "position") {
+      EXPECT_NE(out.find(row.printed), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out, row.printed);
+    }
     const std::vector<std::string> after = ObjectLines(SceneJson(Out()));
     std::vector<std::string> expected = before;
     if (row.expect == kRemoved) expected.erase(expected.begin() + row.at);
@@ -162,31 +176,145 @@ TEST_F(InspectEditTest, EachEditChangesTheSceneDumpWhereExpectedAndNowhereElse) 
   }
 }
 
+// Selection by entry and by name; every line names the object as the saved file numbers it, so
+// the ids after a hidden object are one lower and a copy's id is the one it has there.
+TEST_F(InspectEditTest, EntryAndNameSelectAndTheLinesGiveTheSavedIds) {
+  Write(kDemo);
+  ASSERT_EQ(Inspect("edit " + Swp() + " -o '" + Out() +
+                    "' --object 9 --set Visible=false --entry 11 --move 1,2,3 --name=Monument "
+                    "--scale 2 --object 3 --duplicate 0,10,0"),
+            0)
+      << err;
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(out.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 4u) << out;
+  EXPECT_EQ(lines[0], "object - (entry 10, \"Tree\"): Visible true -> false");
+  EXPECT_EQ(lines[1].rfind("object 9 (entry 11, \"Tree\"): position ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "object 7 (entry 8, \"Monument\"): scale 1 -> 2");
+  EXPECT_EQ(
+      lines[3],
+      "object 3 (entry 4, \"Tower\"): duplicated as object 46 (entry 48, \"Tower\") at offset "
+      "0,10,0");
+
+  // The same archive on standard output, the lines then on standard error.
+  const std::string lineText = out;
+  ASSERT_EQ(Inspect("edit " + Swp() +
+                    " -o - --object 9 --set Visible=false --entry 11 --move 1,2,3 --name=Monument "
+                    "--scale 2 --object 3 --duplicate 0,10,0"),
+            0)
+      << err;
+  EXPECT_EQ(out, ReadFile(Out()));
+  EXPECT_NE(err.find(lineText), std::string::npos) << err;
+
+  Json scene;
+  std::string error;
+  ASSERT_TRUE(ParseJson(SceneJson(Out()), scene, error)) << error;
+  std::map<int, const Json*> byId;
+  for (const Json& o : scene["objects"].items) byId[static_cast<int>(o["id"].number)] = &o;
+  ASSERT_TRUE(byId.count(9) && byId.count(46));
+  EXPECT_EQ((*byId[9])["entry"].number, 11);
+  EXPECT_EQ((*byId[9])["position"][0].number, 1);
+  EXPECT_EQ((*byId[7])["scale"].number, 2);
+  EXPECT_EQ((*byId[46])["entry"].number, 48);
+  EXPECT_EQ((*byId[46])["name"].text, "Tower");
+}
+
+// diff against the archive each edit wrote: the line names the change as the edit made it.
+TEST_F(InspectEditTest, DiffDescribesEachEditOperation) {
+  Write(kDemo);
+  class Row {
+   public:
+    std::string edits;
+    const char* line;  // "" for no difference
+  };
+  const Row rows[] = {
+      {"", ""},
+      {"--object 3 --move 1,2,3", "entry 4 \"Tower\": moved 13,16,3.5 -> 1,2,3\n"},
+      {"--object 3 --rotate 0,0,45", "entry 4 \"Tower\": turned (degrees) 0,0,11.4592 -> 0,0,45\n"},
+      {"--object 4 --scale 0.5", "entry 5 \"Rock\": scaled 1.2 -> 0.5\n"},
+      {"--object 3 --set Visible=false", "entry 4 \"Tower\": property Visible set true -> false\n"},
+      {"--object 4 --add Shadow:bool=false",
+       "entry 5 \"Rock\": property Shadow added (none) -> false\n"},
+      {"--object 3 --remove Visible",
+       "entry 4 \"Tower\": property Visible removed true -> (none)\n"},
+      {"--object 3 --delete", "entry 4 \"Tower\": deleted\n"},
+      {"--object 3 --duplicate 0,10,0", "entry 48 \"Tower\": added at 13,26,3.5\n"},
+      // Entries after a deleted one are paired with their new place: only the change shows.
+      {"--entry 5 --delete --entry 9 --move 0,0,0",
+       "entry 9 (now 8) \"Tree\": moved -3,1,2 -> 0,0,0\nentry 5 \"Rock\": deleted\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.edits);
+    ASSERT_EQ(Inspect("edit " + Swp() + " -o '" + Out() + "' " + row.edits), 0) << err;
+    EXPECT_EQ(Inspect("diff " + Swp() + " '" + Out() + "'"), *row.line ? 1 : 0) << err;
+    EXPECT_EQ(out, row.line);
+  }
+
+  ASSERT_EQ(Inspect("edit " + Swp() + " -o '" + Out() + "' --object 3 --set Visible=false"), 0);
+  EXPECT_EQ(Inspect("diff --json " + Swp() + " '" + Out() + "'"), 1);
+  EXPECT_EQ(out, "{\"level\":\"" + fs::absolute(Grf()).string() + "\",\"other\":\"" + Out() +
+                     "\",\"same\":false,\"changes\":[{\"change\":\"property set\",\"entry\":4,"
+                     "\"other_entry\":4,\"name\":\"Tower\",\"property\":\"Visible\",\"old\":true,"
+                     "\"new\":false}]}\n");
+
+  // A block that is not an object.
+  GrfFile changed;
+  ASSERT_TRUE(changed.Load(Grf().c_str()));
+  GrfBlock& block = *std::find_if(changed.blocks.begin(), changed.blocks.end(), [](auto& b) {
+    return b.size > 0 && b.Name() && b.Name()[0] != '.';
+  });
+  const std::string name = block.Name() ? block.Name() : "";
+  const std::vector<uint8_t> bytes(block.size + 4, 7);
+  block.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_TRUE(changed.Save(Out().c_str()));
+  EXPECT_EQ(Inspect("diff " + Swp() + " '" + Out() + "'"), 1) << err;
+  EXPECT_EQ(out, "block \"" + name + "\": changed (" + std::to_string(bytes.size() - 4) + " -> " +
+                     std::to_string(bytes.size()) + " bytes)\n");
+
+  // Trouble: 2, as diff(1) has it.
+  EXPECT_EQ(Inspect("diff " + Swp() + " '" + folder + "/none.grf'"), 2);
+  EXPECT_EQ(err, "veldview-inspect: " + folder + "/none.grf: No such file or directory\n");
+  EXPECT_EQ(Inspect("diff " + Swp() + " '" + Out() + "' --pid x.pid"), 2);
+  EXPECT_NE(err.find("unknown option '--pid'"), std::string::npos) << err;
+  EXPECT_EQ(Inspect("diff " + Swp()), 2);
+}
+
 TEST_F(InspectEditTest, BadInputSaysWhyAndWritesNothing) {
   Write(kDemo);
   const std::string grfBytes = ReadFile(Grf());
   class Row {
    public:
     std::string arguments;
+    int status;  // 2: a usage error, found before the level loads
     const char* message;
   };
   const std::string o = " -o '" + Out() + "' ";
   const Row rows[] = {
-      {o + "--object 999 --delete", "--delete : no object 999 in the scene"},
-      {o + "--object 3 --set Visible=maybe", "'maybe' is not a bool"},
-      {o + "--object 3 --set Diffuse=1", "object 3 has no property Diffuse"},
-      {o + "--object 3 --add Visible:bool=true", "has a property Visible already"},
-      {o + "--object 3 --add Big:huge=1", "TYPE bool, int, float or string"},
-      {o + "--move 1,2,3", "--move needs an --object ID before it"},
-      {o + "--object 3 --move 1,2", "--move needs X,Y,Z with three finite numbers"},
-      {o + "--object 3 --scale nan", "--scale needs a finite number"},
-      {"--object 3 --delete", "give either -o OUT.grf or --in-place"},
-      {o + "--in-place --object 3 --delete", "give either -o OUT.grf or --in-place"},
-      {" -o '" + folder + "/missing/out.grf' --object 3 --delete", "No such file or directory"},
+      {o + "--object 999 --delete", 1, "--object 999: no object 999 in the scene"},
+      {o + "--entry 999 --delete", 1, "--entry 999: the level has no entry 999 (it has 48)"},
+      {o + "--name Nobody --delete", 1, "--name Nobody: no object of the scene has this name"},
+      {o + "--name Tree --delete", 1,
+       "--name Tree: 5 objects have this name, at entries 9 10 11 12 13 (--entry N selects one)"},
+      {o + "--entry 0 --delete", 1, "--entry 0: entry 0 makes no object of the scene"},
+      {o + "--object 3 --set Visible=maybe", 1, "'maybe' is not a bool"},
+      {o + "--object 3 --set Diffuse=1", 1, "object 3 has no property Diffuse"},
+      {o + "--object 3 --add Visible:bool=true", 1, "has a property Visible already"},
+      {o + "--object 3 --add Big:huge=1", 2, "TYPE bool, int, float or string"},
+      {o + "--move 1,2,3", 2, "--move needs an --object ID, --entry N or --name NAME before it"},
+      {o + "--object 3 --move 1,2", 2, "--move needs X,Y,Z with three finite numbers"},
+      {o + "--object 3 --scale nan", 2, "--scale needs a finite number above 0"},
+      {o + "--object 3 --scale 0", 2, "--scale needs a finite number above 0, not '0'"},
+      {o + "--entry x --delete", 2, "--entry needs an entry index"},
+      {o + "-o x.grf --object 3 --delete", 2, "option -o is given more than once"},
+      {"--object 3 --delete", 2, "give either -o OUT.grf or --in-place"},
+      {o + "--in-place --object 3 --delete", 2, "give either -o OUT.grf or --in-place"},
+      {" -o '" + folder + "/missing/out.grf' --object 3 --delete", 1, "No such file or directory"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments);
-    EXPECT_EQ(Inspect("edit " + Swp() + " " + row.arguments), 1);
+    EXPECT_EQ(Inspect("edit " + Swp() + " " + row.arguments), row.status);
     EXPECT_NE(err.find(row.message), std::string::npos) << err;
     EXPECT_EQ(out, "");
     EXPECT_FALSE(fs::exists(Out()));

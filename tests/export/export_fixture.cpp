@@ -149,7 +149,9 @@ bool ReadGlb(const std::string& path, tinygltf::Model& model, std::string& error
   tinygltf::TinyGLTF reader;
   reader.SetImageLoader(LoadPng, nullptr);
   std::string warning;
-  bool ok = reader.LoadBinaryFromFile(&model, &error, &warning, path);
+  const bool json = path.size() > 5 && path.compare(path.size() - 5, 5, ".gltf") == 0;
+  bool ok = json ? reader.LoadASCIIFromFile(&model, &error, &warning, path)
+                 : reader.LoadBinaryFromFile(&model, &error, &warning, path);
   if (!warning.empty()) error += " (warning: " + warning + ")";
   return ok && warning.empty();
 }

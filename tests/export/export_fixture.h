@@ -14,7 +14,8 @@
 // player start and a light. Written as folder/NAME.grf, NAME-130.pid and NAME-130.swp.
 bool WriteGeneratedLevel(const std::string& folder, const std::string& name);
 
-// Reads an exported file with the library; images are decoded through the project's PNG code.
+// Reads an exported file (binary glTF, or glTF JSON for FILE.gltf) with the library; images are
+// decoded through the project's PNG code.
 bool ReadGlb(const std::string& path, tinygltf::Model& model, std::string& error);
 
 // The nodes of the file that stand for objects (those whose extras carry an id), in file order.

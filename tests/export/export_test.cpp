@@ -88,6 +88,28 @@ TEST_F(ExportTest, TheValidatorFindsNothingInTheDemoAndTheGeneratedLevel) {
   EXPECT_NE(report.find(generated + ": 0 errors, 0 warnings"), std::string::npos) << report;
 }
 
+// The output's suffix chooses the form: glTF JSON with its buffer inside for .gltf, the same
+// binary file on standard output for "-".
+TEST_F(ExportTest, GltfJsonAndStandardOutputHoldTheSameModel) {
+  const std::string level = Generated();
+  const std::string glb = folder + "/gen.glb", gltf = folder + "/gen.gltf";
+  ASSERT_EQ(Inspect("export " + level + " -o '" + glb + "'"), 0) << err;
+  ASSERT_EQ(Inspect("export " + level + " -o '" + gltf + "'"), 0) << err;
+  std::string report;
+  EXPECT_EQ(RunValidator({gltf}, report), 0) << report;
+  EXPECT_NE(report.find(gltf + ": 0 errors, 0 warnings"), std::string::npos) << report;
+
+  tinygltf::Model binary = Read(glb), text = Read(gltf);
+  ASSERT_EQ(text.buffers.size(), 1u);
+  EXPECT_EQ(text.buffers[0].uri.rfind("data:application/octet-stream;base64,", 0), 0u);
+  EXPECT_EQ(text.buffers[0].data, binary.buffers[0].data);
+  EXPECT_EQ(text.nodes.size(), binary.nodes.size());
+
+  ASSERT_EQ(Inspect("export " + level + " -o -"), 0) << err;
+  EXPECT_EQ(out, ReadFile(glb));
+  EXPECT_NE(err.find("wrote -: "), std::string::npos) << err;
+}
+
 TEST_F(ExportTest, TheValidatorRejectsABrokenFile) {
   const std::string good = folder + "/gen.glb", broken = folder + "/broken.glb";
   ASSERT_EQ(Inspect("export " + Generated() + " -o '" + good + "'"), 0) << err;
@@ -488,6 +510,7 @@ TEST_F(ExportTest, BadRequestsWriteNothing) {
   ASSERT_TRUE(WriteFileBytes(kept, {1, 2, 3}));
   struct Case {
     std::string arguments, error;
+    int status = 1;               // 2: a usage error
     const char* writeLimit = "";  // the inspector's full disk for tests
   };
   const Case cases[] = {
@@ -495,14 +518,17 @@ TEST_F(ExportTest, BadRequestsWriteNothing) {
       {"--object 9999 -o '" + kept + "'",
        "\nveldview-inspect: no object with id 9999 in the level: nothing written\n"},
       {"-o '" + folder + "/missing/new.glb'", "cannot create a temporary file in"},
-      {"--object x -o '" + kept + "'", "--object needs an object id"},
-      {"", "no -o OUT.glb given"},
-      {"-o '" + kept + "'", "No space left on device", "1000"},
+      {"--object x -o '" + kept + "'", "--object needs an object id", 2},
+      {"", "no -o OUT.glb given", 2},
+      {"-o '" + kept + "' -o '" + kept + "'", "option -o is given more than once", 2},
+      {"-o '" + folder + "/kept/new.obj'", "the export is written as", 2},
+      {"--no-terrain --terrain-error 1 -o '" + kept + "'", "--terrain-error has no terrain", 2},
+      {"-o '" + kept + "'", "No space left on device", 1, "1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     setenv("VELDVIEW_WRITE_LIMIT", c.writeLimit, 1);
-    EXPECT_EQ(Inspect("export " + level + " " + c.arguments), 1);
+    EXPECT_EQ(Inspect("export " + level + " " + c.arguments), c.status);
     unsetenv("VELDVIEW_WRITE_LIMIT");
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
     std::vector<uint8_t> bytes;

@@ -140,21 +140,32 @@ TEST_F(InspectTextureTest, AFullDiskKeepsEveryOldOutputWhole) {
   }
 }
 
-TEST_F(InspectTextureTest, BadRequestsFailWithOneLine) {
-  const char* cases[] = {
-      "level-130.swp -o tex.png",                      // no record
-      "level-130.swp --record 0",                      // no output
-      "level-130.swp --record x -o tex.png",           // not a number
-      "level-130.swp --record -1 -o tex.png",          // negative
-      "level-130.swp --record 2 -o tex.png",           // beyond the directory
-      "level-130.swp --record 0 -o tex.png --bogus",   // unknown option
-      "missing-130.swp --record 0 -o tex.png",         // no PID file beside it
-      "level-130.swp --record 0 -o no/such/dir/t.png"  // cannot write
+TEST_F(InspectTextureTest, BadRequestsFailWithTheReason) {
+  class Row {
+   public:
+    const char* args;
+    int status;           // 2: a usage error, 1: a failure
+    const char* message;  // after "veldview-inspect: "
   };
-  for (const char* args : cases) {
-    EXPECT_EQ(Inspect(args), 1) << args;
+  const Row rows[] = {
+      {"level-130.swp -o tex.png", 2, "no --record N given"},
+      {"level-130.swp --record 0", 2, "no -o FILE given"},
+      {"level-130.swp --record x -o tex.png", 2, "--record needs a record index, not 'x'"},
+      {"level-130.swp --record -1 -o tex.png", 2, "--record needs a record index, not '-1'"},
+      {"level-130.swp --record 0 --record 1 -o tex.png", 2, "option --record is given more"},
+      {"level-130.swp --record 0 -o tex.png --bogus", 2, "unknown option '--bogus'"},
+      {"level-130.swp --record 0 -o tex.png --grf x.grf", 2, "unknown option '--grf'"},
+      {"level-130.swp --record 0 -o tex.jpg", 2, "cannot write 'tex.jpg': the texture is"},
+      {"level-130.swp --record 0 --raw -o tex.png", 2, "--raw writes raw texels, not a PNG"},
+      {"level-130.swp --record 2 -o tex.png", 1, "no texture record 2: the directory has 2"},
+      {"missing-130.swp --record 0 -o tex.png", 1, "missing-130.swp: No such file or directory"},
+      {"level-130.swp --record 0 -o no/such/dir/t.png", 1, "cannot "},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Inspect(row.args), row.status) << row.args;
     std::string error = ReadText(In("err.txt"));
-    EXPECT_EQ(error.rfind("veldview-inspect: ", 0), 0u) << args << ": " << error;
+    EXPECT_EQ(error.rfind(std::string("veldview-inspect: ") + row.message, 0), 0u)
+        << row.args << ": " << error;
   }
   // A record that is not a texture: its palette does not exist.
   PidBuilder textures;

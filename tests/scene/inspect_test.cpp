@@ -34,7 +34,7 @@ const char* kSceneSchema = R"({
   "messages": [{"title": "string", "text": "string"}]
 })";
 
-const char* kObjectSchema = R"({"id": "int", "name": "string", "handle": "int",
+const char* kObjectSchema = R"({"id": "int", "entry": "int", "name": "string", "handle": "int",
   "properties": "int", "model": "int", "position": "number[3]", "rotation": "number[3]",
   "scale": "number", "always_face": "bool", "casts_shadow": "bool", "unlit": "bool",
   "bounds_min": "number[3]", "bounds_max": "number[3]", "centre": "number[3]",
@@ -110,6 +110,7 @@ TEST_F(InspectSceneTest, PrintsTheSceneOfAWrittenLevel) {
   EXPECT_EQ(objects[0]["handle"].number, box);
   EXPECT_FALSE(objects[1]["casts_shadow"].boolean);
   EXPECT_EQ(objects[1]["id"].number, 2);
+  EXPECT_EQ(objects[2]["entry"].number, 2);  // the region entry, also past one that is skipped
 
   const Json& models = scene["models"];
   ASSERT_EQ(models.size(), 4u);  // box, tree, dome, ground (the sky texture builds no model)
@@ -129,6 +130,8 @@ TEST_F(InspectSceneTest, PrintsTheSceneOfAWrittenLevel) {
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(layers[0]["key"].number, 2);
   EXPECT_EQ(F(layers[0]["objects"][0]["position"][2]), 0);
+  EXPECT_EQ(layers[0]["objects"][0]["id"].number, 4);
+  EXPECT_EQ(layers[0]["objects"][0]["entry"].number, 4);
   EXPECT_TRUE(
       models[static_cast<size_t>(layers[0]["objects"][0]["model"].number)]["overlay"].boolean);
 
@@ -138,6 +141,64 @@ TEST_F(InspectSceneTest, PrintsTheSceneOfAWrittenLevel) {
   EXPECT_EQ(scene["messages"][0]["text"].text, "Main block has no geometry");
   EXPECT_NE(err.find("[Unexpected Veldmoor Event] Main block has no geometry"), std::string::npos);
   EXPECT_NE(err.find("Loading object 'box'"), std::string::npos);
+}
+
+// Every type of member in stored order, a list inside the list, a member outside the table, and
+// a list two entries share.
+TEST_F(InspectSceneTest, PropertiesListEveryMemberWithItsTypeAndTheEntriesSharingTheList) {
+  ValueTableWriter& v = level->values;
+  const int32_t tags = v.List("Tags", {v.String("Tag", "red")});
+  const int32_t shared =
+      v.List("", {v.String("Class", "CInstance"), v.Bool("Visible", true), v.Int("Count", -3),
+                  v.Float("Diffuse", 0.25f), v.String("Label", "a \"b\""), v.Empty("Nothing"),
+                  v.Raw(300, v.Key("Odd"), {}), tags, 9999});
+  const int32_t hidden = AddProperties(v, {Property::Of("Visible", false)});
+  uint32_t box = level->AddObject2("box", QuadGeometry(1), {});
+  level->Place(box, "first", {});
+  level->Place(box, "second", {1, 0, 0}, shared);
+  level->Place(box, "hidden", {2, 0, 0}, hidden);
+  level->Place(box, "third", {3, 0, 0}, shared);
+  SaveLevel("props");
+  const std::string swp = "'" + folder + "/props-130.swp'";
+
+  ASSERT_EQ(Inspect("properties " + swp), 0) << err;
+  Json all;
+  std::string error;
+  ASSERT_TRUE(ParseJson(out, all, error)) << error << "\n" << out;
+  const Json& entries = all["objects"];
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0]["list"].type, Json::kNull);
+  EXPECT_EQ(entries[0]["properties"].size(), 0u);
+  EXPECT_EQ(entries[2]["id"].type, Json::kNull);  // "Visible" false: the scene shows no object
+  EXPECT_EQ(entries[2]["properties"][0]["value"].boolean, false);
+  EXPECT_EQ(entries[3]["id"].number, 3);
+  EXPECT_EQ(entries[3]["shared_with"].size(), 1u);
+  EXPECT_EQ(entries[3]["shared_with"][0].number, 1);
+
+  ASSERT_EQ(Inspect("properties " + swp + " --entry=1"), 0) << err;
+  EXPECT_EQ(
+      out, "{\"level\":\"props\",\"objects\":[{\"entry\":1,\"id\":2,\"name\":\"second\",\"list\":" +
+               std::to_string(shared) +
+               ",\"shared_with\":[3],\"properties\":["
+               "{\"name\":\"Class\",\"type\":\"string\",\"index\":2,\"value\":\"CInstance\"},"
+               "{\"name\":\"Visible\",\"type\":\"bool\",\"index\":3,\"value\":true},"
+               "{\"name\":\"Count\",\"type\":\"int\",\"index\":4,\"value\":-3},"
+               "{\"name\":\"Diffuse\",\"type\":\"float\",\"index\":5,\"value\":0.25},"
+               "{\"name\":\"Label\",\"type\":\"string\",\"index\":6,\"value\":\"a \\\"b\\\"\"},"
+               "{\"name\":\"Nothing\",\"type\":\"empty\",\"index\":7,\"value\":null},"
+               "{\"name\":\"Odd\",\"type\":300,\"index\":8,\"value\":null},"
+               "{\"name\":\"Tags\",\"type\":\"list\",\"index\":1,\"properties\":["
+               "{\"name\":\"Tag\",\"type\":\"string\",\"index\":0,\"value\":\"red\"}]}]}]}\n");
+
+  ASSERT_EQ(Inspect("properties " + swp + " --object 3"), 0) << err;
+  ASSERT_TRUE(ParseJson(out, all, error)) << error;
+  EXPECT_EQ(all["objects"][0]["name"].text, "third");
+  EXPECT_EQ(Inspect("properties " + swp + " --object 4"), 1);
+  EXPECT_NE(err.find("veldview-inspect: --object 4: no object 4 in the scene"), std::string::npos)
+      << err;
+  EXPECT_EQ(Inspect("properties " + swp + " --entry 4"), 1);
+  EXPECT_NE(err.find("--entry 4: the level has no entry 4 (it has 4)"), std::string::npos) << err;
+  EXPECT_EQ(Inspect("properties " + swp + " --entry 1 --object 2"), 2);
 }
 
 TEST_F(InspectSceneTest, AFailedLoadStillPrintsAnEmptyWorld) {

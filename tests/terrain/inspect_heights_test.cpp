@@ -67,15 +67,15 @@ TEST_F(InspectHeightsTest, AnswersAtThePointsOfAWrittenLevel) {
 TEST_F(InspectHeightsTest, RefusesMissingOrBadPoints) {
   SaveLevel("epsilon");
   const std::string level = "'" + folder + "/epsilon-130.swp'";
-  EXPECT_NE(Inspect("heights " + level), 0);
+  EXPECT_EQ(Inspect("heights " + level), 2);
   EXPECT_NE(err.find("no --at X,Y given"), std::string::npos) << err;
   for (const char* bad : {"1", "1,", "x,2", "1,2,3", "1,nan", ",2"}) {
-    EXPECT_NE(Inspect("heights " + level + " --at " + bad), 0) << bad;
+    EXPECT_EQ(Inspect("heights " + level + " --at " + bad), 2) << bad;
     EXPECT_NE(err.find("--at needs X,Y"), std::string::npos) << bad << ": " << err;
     EXPECT_EQ(out, "") << bad;
   }
-  EXPECT_NE(Inspect("heights " + level + " --at 1,2 --what"), 0);
-  EXPECT_NE(err.find("unexpected argument '--what'"), std::string::npos) << err;
+  EXPECT_EQ(Inspect("heights " + level + " --at 1,2 --what"), 2);
+  EXPECT_NE(err.find("unknown option '--what'"), std::string::npos) << err;
 }
 
 TEST_F(InspectHeightsTest, AFailedLoadStillAnswers) {

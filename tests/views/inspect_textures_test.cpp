@@ -107,12 +107,13 @@ TEST(InspectTextures, MissingFilesAndArgumentsFailWithAReason) {
   const fs::path folder = TestFolder();
   struct Case {
     const char* args;
+    int status;
     const char* message;
-  } cases[] = {{"none-130.swp -o out", "none-130.swp: No such file or directory"},
-               {"none-130.swp", "usage: veldview-inspect textures"},
-               {"none-130.swp -o out --bogus", "unknown argument '--bogus'"}};
+  } cases[] = {{"none-130.swp -o out", 1, "none-130.swp: No such file or directory"},
+               {"none-130.swp", 2, "usage: veldview-inspect textures"},
+               {"none-130.swp -o out --bogus", 2, "unknown option '--bogus'"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(Inspect(folder, c.args), 1) << c.args;
+    EXPECT_EQ(Inspect(folder, c.args), c.status) << c.args;
     EXPECT_NE(ReadText(folder / "err.txt").find(c.message), std::string::npos)
         << ReadText(folder / "err.txt");
   }

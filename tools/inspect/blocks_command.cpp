@@ -5,55 +5,88 @@
 
 #include "formats/formats.h"
 #include "inspect.h"
+#include "jsonwriter.h"
 
 namespace {
 
-// Names are data: quote them and escape what would break the one-line-per-entry layout.
-std::string Quoted(const char* text) {
-  if (!text) return "-";
-  std::string out = "\"";
-  for (const char* c = text; *c; ++c) {
-    unsigned char byte = static_cast<unsigned char>(*c);
-    if (byte == '"' || byte == '\\') {
-      out += '\\';
-      out += *c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
+std::string BlocksJson(const GrfFile& archive) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Field("archive", archive.path);
+  json.BeginArray("blocks");
+  for (size_t i = 0; i < archive.blocks.size(); ++i) {
+    const GrfBlock& block = archive.blocks[i];
+    json.BeginObject();
+    json.Field("index", static_cast<long long>(i));
+    json.Field("handle", block.handle);
+    json.Field("type", block.type);
+    json.Field("size", block.size);
+    if (block.Name()) {
+      json.Field("name", block.Name());
     } else {
-      out += *c;
+      json.Null("name");
     }
+    json.End();
   }
-  return out + "\"";
+  json.End();
+  json.BeginArray("symbols");
+  for (const GrfSymbol& symbol : archive.symbols) {
+    json.BeginObject();
+    json.Field("handle", static_cast<uint32_t>(symbol.handle));
+    json.Field("uses", symbol.useCount);
+    json.Field("text", symbol.text);
+    json.End();
+  }
+  json.End();
+  json.End();
+  return json.out + "\n";
 }
 
-int RunBlocks(const std::vector<std::string>& args) {
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    return InspectFailure("usage: veldview-inspect blocks FILE.grf");
-  }
-  GrfFile archive;
-  if (!archive.Load(args[0].c_str())) {
-    return InspectFailure("cannot load GRF file '%s': %s", args[0].c_str(),
-                          archive.loadError.c_str());
-  }
-  std::printf("archive %s\nblocks %zu\nsymbols %zu\n", Quoted(archive.path).c_str(),
+void PrintBlocks(const GrfFile& archive) {
+  std::printf("archive %s\nblocks %zu\nsymbols %zu\n", QuotedText(archive.path).c_str(),
               archive.blocks.size(), archive.symbols.size());
   for (size_t i = 0; i < archive.blocks.size(); ++i) {
     const GrfBlock& block = archive.blocks[i];
     std::printf("block %zu handle 0x%08x type %u size %u name %s\n", i, block.handle, block.type,
-                block.size, Quoted(block.Name()).c_str());
+                block.size, QuotedText(block.Name()).c_str());
   }
   for (const GrfSymbol& symbol : archive.symbols) {
     std::printf("symbol handle 0x%08x uses %d text %s\n", static_cast<uint32_t>(symbol.handle),
-                symbol.useCount, Quoted(symbol.text.c_str()).c_str());
+                symbol.useCount, QuotedText(symbol.text.c_str()).c_str());
+  }
+}
+
+int RunBlocks(const std::vector<std::string>& args);
+
+const InspectCommand gBlocksCommand("blocks", "FILE.grf [--json]",
+                                    "the header counts, then every block (index, handle, type, "
+                                    "size, name) and every symbol (handle, use count, text); "
+                                    "--json prints them as JSON",
+                                    RunBlocks);
+
+int RunBlocks(const std::vector<std::string>& args) {
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(args, {{"--json"}}, line, error)) {
+    return InspectUsageError(gBlocksCommand, error);
+  }
+  if (line.operands.size() != 1) {
+    return InspectUsageError(
+        gBlocksCommand, line.operands.empty() ? "no FILE.grf given"
+                                              : "unexpected argument '" + line.operands[1] + "'");
+  }
+  const std::string& path = line.operands[0];
+  GrfFile archive;
+  if (!archive.Load(path.c_str())) {
+    return InspectFailure("%s: %s", path.c_str(), LoadReason(archive.loadError).c_str());
+  }
+  if (line.Has("--json")) {
+    const std::string json = BlocksJson(archive);
+    std::fwrite(json.data(), 1, json.size(), stdout);
+  } else {
+    PrintBlocks(archive);
   }
   return 0;
 }
-
-const InspectCommand gBlocksCommand("blocks", "FILE.grf",
-                                    "the header counts, then every block (index, handle, type, "
-                                    "size, name) and every symbol (handle, use count, text)",
-                                    RunBlocks);
 
 }  // namespace

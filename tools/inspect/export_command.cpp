@@ -1,6 +1,6 @@
 // veldview-inspect export LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain]
 // [--terrain-error E] [--grf G] [--pid P]: loads the level as the viewer does and writes it as
-// binary glTF.
+// binary glTF, as glTF JSON (OUT.gltf) or to standard output (-o -).
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,10 +13,6 @@
 #include "platform/platform.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "veldview-inspect export LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain] "
-    "[--terrain-error E]";
 
 // A finite number of at least 0 that is the whole of text, with a '.' decimal point whatever
 // the locale.
@@ -42,44 +38,64 @@ int ExportLoadedLevel(const std::string& output, const ExportOptions& options,
     std::fprintf(stderr, "veldview-inspect: skipped: %s\n", line.c_str());
   }
   if (!written) return InspectFailure("%s: nothing written", report.error.c_str());
-  std::printf("wrote %s: %zu objects, %zu meshes, %zu materials, %zu images, %zu bytes\n",
-              output.c_str(), report.objects, report.meshes, report.materials, report.images,
-              report.bytes);
+  // Standard output may be the file itself.
+  std::fprintf(output == kStandardOutput ? stderr : stdout,
+               "wrote %s: %zu objects, %zu meshes, %zu materials, %zu images, %zu bytes\n",
+               output.c_str(), report.objects, report.meshes, report.materials, report.images,
+               report.bytes);
   return 0;
 }
+
+int RunExport(const std::vector<std::string>& args);
+
+const InspectCommand gExportCommand(
+    "export",
+    "LEVEL.swp -o OUT.glb|OUT.gltf|- [--object ID ...] [--no-terrain | --terrain-error E] "
+    "[--grf G] [--pid P]",
+    "loads the level as the viewer does and writes it (or only the objects given) as binary glTF "
+    "2.0 (.glb, or - for standard output) or as glTF JSON with its buffer inside (.gltf); the "
+    "terrain mesh is simplified while no point of the full grid lies more than E "
+    "world units above or below it (0.05 unless given; 0: the full grid)",
+    RunExport);
 
 int RunExport(const std::vector<std::string>& args) {
   LevelOptions level;
   std::string error;
-  if (!ParseLevelOptions(args, {"-o", "--object", "--terrain-error"}, level, error)) {
-    return InspectFailure("%s (usage: %s)", error.c_str(), kUsage);
+  const std::vector<OptionSpec> specs = {
+      {"-o", true}, {"--object", true, true}, {"--no-terrain"}, {"--terrain-error", true}};
+  if (!ParseLevelOptions(args, specs, kGrfAndPidOptions, 1, level, error)) {
+    return InspectUsageError(gExportCommand, error);
   }
-  std::string output;
+  const CommandLine& line = level.line;
+  const std::string output = line.Value("-o");
   ExportOptions options;
-  for (size_t i = 0; i < level.rest.size(); ++i) {
-    const std::string& arg = level.rest[i];
-    if (arg == "-o") {
-      output = level.rest[++i];
-    } else if (arg == "--object") {
-      int32_t id = 0;
-      if (!ParseIndex(level.rest[++i], id)) {
-        return InspectFailure("--object needs an object id, not '%s'", level.rest[i].c_str());
+  for (const auto& [name, value] : line.options) {
+    int32_t id = 0;
+    if (name == "--object") {
+      if (!ParseIndex(value, id)) {
+        return InspectUsageError(gExportCommand,
+                                 "--object needs an object id, not '" + value + "'");
       }
       options.objectIds.push_back(id);
-    } else if (arg == "--no-terrain") {
-      options.terrain = false;
-    } else if (arg == "--terrain-error") {
-      if (!ParseError(level.rest[++i], options.terrainError)) {
-        return InspectFailure(
-            "--terrain-error needs a number of world units of 0 or more, not '%s'",
-            level.rest[i].c_str());
-      }
-    } else {
-      return InspectFailure("unexpected argument '%s' (usage: %s)", arg.c_str(), kUsage);
+    } else if (name == "--terrain-error" && !ParseError(value, options.terrainError)) {
+      return InspectUsageError(
+          gExportCommand,
+          "--terrain-error needs a number of world units of 0 or more, not '" + value + "'");
     }
   }
-  if (output.empty()) return InspectFailure("no -o OUT.glb given (usage: %s)", kUsage);
-  if (!LevelSwpReadable(level)) return 1;
+  options.terrain = !line.Has("--no-terrain");
+  if (!options.terrain && line.Has("--terrain-error")) {
+    return InspectUsageError(gExportCommand,
+                             "--terrain-error has no terrain to bound with --no-terrain");
+  }
+  if (output.empty()) return InspectUsageError(gExportCommand, "no -o OUT.glb given");
+  options.json = FileSuffix(output) == ".gltf";
+  if (output != kStandardOutput && !options.json && FileSuffix(output) != ".glb") {
+    return InspectUsageError(gExportCommand, "cannot write '" + output +
+                                                 "': the export is written as binary glTF (.glb) "
+                                                 "or glTF JSON (.gltf)");
+  }
+  if (!LevelSwpReadable(level)) return kExitFailure;
 
   HeadlessPlatform platform;
   bool loaded = LoadLevelHeadless(level, platform);
@@ -91,12 +107,5 @@ int RunExport(const std::vector<std::string>& args) {
   ReleaseLevelHeadless();
   return status;
 }
-
-const InspectCommand gExportCommand(
-    "export", "LEVEL.swp -o OUT.glb [--object ID ...] [--no-terrain] [--terrain-error E]",
-    "loads the level as the viewer does and writes it (or only the objects given) as binary glTF "
-    "2.0; the terrain mesh is simplified while no point of the full grid lies more than E "
-    "world units above or below it (0.05 unless given; 0: the full grid)",
-    RunExport);
 
 }  // namespace

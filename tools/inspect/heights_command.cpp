@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kUsage = "veldview-inspect heights LEVEL.swp --at X,Y [--at X,Y ...]";
-
 class Point {
  public:
   float x = 0, y = 0;
@@ -69,26 +67,33 @@ std::string HeightsJson(const std::vector<Point>& points) {
   return json + "]}\n";
 }
 
+int RunHeights(const std::vector<std::string>& args);
+
+const InspectCommand gHeightsCommand("heights",
+                                     "LEVEL.swp --at X,Y [--at X,Y ...] [--grf G] [--pid P]",
+                                     "loads the level with the terrain on and prints the height "
+                                     "field's centre, origin, and height and cell normal at "
+                                     "each point as JSON",
+                                     RunHeights);
+
 int RunHeights(const std::vector<std::string>& args) {
   LevelOptions options;
   std::string error;
-  if (!ParseLevelOptions(args, {"--at"}, options, error)) {
-    return InspectFailure("%s (usage: %s)", error.c_str(), kUsage);
+  const std::vector<OptionSpec> specs = {{"--at", true, true}};
+  if (!ParseLevelOptions(args, specs, kGrfAndPidOptions, 1, options, error)) {
+    return InspectUsageError(gHeightsCommand, error);
   }
   std::vector<Point> points;
-  for (size_t i = 0; i < options.rest.size(); ++i) {
+  for (const auto& [name, value] : options.line.options) {
     Point point;
-    if (options.rest[i] != "--at") {
-      return InspectFailure("unexpected argument '%s'", options.rest[i].c_str());
-    }
-    if (!ParsePoint(options.rest[++i], point)) {
-      return InspectFailure("--at needs X,Y with two finite numbers, not '%s'",
-                            options.rest[i].c_str());
+    if (!ParsePoint(value, point)) {
+      return InspectUsageError(gHeightsCommand,
+                               "--at needs X,Y with two finite numbers, not '" + value + "'");
     }
     points.push_back(point);
   }
-  if (points.empty()) return InspectFailure("no --at X,Y given (usage: %s)", kUsage);
-  if (!LevelSwpReadable(options)) return 1;
+  if (points.empty()) return InspectUsageError(gHeightsCommand, "no --at X,Y given");
+  if (!LevelSwpReadable(options)) return kExitFailure;
 
   HeadlessPlatform platform;
   gTerrainEnabled = true;
@@ -98,11 +103,5 @@ int RunHeights(const std::vector<std::string>& args) {
   ReleaseLevelHeadless();
   return loaded ? 0 : 1;
 }
-
-const InspectCommand gHeightsCommand("heights", "LEVEL.swp --at X,Y [--at X,Y ...]",
-                                     "loads the level with the terrain on and prints the height "
-                                     "field's centre, origin, and height and cell normal at "
-                                     "each point as JSON",
-                                     RunHeights);
 
 }  // namespace

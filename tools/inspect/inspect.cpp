@@ -1,6 +1,7 @@
 #include "inspect.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/safefile.h"
 #include "formats/formats.h"
 #include "level/level.h"
 
@@ -18,13 +20,11 @@ std::vector<const InspectCommand*>& Registry() {
   return commands;
 }
 
-// "--name=value" splits into name and value; other arguments come back whole.
-bool SplitOption(const std::string& arg, std::string& name, std::string& value) {
-  size_t equals = arg.find('=');
-  if (arg.rfind("--", 0) != 0 || equals == std::string::npos) return false;
-  name = arg.substr(0, equals);
-  value = arg.substr(equals + 1);
-  return true;
+const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
+  for (const OptionSpec& spec : specs) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -66,13 +66,61 @@ int InspectFailure(const char* format, ...) {
   std::vfprintf(stderr, format, args);
   va_end(args);
   std::fputc('\n', stderr);
-  return 1;
+  return kExitFailure;
+}
+
+int InspectUsageError(const InspectCommand& command, const std::string& message) {
+  InspectFailure("%s\nusage: veldview-inspect %s %s", message.c_str(), command.name, command.usage);
+  return kExitUsage;
+}
+
+std::string QuotedText(const char* text) {
+  if (!text) return "-";
+  std::string out = "\"";
+  for (const char* c = text; *c; ++c) {
+    unsigned char byte = static_cast<unsigned char>(*c);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += *c;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      out += escape;
+    } else {
+      out += *c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string FileSuffix(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string suffix = path.substr(dot);
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return suffix;
+}
+
+bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  if (path != kStandardOutput) return WriteFileSafely(path, bytes, &error);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      std::fflush(stdout) != 0) {
+    error = std::string("cannot write to standard output: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string LoadReason(const std::string& loadError) {
+  const std::string prefix = "cannot open the file: ";
+  return loadError.rfind(prefix, 0) == 0 ? loadError.substr(prefix.size()) : loadError;
 }
 
 bool LevelSwpReadable(const LevelOptions& options) {
   std::string reason;
-  if (IsReadableRegularFile(options.swpPath, reason)) return true;
-  InspectFailure("%s: %s", options.swpPath.c_str(), reason.c_str());
+  if (MayBeSwpFile(options.swpPath, reason)) return true;
+  InspectFailure("%s: %s", options.swpPath.c_str(), LoadReason(reason).c_str());
   return false;
 }
 
@@ -88,47 +136,94 @@ void LevelFilesBeside(const std::string& swpPath, std::string& grfPath, std::str
   pidPath = directory + level + "-130.pid";
 }
 
-bool ParseLevelOptions(const std::vector<std::string>& args,
-                       const std::vector<std::string>& valueOptions, LevelOptions& out,
-                       std::string& error) {
-  out = LevelOptions();
-  auto takesValue = [&](const std::string& name) {
-    return name == "--grf" || name == "--pid" ||
-           std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
-  };
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i], value;
-    bool joined = SplitOption(args[i], name, value);
-    if (takesValue(name)) {
-      if (!joined) {
-        if (i + 1 >= args.size()) {
-          error = "option " + name + " needs a value";
-          return false;
-        }
-        value = args[++i];
-      }
-      if (name == "--grf") {
-        out.grfPath = value;
-      } else if (name == "--pid") {
-        out.pidPath = value;
-      } else {
-        out.rest.push_back(name);
-        out.rest.push_back(value);
-      }
-    } else if (out.swpPath.empty() && (name.empty() || name[0] != '-')) {
-      out.swpPath = args[i];
-    } else {
-      out.rest.push_back(args[i]);
-    }
+bool CommandLine::Has(const std::string& name) const {
+  for (const auto& option : options) {
+    if (option.first == name) return true;
   }
-  if (out.swpPath.empty()) {
+  return false;
+}
+
+std::string CommandLine::Value(const std::string& name, const std::string& fallback) const {
+  for (const auto& option : options) {
+    if (option.first == name) return option.second;
+  }
+  return fallback;
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+                      CommandLine& out, std::string& error) {
+  out = CommandLine();
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      out.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, equals);
+    const OptionSpec* spec = FindSpec(specs, name);
+    if (!spec) {
+      error = "unknown option '" + name + "'";
+      return false;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      if (!spec->takesValue) {
+        error = "option " + name + " takes no value";
+        return false;
+      }
+      value = arg.substr(equals + 1);
+    } else if (spec->takesValue) {
+      if (i + 1 >= args.size()) {
+        error = "option " + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    if (!spec->repeatable && out.Has(name)) {
+      error = "option " + name + " is given more than once";
+      return false;
+    }
+    out.options.emplace_back(name, value);
+  }
+  return true;
+}
+
+bool ParseLevelOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+                       int levelFiles, size_t operands, LevelOptions& out, std::string& error) {
+  out = LevelOptions();
+  std::vector<OptionSpec> all = specs;
+  if (levelFiles & kGrfOption) all.push_back({"--grf", true});
+  if (levelFiles & kPidOption) all.push_back({"--pid", true});
+  if (!ParseCommandLine(args, all, out.line, error)) return false;
+  std::vector<std::string>& given = out.line.operands;
+  if (given.empty()) {
     error = "no LEVEL.swp given";
     return false;
   }
-
+  if (given.size() > operands) {
+    error = "unexpected argument '" + given[operands] + "'";
+    return false;
+  }
+  if (given.size() < operands) {
+    error = "too few arguments";
+    return false;
+  }
+  out.swpPath = given.front();
+  given.erase(given.begin());
   std::string grfFound, pidFound;
   FindLevelFiles(out.swpPath, grfFound, pidFound);
-  if (out.grfPath.empty()) out.grfPath = grfFound;
-  if (out.pidPath.empty()) out.pidPath = pidFound;
+  out.grfPath = out.line.Value("--grf", grfFound);
+  out.pidPath = out.line.Value("--pid", pidFound);
+  auto& options = out.line.options;
+  options.erase(
+      std::remove_if(options.begin(), options.end(),
+                     [](const auto& o) { return o.first == "--grf" || o.first == "--pid"; }),
+      options.end());
   return true;
 }

@@ -1,11 +1,20 @@
 // veldview-inspect: the subcommand registry and the option handling the subcommands share.
+//
+// Conventions of every subcommand: usage errors (an unknown option, a missing or bad value, an
+// option that takes one value given twice) exit with 2, failures with 1; messages go to standard
+// error and start with "veldview-inspect: "; "--opt value" and "--opt=value" are the same; "--"
+// ends the options; COMMAND --help prints the command's usage on standard output.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
 // A subcommand. Each *_command.cpp defines one as a static object, which registers it.
 class InspectCommand {
@@ -24,12 +33,42 @@ class InspectCommand {
 std::vector<const InspectCommand*> InspectCommands();
 const InspectCommand* FindInspectCommand(const std::string& name);
 
-// Prints "veldview-inspect: <message>" on the standard error stream; returns exit code 1.
+// Prints "veldview-inspect: <message>" on the standard error stream; returns kExitFailure.
 int InspectFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same followed by the command's usage line; returns kExitUsage.
+int InspectUsageError(const InspectCommand& command, const std::string& message);
 
 // A whole number from 0 to INT32_MAX written in decimal digits alone, as the options that name a
 // record or an object take it. False, value untouched, for anything else.
 bool ParseIndex(const std::string& text, int32_t& value);
+
+// An option a subcommand takes.
+class OptionSpec {
+ public:
+  const char* name;  // "--record", "-o"
+  bool takesValue = false;
+  bool repeatable = false;  // may be given more than once
+};
+
+// The arguments of a subcommand: its options in the order given, then the other arguments.
+class CommandLine {
+ public:
+  std::vector<std::pair<std::string, std::string>> options;  // name, value ("" for a flag)
+  std::vector<std::string> operands;
+
+  bool Has(const std::string& name) const;
+  // The value of an option given once; fallback when it is absent.
+  std::string Value(const std::string& name, const std::string& fallback = "") const;
+};
+
+// Splits args by specs. "--" ends the options; "-" alone is an argument. False, with error set,
+// for an unknown option, a missing value, a value given to a flag, or a single-value option
+// given twice.
+bool ParseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+                      CommandLine& out, std::string& error);
+
+// Which of --grf G and --pid P a subcommand reads.
+enum LevelFileOptions { kGrfOption = 1, kPidOption = 2, kGrfAndPidOptions = 3 };
 
 // The three files of a level: LEVEL.swp, with --grf G and --pid P defaulting to L.grf and
 // L-130.pid found as the viewer finds them, without dialogs: in the game's data directory (its
@@ -40,20 +79,36 @@ class LevelOptions {
   std::string swpPath;
   std::string grfPath;
   std::string pidPath;
-  // The arguments left for the subcommand, in order, with their values.
-  std::vector<std::string> rest;
+  // The subcommand's own options, in order, and the arguments after LEVEL.swp.
+  CommandLine line;
 };
 
-// valueOptions names the subcommand's own options that take a value (e.g. "--record"), so
-// their values are not taken for LEVEL.swp. Both "--opt value" and "--opt=value" are accepted.
-bool ParseLevelOptions(const std::vector<std::string>& args,
-                       const std::vector<std::string>& valueOptions, LevelOptions& out,
-                       std::string& error);
+// Parses LEVEL.swp, the level options that levelFiles names and the subcommand's own specs;
+// operands is the number of arguments the subcommand takes, LEVEL.swp included. False, with error
+// set, for a usage error.
+bool ParseLevelOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+                       int levelFiles, size_t operands, LevelOptions& out, std::string& error);
 
-// Whether LEVEL.swp is a regular file that can be read; otherwise prints what it is instead
-// ("veldview-inspect: PATH: is a named pipe"), and the command ends with exit code 1. The other
-// two files' names derive from it: a wrong SWP file is named itself, not as a missing GRF file.
+// Whether LEVEL.swp is a regular file that can be read and is no other kind of level file;
+// otherwise prints what it is instead ("veldview-inspect: PATH: is a named pipe", "PATH: is a GRF
+// archive, not an SWP texel store"), and the command ends with exit code 1. The other two files'
+// names derive from it: a wrong SWP file is named itself, not as a missing GRF file.
 bool LevelSwpReadable(const LevelOptions& options);
+
+// Names are data: text in double quotes, with '"', '\\' and bytes outside printable ASCII
+// escaped (\x0a), so one name stays on its line; "-" for none.
+std::string QuotedText(const char* text);
+
+// "-" as an output file: standard output.
+constexpr const char* kStandardOutput = "-";
+// The file name's suffix from its last '.', in lower case ("" without one): ".png".
+std::string FileSuffix(const std::string& path);
+// Writes bytes to path through the safe writer, or to standard output for "-".
+bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
+// A load error as the message after "PATH: ": the system's "cannot open the file: " dropped, so
+// a missing file reads "PATH: No such file or directory".
+std::string LoadReason(const std::string& loadError);
 
 // L.grf and L-130.pid beside swpPath.
 void LevelFilesBeside(const std::string& swpPath, std::string& grfPath, std::string& pidPath);

@@ -9,108 +9,16 @@
 
 #include "core/core.h"
 #include "inspect.h"
+#include "jsonwriter.h"
 #include "level/level.h"
 #include "platform/platform.h"
 
 namespace {
 
-// Writes JSON text; commas between the members of an object or array come by themselves.
-class JsonWriter {
- public:
-  std::string out;
-
-  void BeginObject(const char* key = nullptr) { Open(key, '{'); }
-  void BeginArray(const char* key = nullptr) { Open(key, '['); }
-  void End() {
-    out += open_.back();
-    open_.pop_back();
-    first_ = false;
-  }
-
-  void Field(const char* key, const std::string& text) {
-    Key(key);
-    String(text);
-  }
-  void Field(const char* key, const char* text) { Field(key, std::string(text)); }
-  void Field(const char* key, long long value) {
-    Key(key);
-    out += std::to_string(value);
-  }
-  void Field(const char* key, int value) { Field(key, static_cast<long long>(value)); }
-  void Field(const char* key, uint32_t value) { Field(key, static_cast<long long>(value)); }
-  void Field(const char* key, bool value) {
-    Key(key);
-    out += value ? "true" : "false";
-  }
-  void Field(const char* key, float value) {
-    Key(key);
-    Float(value);
-  }
-  void Field(const char* key, const Vector3& v) {
-    const float values[3] = {v.x, v.y, v.z};
-    Floats(key, values, 3);
-  }
-  void Floats(const char* key, const float* values, size_t count) {
-    BeginArray(key);
-    for (size_t i = 0; i < count; ++i) Field(nullptr, values[i]);
-    End();
-  }
-  void Null(const char* key) {
-    Key(key);
-    out += "null";
-  }
-
- private:
-  std::string open_;  // closing brackets of the open objects and arrays
-  bool first_ = true;
-
-  void Open(const char* key, char bracket) {
-    Key(key);
-    out += bracket;
-    open_ += bracket == '{' ? '}' : ']';
-    first_ = true;
-  }
-  // The separator, then the key when inside an object.
-  void Key(const char* key) {
-    if (!first_) out += ',';
-    first_ = false;
-    if (!key) return;
-    String(key);
-    out += ':';
-  }
-  // Bytes of names are data: anything outside printable ASCII is escaped as \u00XX, so the
-  // output stays valid UTF-8 and each byte can be read back.
-  void String(const std::string& text) {
-    out += '"';
-    for (unsigned char c : text) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c < 0x20 || c >= 0x7F) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", c);
-        out += escape;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-    out += '"';
-  }
-  // Nine significant digits give every float back exactly; JSON has no NaN or infinity.
-  void Float(float value) {
-    if (!std::isfinite(value)) {
-      out += "null";
-      return;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    out += text;
-  }
-};
-
 void WriteObject(JsonWriter& json, const SceneObject& o, int modelIndex) {
   json.BeginObject();
   json.Field("id", o.id);
+  json.Field("entry", o.regionIndex);
   json.Field("name", o.name);
   json.Field("handle", o.objectHandle);
   json.Field("properties", o.propertiesIndex);
@@ -229,15 +137,18 @@ std::string SceneJson(const std::vector<HeadlessPlatform::Box>& boxes) {
   return json.out + "\n";
 }
 
+int RunScene(const std::vector<std::string>& args);
+
+const InspectCommand gSceneCommand("scene", "LEVEL.swp [--grf G] [--pid P]",
+                                   "loads the level as the viewer does and prints the scene "
+                                   "(objects, terrain layers, models, counters, messages) as JSON",
+                                   RunScene);
+
 int RunScene(const std::vector<std::string>& args) {
   LevelOptions options;
   std::string error;
-  if (!ParseLevelOptions(args, {}, options, error)) {
-    return InspectFailure("%s (usage: veldview-inspect scene LEVEL.swp [--grf G] [--pid P])",
-                          error.c_str());
-  }
-  if (!options.rest.empty()) {
-    return InspectFailure("unexpected argument '%s'", options.rest[0].c_str());
+  if (!ParseLevelOptions(args, {}, kGrfAndPidOptions, 1, options, error)) {
+    return InspectUsageError(gSceneCommand, error);
   }
   if (!LevelSwpReadable(options)) return 1;
   HeadlessPlatform platform;
@@ -247,10 +158,5 @@ int RunScene(const std::vector<std::string>& args) {
   ReleaseLevelHeadless();
   return loaded ? 0 : 1;
 }
-
-const InspectCommand gSceneCommand("scene", "LEVEL.swp [--grf G] [--pid P]",
-                                   "loads the level as the viewer does and prints the scene "
-                                   "(objects, terrain layers, models, counters, messages) as JSON",
-                                   RunScene);
 
 }  // namespace

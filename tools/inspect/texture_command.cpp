@@ -1,12 +1,12 @@
 // veldview-inspect texture LEVEL.swp --record N [--raw] -o FILE: texture record N decoded as the
 // viewer decodes it (palette, transparency, colour spreading), written as a PNG image or, with
-// --raw, as two little-endian int32 (width, height) followed by the RGBA bytes, row 0 first.
+// --raw (or a .raw file), as two little-endian int32 (width, height) followed by the RGBA bytes,
+// row 0 first. FILE "-" is standard output.
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/safefile.h"
 #include "formats/formats.h"
 #include "geometry/geometry.h"
 #include "image/image.h"
@@ -27,42 +27,57 @@ std::vector<uint8_t> Raw(int32_t width, int32_t height, const std::vector<uint8_
   return out;
 }
 
+int RunTexture(const std::vector<std::string>& args);
+
+const InspectCommand gTextureCommand(
+    "texture", "LEVEL.swp --record N [--raw] -o FILE [--pid P]",
+    "texture record N decoded (palette, transparency, colour spreading) as PNG (FILE.png), or "
+    "with --raw or FILE.raw as int32 width and height followed by the RGBA bytes, row 0 first; "
+    "-o - writes to standard output",
+    RunTexture);
+
+// The format the output's name asks for: raw or PNG; false with error for another suffix.
+bool ChooseFormat(const std::string& output, bool rawAsked, bool& raw, std::string& error) {
+  const std::string suffix = output == kStandardOutput ? "" : FileSuffix(output);
+  raw = rawAsked || suffix == ".raw";
+  if (rawAsked && suffix == ".png") {
+    error = "--raw writes raw texels, not a PNG file: '" + output + "'";
+    return false;
+  }
+  if (!raw && output != kStandardOutput && suffix != ".png") {
+    error = "cannot write '" + output + "': the texture is written as PNG (.png) or raw (.raw)";
+    return false;
+  }
+  return true;
+}
+
 int RunTexture(const std::vector<std::string>& args) {
-  const char* usage = "usage: veldview-inspect texture LEVEL.swp --record N [--raw] -o FILE";
   LevelOptions level;
   std::string error;
-  if (!ParseLevelOptions(args, {"--record", "-o"}, level, error)) {
-    return InspectFailure("%s\n%s", error.c_str(), usage);
+  const std::vector<OptionSpec> specs = {{"--record", true}, {"-o", true}, {"--raw"}};
+  if (!ParseLevelOptions(args, specs, kPidOption, 1, level, error)) {
+    return InspectUsageError(gTextureCommand, error);
   }
-  std::string recordText, output;
-  bool raw = false, haveRecord = false;
-  for (size_t i = 0; i < level.rest.size(); ++i) {
-    const std::string& arg = level.rest[i];
-    if (arg == "--record") {
-      recordText = level.rest[++i];
-      haveRecord = true;
-    } else if (arg == "-o") {
-      output = level.rest[++i];
-    } else if (arg == "--raw") {
-      raw = true;
-    } else {
-      return InspectFailure("unknown argument '%s'\n%s", arg.c_str(), usage);
-    }
-  }
+  const CommandLine& line = level.line;
+  if (!line.Has("--record")) return InspectUsageError(gTextureCommand, "no --record N given");
+  if (!line.Has("-o")) return InspectUsageError(gTextureCommand, "no -o FILE given");
+  const std::string recordText = line.Value("--record"), output = line.Value("-o");
   int32_t record = -1;
-  if (!haveRecord || output.empty()) return InspectFailure("%s", usage);
   if (!ParseIndex(recordText, record)) {
-    return InspectFailure("--record needs a record index, not '%s'", recordText.c_str());
+    return InspectUsageError(gTextureCommand,
+                             "--record needs a record index, not '" + recordText + "'");
   }
-  if (!LevelSwpReadable(level)) return 1;
+  bool raw = false;
+  if (!ChooseFormat(output, line.Has("--raw"), raw, error)) {
+    return InspectUsageError(gTextureCommand, error);
+  }
+  if (!LevelSwpReadable(level)) return kExitFailure;
 
   if (!pid.Load(level.pidPath.c_str())) {
-    return InspectFailure("cannot load PID file '%s': %s", level.pidPath.c_str(),
-                          pid.loadError.c_str());
+    return InspectFailure("%s: %s", level.pidPath.c_str(), LoadReason(pid.loadError).c_str());
   }
   if (!pid.OpenSwp(level.swpPath.c_str())) {
-    return InspectFailure("cannot open SWP file '%s': %s", level.swpPath.c_str(),
-                          pid.loadError.c_str());
+    return InspectFailure("%s: %s", level.swpPath.c_str(), LoadReason(pid.loadError).c_str());
   }
   if (static_cast<size_t>(record) >= pid.records.size()) {
     return InspectFailure("no texture record %d: the directory has %zu", record,
@@ -75,20 +90,14 @@ int RunTexture(const std::vector<std::string>& args) {
     return InspectFailure("texture record %d (%d x %d, palette %d) cannot be decoded", record,
                           r.width, r.height, r.palette);
   }
+  std::vector<uint8_t> bytes;
   if (raw) {
-    if (!WriteFileSafely(output, Raw(width, height, rgba), &error))
-      return InspectFailure("%s", error.c_str());
-    return 0;
+    bytes = Raw(width, height, rgba);
+  } else if (!EncodePng(RgbaImage{width, height, std::move(rgba)}, bytes, error)) {
+    return InspectFailure("%s", error.c_str());
   }
-  RgbaImage image{width, height, std::move(rgba)};
-  if (!WritePngFile(output, image, error)) return InspectFailure("%s", error.c_str());
+  if (!WriteOutput(output, bytes, error)) return InspectFailure("%s", error.c_str());
   return 0;
 }
-
-const InspectCommand gTextureCommand(
-    "texture", "LEVEL.swp --record N [--raw] -o FILE",
-    "texture record N decoded (palette, transparency, colour spreading) as PNG, or with --raw as "
-    "int32 width and height followed by the RGBA bytes, row 0 first",
-    RunTexture);
 
 }  // namespace

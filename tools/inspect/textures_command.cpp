@@ -39,31 +39,29 @@ nlohmann::json FactsJson(const TextureFacts& facts) {
   return entry;
 }
 
+int RunTextures(const std::vector<std::string>& args);
+
+const InspectCommand gTexturesCommand(
+    "textures", "LEVEL.swp -o FOLDER [--pid P]",
+    "every texture record decoded into FOLDER as texture-NNNN.png, with index.json listing each "
+    "record's size, texel depth and transparency, or why it cannot be a texture",
+    RunTextures);
+
 int RunTextures(const std::vector<std::string>& args) {
-  const char* usage = "usage: veldview-inspect textures LEVEL.swp [--pid P] -o FOLDER";
   LevelOptions level;
   std::string error;
-  if (!ParseLevelOptions(args, {"-o"}, level, error)) {
-    return InspectFailure("%s\n%s", error.c_str(), usage);
+  if (!ParseLevelOptions(args, {{"-o", true}}, kPidOption, 1, level, error)) {
+    return InspectUsageError(gTexturesCommand, error);
   }
-  std::string folder;
-  for (size_t i = 0; i < level.rest.size(); ++i) {
-    if (level.rest[i] == "-o") {
-      folder = level.rest[++i];
-    } else {
-      return InspectFailure("unknown argument '%s'\n%s", level.rest[i].c_str(), usage);
-    }
-  }
-  if (folder.empty()) return InspectFailure("%s", usage);
+  const std::string folder = level.line.Value("-o");
+  if (folder.empty()) return InspectUsageError(gTexturesCommand, "no -o FOLDER given");
   if (!LevelSwpReadable(level)) return 1;
 
   if (!pid.Load(level.pidPath.c_str())) {
-    return InspectFailure("cannot load PID file '%s': %s", level.pidPath.c_str(),
-                          pid.loadError.c_str());
+    return InspectFailure("%s: %s", level.pidPath.c_str(), LoadReason(pid.loadError).c_str());
   }
   if (!pid.OpenSwp(level.swpPath.c_str())) {
-    return InspectFailure("cannot open SWP file '%s': %s", level.swpPath.c_str(),
-                          pid.loadError.c_str());
+    return InspectFailure("%s: %s", level.swpPath.c_str(), LoadReason(pid.loadError).c_str());
   }
   std::error_code made;
   std::filesystem::create_directories(folder, made);
@@ -88,11 +86,5 @@ int RunTextures(const std::vector<std::string>& args) {
     return InspectFailure("%s", error.c_str());
   return 0;
 }
-
-const InspectCommand gTexturesCommand(
-    "textures", "LEVEL.swp [--pid P] -o FOLDER",
-    "every texture record decoded into FOLDER as texture-NNNN.png, with index.json listing each "
-    "record's size, texel depth and transparency, or why it cannot be a texture",
-    RunTextures);
 
 }  // namespace
