@@ -385,13 +385,14 @@ bool MoveSelectedByKey(int key) {
   Vector3 by;
   if (turn ? key != kVkLeft && key != kVkRight : !KeyMove(key, by)) return false;
   SceneObject* object = EditableSelection();
-  if (!object) return false;
+  Placement stored;
+  if (!object || !StoredPlacement(object->id, stored)) return false;
   if (turn) {
     const float angle = key == kVkLeft ? kTurnStep : -kTurnStep;
-    DoEdit(std::make_unique<RotateObject>(object->id, object->rotation + Vector3(0, 0, angle)),
+    DoEdit(std::make_unique<RotateObject>(object->id, stored.rotation + Vector3(0, 0, angle)),
            "Turn " + StepName(*object));
   } else {
-    DoEdit(std::make_unique<MoveObject>(object->id, object->position + by),
+    DoEdit(std::make_unique<MoveObject>(object->id, stored.position + by),
            "Move " + StepName(*object));
   }
   return true;

@@ -23,8 +23,9 @@ class ModalMove {
  public:
   MoveKind kind = MoveKind::kNone;
   int32_t id = 0;
-  std::string name;  // StepName of the object
-  Vector3 startPosition, startRotation;
+  std::string name;            // StepName of the object
+  Vector3 startPosition;       // shown: the plane and the axes the cursor moves on go through it
+  Placement stored;            // the entry's, which the move changes
   int startX = 0, startY = 0;  // the cursor when the move started (R) or was anchored (G)
   int mouseX = 0, mouseY = 0;
   // G: the view's pixel that follows the cursor: where the object stood when the move was
@@ -124,8 +125,8 @@ std::unique_ptr<EditOperation> Operation() {
   if (gMove.kind == MoveKind::kTurn)
     return std::make_unique<RotateObject>(
         gMove.id,
-        gMove.startRotation + Vector3(0, 0, static_cast<float>(gMove.degrees * kDegToRad)));
-  return std::make_unique<MoveObject>(gMove.id, gMove.startPosition + gMove.offset);
+        gMove.stored.rotation + Vector3(0, 0, static_cast<float>(gMove.degrees * kDegToRad)));
+  return std::make_unique<MoveObject>(gMove.id, gMove.stored.position + gMove.offset);
 }
 
 std::string StepText() {
@@ -165,13 +166,14 @@ void Update() {
 bool Start(MoveKind kind) {
   if (gFlyMode || gKeys[kVkControl] || gKeys[kVkMenu]) return false;
   SceneObject* object = EditableSelection();
-  if (!object) return false;
+  Placement stored;
+  if (!object || !StoredPlacement(object->id, stored)) return false;
   gMove = ModalMove();
   gMove.kind = kind;
   gMove.id = object->id;
   gMove.name = StepName(*object);
   gMove.startPosition = object->position;
-  gMove.startRotation = object->rotation;
+  gMove.stored = stored;
   gMove.startX = gMove.mouseX = gMouseX;
   gMove.startY = gMove.mouseY = gMouseY;
   if (!ViewPoint(object->position, gMove.anchorX, gMove.anchorY)) {

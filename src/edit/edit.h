@@ -31,6 +31,18 @@ extern std::string gSceneGap;
 // A placed object by its id: in gSceneObjects or in a terrain layer; null when neither has it.
 SceneObject* FindEditableObject(int32_t id);
 
+// Where an object's region entry places it. A terrain-surface object is shown on the ground
+// whatever its stored height, so edits start from this, never from the object shown.
+class Placement {
+ public:
+  Vector3 position;
+  Vector3 rotation;  // radians
+  float scale = 1;
+};
+// The stored placement of the object with id (also one the Delete key took out of view); false
+// when the level has no such object or its entry cannot be read.
+bool StoredPlacement(int32_t id, Placement& placement);
+
 // ---- Terrain marks ----------------------------------------------------------------------------
 
 // A rectangle of the ground, world units.

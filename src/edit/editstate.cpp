@@ -120,6 +120,18 @@ SceneObject* EditableObject(int32_t id, RegionEntry& entry, std::string& error) 
   return object;
 }
 
+bool StoredPlacement(int32_t id, Placement& placement) {
+  const SceneObject* object = FindLevelObject(id);
+  const GrfBlock* region = grf.FindBlock(".region");
+  RegionEntry entry;
+  if (!object || !region || !ReadRegionEntry(*region, object->regionIndex, entry) ||
+      entry.objectHandle != object->objectHandle) {
+    return false;
+  }
+  placement = Placement{entry.position, entry.rotation, entry.scale};
+  return true;
+}
+
 int32_t PropertyListOf(const SceneObject& object, const RegionEntry& entry, std::string& error) {
   std::string who = "object " + std::to_string(object.id);
   if (!entry.hasProperties) {

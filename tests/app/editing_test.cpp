@@ -2,6 +2,7 @@
 // history and its menu entries, Delete Object and Duplicate Object, Save and Save As, the title's
 // '*', the question about unsaved changes, and Ctrl shortcuts that leave the camera alone.
 #include <filesystem>
+#include <functional>
 
 #include "camera/camera.h"
 #include "editing_fixture.h"
@@ -374,6 +375,63 @@ TEST_F(EditingTest, TheNextFrameTakesTheTerrainMarks) {
   EXPECT_FALSE(gTerrainMarks.heights);
   KeyWith({kVkControl}, 'Z');
   EXPECT_FALSE(gTerrainMarks.areas.empty());
+}
+
+// The scene build lays a terrain-surface object on the ground; its entry keeps the height it was
+// given, and no way of moving or turning it in the window loses that height.
+TEST_F(EditingTest, ATerrainTileKeepsItsStoredHeightWhateverMovesIt) {
+  SceneObject* field = Named("demo_field");
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(gTerrainLayers.count(2), 1u);
+  ASSERT_EQ(gTerrainLayers[2].front(), field);
+  const float shown = field->position.z;
+  Placement stored;
+  ASSERT_TRUE(StoredPlacement(field->id, stored));
+  MoveObject raise(field->id, Vector3(stored.position.x, stored.position.y, 7.5f));
+  std::string error;
+  ASSERT_TRUE(raise.Apply(error)) << error;
+  ASSERT_EQ(field->position.z, shown);
+  gSelected = field;
+  SetFlyMode(false);
+  ResizeViewport(800, 600);
+  Command(kCmdProperties);
+  const auto panelEdit = [&](const char* name, const char* value) {
+    PropertyRequest request;
+    request.kind = PropertyRequest::kSet;
+    request.objectId = field->id;
+    request.name = name;
+    request.value = value;
+    request.placement = true;
+    platform.properties.requests.push_back(request);
+    Send(kWmPropertiesEdit);
+  };
+  const struct {
+    const char* path;
+    std::function<void()> move;
+  } paths[] = {
+      {"arrow key", [] { Key(kVkRight); }},
+      {"shift and arrow", [] { KeyWith({kVkShift}, kVkLeft); }},
+      {"G",
+       [] {
+         for (int key : {int{'G'}, int{'X'}, int{'2'}, int{kVkReturn}}) Key(key);
+       }},
+      {"R",
+       [] {
+         for (int key : {int{'R'}, int{'9'}, int{'0'}, int{kVkReturn}}) Key(key);
+       }},
+      {"panel position", [&] { panelEdit("Position X", "20"); }},
+      {"panel rotation", [&] { panelEdit("Rotation Z", "45"); }},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.path);
+    const std::string before = UndoLabel();
+    path.move();
+    EXPECT_NE(UndoLabel(), before);
+    ASSERT_TRUE(StoredPlacement(field->id, stored));
+    EXPECT_EQ(stored.position.z, 7.5f);
+    EXPECT_EQ(field->position.z, shown);
+    EXPECT_EQ(platform.properties.content.fields[2].value, "7.5");  // Position Z
+  }
 }
 
 }  // namespace
