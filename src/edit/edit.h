@@ -128,6 +128,23 @@ class ScaleObject : public EditOperation {
   float oldObjectScale_ = 1;
 };
 
+// A placement shown but not made: the object is drawn there and the terrain follows, while the
+// level's bytes keep the confirmed placement, so that a save or a recovery file never holds it.
+class PlacementPreview {
+ public:
+  // Shows the object with id at position and rotation (those of its entry, which a
+  // terrain-surface object shows on the ground), after taking back what was shown before. False
+  // when the level has no such object.
+  bool Show(int32_t objectId, const Vector3& position, const Vector3& rotation);
+  // The object is shown as the level has it again (nothing when nothing is shown).
+  void TakeBack();
+
+ private:
+  bool shown_ = false;
+  int32_t id_ = 0;
+  Vector3 oldPosition_, oldRotation_;
+};
+
 // A typed property value, as a value entry stores it.
 class PropertyValue {
  public:

@@ -175,6 +175,34 @@ std::string ScaleObject::Describe() const {
   return Who(id) + ": scale " + FloatText(oldScale) + " -> " + FloatText(scale);
 }
 
+// ---- Preview ----------------------------------------------------------------------------------
+
+bool PlacementPreview::Show(int32_t objectId, const Vector3& position, const Vector3& rotation) {
+  TakeBack();
+  SceneObject* object = FindLevelObject(objectId);
+  if (!object) return false;
+  id_ = objectId;
+  oldPosition_ = object->position;
+  oldRotation_ = object->rotation;
+  Replace(*object, [&](SceneObject& o) {
+    o.position = PlacedPosition(o, position);
+    o.rotation = rotation;
+  });
+  shown_ = true;
+  return true;
+}
+
+void PlacementPreview::TakeBack() {
+  if (!shown_) return;
+  shown_ = false;
+  SceneObject* object = FindLevelObject(id_);
+  if (!object) return;
+  Replace(*object, [&](SceneObject& o) {
+    o.position = oldPosition_;
+    o.rotation = oldRotation_;
+  });
+}
+
 // ---- Delete -----------------------------------------------------------------------------------
 
 DeleteObject::DeleteObject(int32_t objectId) : id(objectId) {}

@@ -301,6 +301,33 @@ TEST_F(ReloadTest, TheRecoveryFileIsWrittenAfterItsIntervalAndGoesWithTheChanges
   }
 }
 
+// The preview of a move in the view is not in the archive: a recovery file written while the
+// move runs holds what was confirmed, and the move still ends as it would have.
+TEST_F(ReloadTest, ARecoveryFileWrittenDuringAMoveHoldsTheConfirmedState) {
+  MoveTowerBy(Vector3(1, 0, 0));
+  SceneObject* tower = Named("demo_tower");
+  gSelected = tower;
+  SetFlyMode(false);
+  ResizeViewport(800, 600);
+  for (int key : {int{'G'}, int{'X'}, int{'9'}}) Key(key);
+  ASSERT_EQ(RunningMove(), MoveKind::kMove);
+  ASSERT_EQ(tower->position, towerStart + Vector3(10, 0, 0));  // the preview shows
+  KeepRecovery(1000);
+  KeepRecovery(1030);
+  ASSERT_TRUE(fs::exists(Recovery()));
+  GrfFile recovered;
+  ASSERT_TRUE(recovered.Load(Recovery().c_str()));
+  RegionEntry entry;
+  ASSERT_TRUE(ReadRegionEntry(*recovered.FindBlock(".region"), tower->regionIndex, entry));
+  EXPECT_EQ(entry.position, towerStart + Vector3(1, 0, 0));
+  EXPECT_EQ(ArchiveDifference(grf, recovered), "");
+
+  Key(kVkReturn);
+  EXPECT_EQ(tower->position, towerStart + Vector3(10, 0, 0));
+  ASSERT_TRUE(ReadRegionEntry(*grf.FindBlock(".region"), tower->regionIndex, entry));
+  EXPECT_EQ(entry.position, towerStart + Vector3(10, 0, 0));
+}
+
 TEST_F(ReloadTest, AfterARunThatDidNotEndTheLevelOffersItsChangesAndRestoresThem) {
   const auto crashWithChanges = [&] {
     if (HasUnsavedChanges()) Command(kCmdUndo);
