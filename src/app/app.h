@@ -225,10 +225,14 @@ void StopLevelEditing();
 // The history is not at its clean mark (the title shows '*').
 bool HasUnsavedChanges();
 // Applies the operation and pushes it onto the history as one step named text ("Move
-// demo_tower"). A failed operation changes nothing and says why on the status line (and in
-// failure, when given).
+// demo_tower"), or merges it into the last step when it continues that change. A failed operation
+// changes nothing and says why on the status line (and in failure, when given).
 bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text,
             std::string* failure = nullptr);
+// The seconds edits are collated by: a run of the same change to the same object (a held key,
+// typing in one field) within a second of the last is one step. TimeNow, unless a test set it.
+double EditClock();
+void SetEditClock(double seconds);
 // Saves the archive over the level's GRF (verified, with the .bak); a failure in a box.
 bool SaveLevel();
 // Writes NAME.grf, NAME-130.pid and NAME-130.swp into the folder of chosenPath (NAME its stem)
@@ -257,8 +261,8 @@ void GridStepCommand(int command);
 bool IsGridStepChosen(int command);
 // In selection mode with an object selected: an arrow key moves it one grid step along the world
 // axis closest to the camera's right or forward direction, Page Up and Page Down move it up and
-// down, Shift+Left and Shift+Right turn it by 15 degrees about the vertical; each press one undo
-// step. False, and nothing done, for any other key or state.
+// down, Shift+Left and Shift+Right turn it by 15 degrees about the vertical; a run of presses of
+// one key is one undo step. False, and nothing done, for any other key or state.
 bool MoveSelectedByKey(int key);
 void SaveCommand(int command);
 void SaveAsCommand(int command);

@@ -76,6 +76,13 @@ class EditOperation {
   virtual void Revert() = 0;
   // One line on the change: the object, what changed, old -> new.
   virtual std::string Describe() const = 0;
+  // Takes in later, applied right after this one, when it changes the same fields of the same
+  // object (the same axes of a placement, the same property): this operation then stands for
+  // both. False, both as they were, for any other.
+  virtual bool Absorb(EditOperation& later) {
+    (void)later;
+    return false;
+  }
 };
 
 // Position, rotation (radians) or scale of an object, set to a new value: its region entry's
@@ -86,6 +93,7 @@ class MoveObject : public EditOperation {
   bool Apply(std::string& error) override;
   void Revert() override;
   std::string Describe() const override;
+  bool Absorb(EditOperation& later) override;
 
   int32_t id;
   Vector3 position;
@@ -102,6 +110,7 @@ class RotateObject : public EditOperation {
   bool Apply(std::string& error) override;
   void Revert() override;
   std::string Describe() const override;
+  bool Absorb(EditOperation& later) override;
 
   int32_t id;
   Vector3 rotation;
@@ -118,6 +127,7 @@ class ScaleObject : public EditOperation {
   bool Apply(std::string& error) override;
   void Revert() override;
   std::string Describe() const override;
+  bool Absorb(EditOperation& later) override;
 
   int32_t id;
   float scale;
@@ -187,6 +197,7 @@ class SetProperty : public PropertyEdit {
   SetProperty(int32_t objectId, const std::string& propertyName, const PropertyValue& newValue);
   bool Apply(std::string& error) override;
   std::string Describe() const override;
+  bool Absorb(EditOperation& later) override;
 
   int32_t id;
   std::string name;

@@ -79,6 +79,12 @@ bool ById(const SceneObject* a, const SceneObject* b) {
   return a->id < b->id;
 }
 
+// Which of x, y and z differ (bits 0 to 2): a run of moves merges while it changes the same ones,
+// so a held key is one step and Left then Up are two.
+int ChangedAxes(const Vector3& from, const Vector3& to) {
+  return (from.x != to.x ? 1 : 0) | (from.y != to.y ? 2 : 0) | (from.z != to.z ? 4 : 0);
+}
+
 }  // namespace
 
 // ---- Move, rotate, scale ----------------------------------------------------------------------
@@ -108,6 +114,16 @@ void MoveObject::Revert() {
     SetEntryField(o.regionIndex, kRegionPositionOffset, oldBytes_);
     o.position = oldObjectPosition_;
   });
+}
+
+bool MoveObject::Absorb(EditOperation& later) {
+  const auto* next = dynamic_cast<const MoveObject*>(&later);
+  if (!next || next->id != id ||
+      ChangedAxes(oldPosition, position) != ChangedAxes(next->oldPosition, next->position)) {
+    return false;
+  }
+  position = next->position;
+  return true;
 }
 
 std::string MoveObject::Describe() const {
@@ -141,6 +157,16 @@ void RotateObject::Revert() {
   });
 }
 
+bool RotateObject::Absorb(EditOperation& later) {
+  const auto* next = dynamic_cast<const RotateObject*>(&later);
+  if (!next || next->id != id ||
+      ChangedAxes(oldRotation, rotation) != ChangedAxes(next->oldRotation, next->rotation)) {
+    return false;
+  }
+  rotation = next->rotation;
+  return true;
+}
+
 std::string RotateObject::Describe() const {
   return Who(id) + ": rotation (degrees) " + DegreesText(oldRotation) + " -> " +
          DegreesText(rotation);
@@ -169,6 +195,13 @@ void ScaleObject::Revert() {
     SetEntryField(o.regionIndex, kRegionScaleOffset, oldBytes_);
     o.scale = oldObjectScale_;
   });
+}
+
+bool ScaleObject::Absorb(EditOperation& later) {
+  const auto* next = dynamic_cast<const ScaleObject*>(&later);
+  if (!next || next->id != id) return false;
+  scale = next->scale;
+  return true;
 }
 
 std::string ScaleObject::Describe() const {

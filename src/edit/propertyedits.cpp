@@ -286,6 +286,17 @@ bool SetProperty::Apply(std::string& error) {
   return true;
 }
 
+bool SetProperty::Absorb(EditOperation& later) {
+  auto* next = dynamic_cast<SetProperty*>(&later);
+  if (!next || next->id != id || next->name != name) return false;
+  // The snapshot before the first change is the one to go back to.
+  if (!before_) before_ = std::move(next->before_);
+  moved_.insert(moved_.end(), next->moved_.begin(), next->moved_.end());
+  next->moved_.clear();
+  value = next->value;
+  return true;
+}
+
 std::string SetProperty::Describe() const {
   return Who(id) + ": " + name + " " + PropertyText(oldValue) + " -> " + PropertyText(value);
 }

@@ -11,21 +11,30 @@
 
 // ---- Undo history -----------------------------------------------------------------------------
 
-// One step of the undo history: a change it makes again and takes back.
+// One step of the undo history: a change it makes and takes back.
 class UndoStep {
  public:
   virtual ~UndoStep() = default;
-  virtual void Redo() = 0;
+  // Makes the change; false when it could not, with nothing changed.
+  virtual bool Redo() = 0;
   virtual void Undo() = 0;
   virtual std::string Text() const = 0;  // e.g. "Move demo_tower"
+  // Takes in next, the step made right after this one, when the two are one change (a held key):
+  // this step then stands for both. False leaves both as they are.
+  virtual bool MergeWith(UndoStep& next) {
+    (void)next;
+    return false;
+  }
 };
 
-// The level's undo history. Push runs the step's Redo and drops the steps undone before it; the
-// clean mark is the place of the last save.
+// The level's undo history. Push runs the step's Redo; when it made the change, the steps undone
+// before it go and the step merges into the last one or becomes a step of its own, else nothing
+// changes and Push returns false. A merge never crosses the clean mark, the place of the last
+// save. A failed Redo leaves its step undone.
 class UndoHistory {
  public:
   virtual ~UndoHistory() = default;
-  virtual void Push(std::unique_ptr<UndoStep> step) = 0;
+  virtual bool Push(std::unique_ptr<UndoStep> step) = 0;
   virtual void Undo() = 0;  // nothing when there is nothing to undo
   virtual void Redo() = 0;
   virtual bool CanUndo() const = 0;
@@ -46,7 +55,7 @@ class UndoHistory {
 // The history in memory, without a window.
 class MemoryUndoHistory : public UndoHistory {
  public:
-  void Push(std::unique_ptr<UndoStep> step) override;
+  bool Push(std::unique_ptr<UndoStep> step) override;
   void Undo() override;
   void Redo() override;
   bool CanUndo() const override { return index_ > 0; }

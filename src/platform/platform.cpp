@@ -38,6 +38,7 @@ int HeadlessPlatform::MessageBox(const std::string& text, const std::string& tit
                                  unsigned style) {
   boxes.push_back(Box{text, title, style});
   if (echoBoxesToStderr) std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
+  if (whileBoxOpen) whileBoxOpen(boxes.back());
   if (boxAnswers.empty()) return DefaultAnswer(style);
   int answer = boxAnswers.front();
   boxAnswers.pop_front();
@@ -209,12 +210,17 @@ std::string HeadlessPlatform::TakeDroppedFile() {
   return path;
 }
 
-void MemoryUndoHistory::Push(std::unique_ptr<UndoStep> step) {
-  step->Redo();
+bool MemoryUndoHistory::Push(std::unique_ptr<UndoStep> step) {
+  if (!step->Redo()) return false;
   steps_.resize(index_);
   if (clean_ > static_cast<long long>(index_)) clean_ = -1;
+  if (index_ > 0 && clean_ != static_cast<long long>(index_) &&
+      steps_[index_ - 1]->MergeWith(*step)) {
+    return true;
+  }
   steps_.push_back(std::move(step));
   ++index_;
+  return true;
 }
 
 void MemoryUndoHistory::Undo() {
@@ -224,8 +230,7 @@ void MemoryUndoHistory::Undo() {
 }
 
 void MemoryUndoHistory::Redo() {
-  if (!CanRedo()) return;
-  steps_[index_]->Redo();
+  if (!CanRedo() || !steps_[index_]->Redo()) return;
   ++index_;
 }
 

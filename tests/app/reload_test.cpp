@@ -171,6 +171,37 @@ TEST_F(ReloadTest, AReloadOfDamagedOrMissingFilesKeepsTheLevelInMemoryAndSaysWhy
   EXPECT_EQ(Reloads(), 0u);
 }
 
+// The files are checked before the question about the changes; one that breaks while the question
+// is open is found before anything is released, and the level stays as it was.
+TEST_F(ReloadTest, AFileThatBreaksBetweenTheCheckAndTheLoadKeepsTheLevel) {
+  MoveTowerBy(Vector3(0, 0, 1));
+  const size_t objects = gSceneObjects.size();
+  platform.whileBoxOpen = [&](const HeadlessPlatform::Box&) {
+    platform.whileBoxOpen = nullptr;
+    Replace(grfPath, original.substr(0, 100));
+  };
+  platform.boxAnswers = {kIdNo};  // discard the changes
+  Reload();
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[0].title, "Unsaved Changes");
+  EXPECT_EQ(platform.boxes[1].title, "Reload");
+  EXPECT_NE(platform.boxes[1].text.find("'" + grfPath + "' does not load"), std::string::npos)
+      << platform.boxes[1].text;
+  EXPECT_TRUE(gLevelLoaded);
+  EXPECT_EQ(gSceneObjects.size(), objects);
+  EXPECT_EQ(Named("demo_tower")->position, towerStart + Vector3(0, 0, 1));
+  EXPECT_TRUE(CanUndo());
+  EXPECT_EQ(Reloads(), 0u);
+
+  // Mended, it reloads; the bytes loaded are the ones checked.
+  Replace(grfPath, changed);
+  platform.boxAnswers = {kIdNo};
+  Reload();
+  EXPECT_EQ(Reloads(), 1u);
+  EXPECT_EQ(Named("demo_tower")->position, towerStart + Vector3(2, 0, 0));
+  EXPECT_FALSE(HasUnsavedChanges());
+}
+
 TEST_F(ReloadTest, TheReloadCommandAsksAboutUnsavedChangesFirst) {
   MoveTowerBy(Vector3(0, 0, 1));
   platform.boxAnswers = {kIdCancel};
