@@ -174,10 +174,11 @@ bool ParsePropertyType(const std::string& name, ValueType& type);
 // The value as text, numbers without locale ('.' decimals, shortest exact form).
 std::string PropertyText(const PropertyValue& value);
 
-// The property edits keep the ".valuetable" block they replaced for their revert; the scene
-// objects follow what changed ("Visible", "Class", "Shadow", "Unlit", "AlwaysFace") as the scene
-// build would have them.
-class LevelSnapshot;
+// The property edits keep the pieces of the ".valuetable" block they replaced for their revert;
+// the scene objects follow what changed ("Visible", "Class", "Shadow", "Unlit", "AlwaysFace") as
+// the scene build would have them.
+class LevelChange;
+class ByteEdits;
 class PropertyEdit : public EditOperation {
  public:
   PropertyEdit();
@@ -185,10 +186,10 @@ class PropertyEdit : public EditOperation {
   void Revert() override;
 
  protected:
-  std::unique_ptr<LevelSnapshot> before_;  // taken by Commit
-  std::vector<SceneObject*> moved_;        // into or out of the scene by Commit
-  // Takes the snapshot, installs the new table bytes and lets the scene follow.
-  void Commit(std::vector<uint8_t>&& table);
+  std::unique_ptr<LevelChange> change_;  // made by Commit
+  std::vector<SceneObject*> moved_;      // into or out of the scene by Commit
+  // Installs the edited table bytes, keeping what they replaced, and lets the scene follow.
+  void Commit(ByteEdits&& table);
 };
 
 // Sets an existing member of the object's property list; value's type must be the stored one.
@@ -252,7 +253,7 @@ class DeleteObject : public EditOperation {
   int32_t id;
 
  private:
-  std::unique_ptr<LevelSnapshot> before_;
+  std::unique_ptr<LevelChange> change_;
   SceneObject* removed_ = nullptr;  // owned while the deletion stands
   ObjectPlace place_;               // where it was
   std::string name_;
@@ -273,7 +274,7 @@ class DuplicateObject : public EditOperation {
   int32_t newId = 0;  // the copy's id after Apply
 
  private:
-  std::unique_ptr<LevelSnapshot> before_;
+  std::unique_ptr<LevelChange> change_;
   SceneObject* copy_ = nullptr;  // owned by the scene while applied, by this while reverted
   ObjectPlace place_;            // where the copy goes when applied
   bool onGround_ = false;        // the original is a terrain-surface object

@@ -51,13 +51,6 @@ Vector3 PlacedPosition(const SceneObject& object, const Vector3& position) {
   return Vector3(position.x, position.y, object.position.z);
 }
 
-GrfSymbol* SymbolWithHandle(uint32_t handle) {
-  for (GrfSymbol& symbol : grf.symbols) {
-    if (symbol.handle == static_cast<int32_t>(handle)) return &symbol;
-  }
-  return nullptr;
-}
-
 void ForEveryObject(void (*visit)(SceneObject*, uint32_t), uint32_t index) {
   for (SceneObject* object : gSceneObjects) visit(object, index);
   for (SceneObject* object : gHiddenByEdit) visit(object, index);
@@ -248,19 +241,17 @@ bool DeleteObject::Apply(std::string& error) {
   RegionEntry entry;
   SceneObject* object = EditableObject(id, entry, error);
   if (!object) return false;
-  before_ = std::make_unique<LevelSnapshot>();
-  before_->Take();
+  change_ = std::make_unique<LevelChange>();
   MarkTerrainAround(*object);
 
-  GrfBlock& region = Region();
-  std::vector<uint8_t> bytes = BlockBytes(region);
+  ByteEdits region(BlockBytes(Region()));
   size_t at = RegionEntryOffset(object->regionIndex);
-  bytes.erase(bytes.begin() + at, bytes.begin() + at + kRegionEntrySize);
-  PutU32(bytes, 0, GetU32(bytes, 0) - 1);
-  region.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  region.Splice(at, at + kRegionEntrySize, {});
+  region.PutU32(0, GetU32(region.bytes, 0) - 1);
+  change_->SetRegion(std::move(region));
   // The entry's reference to its name goes; the name stays, as a block may bear it too.
-  GrfSymbol* symbol = SymbolWithHandle(entry.nameSymbol);
-  if (symbol && symbol->useCount > 1) --symbol->useCount;
+  GrfSymbol* symbol = SymbolWithHandle(static_cast<int32_t>(entry.nameSymbol));
+  if (symbol && symbol->useCount > 1) change_->ChangeUseCount(entry.nameSymbol, -1);
 
   TakeOut(object, place_);
   if (place_.holder == ObjectPlace::kLayer && gTerrainLayers[place_.layer].empty())
@@ -277,11 +268,17 @@ bool DeleteObject::Apply(std::string& error) {
 
 void DeleteObject::Revert() {
   if (!removed_) return;
-  before_->Restore();
+  change_->Revert();
+  // The entries after the one removed move back up, and it takes its place again.
+  ForEveryObject(
+      [](SceneObject* o, uint32_t gone) {
+        if (o->regionIndex >= gone) ++o->regionIndex;
+      },
+      removed_->regionIndex);
   PutBack(removed_, place_);
   MarkTerrainAround(*removed_);
   removed_ = nullptr;
-  before_.reset();
+  change_.reset();
 }
 
 std::string DeleteObject::Describe() const {
@@ -294,7 +291,8 @@ namespace {
 
 // Appends copies of the list's members and then of the list, pointing at the copies; the index
 // of the new list. Every byte of the copies is the original's but the member indices.
-int32_t CopyPropertyList(int32_t list, std::vector<uint8_t>& table) {
+int32_t CopyPropertyList(int32_t list, ByteEdits& edits) {
+  const std::vector<uint8_t>& table = edits.bytes;
   ValueTableLayout layout;
   std::string error;
   layout.Scan(table.data(), table.size(), error);  // EditRefusal has seen it read whole
@@ -316,8 +314,8 @@ int32_t CopyPropertyList(int32_t list, std::vector<uint8_t>& table) {
     PutU32(listBytes, at, found->second);
   }
   copies.insert(copies.end(), listBytes.begin(), listBytes.end());
-  PatchCounts(table, layout, static_cast<int>(next - layout.values.size()) + 1, 0);
-  table.insert(table.begin() + layout.valuesEnd, copies.begin(), copies.end());
+  PatchCounts(edits, layout, static_cast<int>(next - layout.values.size()) + 1, 0);
+  edits.Splice(layout.valuesEnd, layout.valuesEnd, copies);
   return static_cast<int32_t>(next);
 }
 
@@ -338,29 +336,27 @@ bool DuplicateObject::Apply(std::string& error) {
     list = PropertyListOf(*object, entry, error);
     if (list < 0) return false;
   }
-  before_ = std::make_unique<LevelSnapshot>();
-  before_->Take();
+  change_ = std::make_unique<LevelChange>();
 
   int32_t newList = entry.propertiesIndex;
   if (list >= 0) {
-    std::vector<uint8_t> table = BlockBytes(*grf.FindBlock(".valuetable"));
+    ByteEdits table(BlockBytes(*grf.FindBlock(".valuetable")));
     newList = CopyPropertyList(list, table);
-    InstallValueTable(std::move(table));
+    change_->SetTable(std::move(table));
   }
-  GrfBlock& region = Region();
-  std::vector<uint8_t> bytes = BlockBytes(region);
-  uint32_t count = GetU32(bytes, 0);
-  size_t from = RegionEntryOffset(object->regionIndex);
-  std::vector<uint8_t> copy(bytes.begin() + from, bytes.begin() + from + kRegionEntrySize);
+  ByteEdits region(BlockBytes(Region()));
+  const uint32_t count = GetU32(region.bytes, 0);
+  const auto from =
+      region.bytes.begin() + static_cast<std::ptrdiff_t>(RegionEntryOffset(object->regionIndex));
+  std::vector<uint8_t> copy(from, from + kRegionEntrySize);
   Vector3 position = entry.position + offset;
   std::vector<uint8_t> placed = FloatBytes({position.x, position.y, position.z});
   std::copy(placed.begin(), placed.end(), copy.begin() + kRegionPositionOffset);
   PutU32(copy, kRegionPropertiesOffset, static_cast<uint32_t>(newList));
-  bytes.insert(bytes.begin() + RegionEntryOffset(count), copy.begin(), copy.end());
-  PutU32(bytes, 0, count + 1);
-  region.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  GrfSymbol* symbol = SymbolWithHandle(entry.nameSymbol);
-  if (symbol) ++symbol->useCount;
+  region.Splice(RegionEntryOffset(count), RegionEntryOffset(count), copy);
+  region.PutU32(0, count + 1);
+  change_->SetRegion(std::move(region));
+  change_->ChangeUseCount(entry.nameSymbol, 1);
 
   if (!copy_) {
     // Its first place: beside the original. An undo keeps where it was then.
@@ -399,8 +395,8 @@ void DuplicateObject::Revert() {
   if (!applied_) return;
   MarkTerrainAround(*copy_);
   TakeOut(copy_, place_);  // the Delete key may have taken it out of view since
-  before_->Restore();
-  before_.reset();
+  change_->Revert();
+  change_.reset();
   applied_ = false;
 }
 
