@@ -436,6 +436,7 @@ void ShowStatus(const std::string& text);
 void DrawStatusLine();
 // The line shown now; empty when none.
 std::string StatusLine();
+void ResetStatusLine();
 void ResetViewerState();
 
 // Saved views: slot 1 … 9 of the open level, kept in the viewer's settings.

@@ -1,7 +1,5 @@
 // What the user keeps of a view: screenshots, the nine saved views of a level, the camera as a
-// command-line option; and the status line that reports them on the on-screen display.
-#include <GL/gl.h>
-
+// command-line option.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,11 +15,6 @@
 int gScreenshotsPending = 0;
 
 namespace {
-
-constexpr double kStatusSeconds = 3.0;
-
-std::string gStatusText;
-double gStatusUntil = -1;
 
 // The fewest decimals that read back as the same float.
 std::string FloatText(float value) {
@@ -74,28 +67,8 @@ std::string UnusedPath(const std::string& folder, const std::string& fileName) {
 
 }  // namespace
 
-void ShowStatus(const std::string& text) {
-  gStatusText = text;
-  gStatusUntil = TimeNow() + kStatusSeconds;
-}
-
-std::string StatusLine() {
-  if (RunningMove() != MoveKind::kNone) return MoveStatus();
-  return TimeNow() > gStatusUntil ? std::string() : gStatusText;
-}
-
-void DrawStatusLine() {
-  const std::string line = StatusLine();
-  if (line.empty()) return;
-  glColor3f(0, 0, 0);
-  glRasterPos2i(10, 10);
-  glColor3f(1, 1, 1);
-  PrintBoxed("%s", line.c_str());
-}
-
 void ResetViewerState() {
-  gStatusText.clear();
-  gStatusUntil = -1;
+  ResetStatusLine();
   gScreenshotsPending = 0;
   gLevelLoaded = false;
 }
