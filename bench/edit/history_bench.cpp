@@ -2,9 +2,9 @@
 // (move, turn, scale, property set, delete, duplicate) the heap a history of 1 000 steps holds, and
 // the time of one step's apply and undo up to the next frame's terrain (the fastest of the first
 // five); for the move, its apply and undo against one height
-// rebuild, measured in the same run. A kind whose steps would hold more than kHistoryBudget stops
-// early: the counters then give the steps made and the 1 000 steps' share of heap projected from
-// them.
+// rebuild, measured in the same run. A kind whose steps would hold more than kHistoryBudget or
+// take longer than kSecondsPerKind stops early: the counters then give the steps made and the heap
+// of 1 000 steps projected from them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -24,6 +24,7 @@ namespace {
 constexpr int kSteps = 1000;
 constexpr size_t kTimedSteps = 5;
 constexpr double kHistoryBudget = 2.0 * 1024 * 1024 * 1024;
+constexpr double kSecondsPerKind = 60;
 
 enum Kind { kMove, kTurn, kScale, kSetProperty, kDelete, kDuplicate };
 const char* const kKindNames[] = {"move", "turn", "scale", "set_property", "delete", "duplicate"};
@@ -88,9 +89,19 @@ void BM_HistoryOfOneKind(benchmark::State& state) {
     std::vector<std::unique_ptr<EditOperation>> history;
     history.reserve(kSteps);
     double apply = 1e9, undo = 1e9, rebuild = 1e9;
+    // One step made and taken back first: the blocks then have bytes of their own and the value
+    // table its size, which the level keeps, so that the heap grows by what the steps hold.
+    {
+      std::unique_ptr<EditOperation> warmUp = StepOf(kind, kSteps, ids);
+      std::string error;
+      if (warmUp->Apply(error)) warmUp->Revert();
+      gTerrainMarks = TerrainMarks();
+    }
     const double before = HeapBytes();
     double held = 0;
-    while (history.size() < static_cast<size_t>(kSteps) && held < kHistoryBudget) {
+    const auto started = std::chrono::steady_clock::now();
+    while (history.size() < static_cast<size_t>(kSteps) && held < kHistoryBudget &&
+           Seconds(started) < kSecondsPerKind) {
       std::unique_ptr<EditOperation> step = StepOf(kind, static_cast<int>(history.size()), ids);
       std::string error;
       const auto start = std::chrono::steady_clock::now();

@@ -86,56 +86,44 @@ class EditOperation {
 };
 
 // Position, rotation (radians) or scale of an object, set to a new value: its region entry's
-// field and its object (a terrain-surface object stays on the ground).
-class MoveObject : public EditOperation {
+// field and its object (a terrain-surface object stays on the ground). MoveObject, RotateObject
+// and ScaleObject name the three.
+class PlaceObject : public EditOperation {
  public:
-  MoveObject(int32_t objectId, const Vector3& position);
+  enum Field { kPosition, kRotation, kScale };
+  // A scale is value.x.
+  PlaceObject(int32_t objectId, Field changed, const Vector3& newValue);
   bool Apply(std::string& error) override;
   void Revert() override;
   std::string Describe() const override;
   bool Absorb(EditOperation& later) override;
 
   int32_t id;
-  Vector3 position;
-  Vector3 oldPosition;  // the entry's
+  Field field;
+  Vector3 value;
+  Vector3 oldValue;  // the entry's
 
  private:
   std::vector<uint8_t> oldBytes_;
-  Vector3 oldObjectPosition_;
+  Vector3 oldShown_;  // the object's
 };
 
-class RotateObject : public EditOperation {
+class MoveObject : public PlaceObject {
  public:
-  RotateObject(int32_t objectId, const Vector3& radians);
-  bool Apply(std::string& error) override;
-  void Revert() override;
-  std::string Describe() const override;
-  bool Absorb(EditOperation& later) override;
-
-  int32_t id;
-  Vector3 rotation;
-  Vector3 oldRotation;
-
- private:
-  std::vector<uint8_t> oldBytes_;
-  Vector3 oldObjectRotation_;
+  MoveObject(int32_t objectId, const Vector3& position)
+      : PlaceObject(objectId, kPosition, position) {}
 };
 
-class ScaleObject : public EditOperation {
+class RotateObject : public PlaceObject {
  public:
-  ScaleObject(int32_t objectId, float newScale);
-  bool Apply(std::string& error) override;
-  void Revert() override;
-  std::string Describe() const override;
-  bool Absorb(EditOperation& later) override;
+  RotateObject(int32_t objectId, const Vector3& radians)
+      : PlaceObject(objectId, kRotation, radians) {}
+};
 
-  int32_t id;
-  float scale;
-  float oldScale = 1;
-
- private:
-  std::vector<uint8_t> oldBytes_;
-  float oldObjectScale_ = 1;
+class ScaleObject : public PlaceObject {
+ public:
+  ScaleObject(int32_t objectId, float scale)
+      : PlaceObject(objectId, kScale, Vector3(scale, 0, 0)) {}
 };
 
 // A placement shown but not made: the object is drawn there and the terrain follows, while the

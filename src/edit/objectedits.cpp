@@ -82,123 +82,108 @@ int ChangedAxes(const Vector3& from, const Vector3& to) {
 
 // ---- Move, rotate, scale ----------------------------------------------------------------------
 
-MoveObject::MoveObject(int32_t objectId, const Vector3& newPosition)
-    : id(objectId), position(newPosition) {}
+namespace {
 
-bool MoveObject::Apply(std::string& error) {
+size_t FieldOffset(PlaceObject::Field field) {
+  switch (field) {
+    case PlaceObject::kPosition:
+      return kRegionPositionOffset;
+    case PlaceObject::kRotation:
+      return kRegionRotationOffset;
+    default:
+      return kRegionScaleOffset;
+  }
+}
+
+size_t FieldSize(PlaceObject::Field field) {
+  return field == PlaceObject::kScale ? 4 : 12;
+}
+
+Vector3 EntryValue(const RegionEntry& entry, PlaceObject::Field field) {
+  switch (field) {
+    case PlaceObject::kPosition:
+      return entry.position;
+    case PlaceObject::kRotation:
+      return entry.rotation;
+    default:
+      return Vector3(entry.scale, 0, 0);
+  }
+}
+
+Vector3 ShownValue(const SceneObject& object, PlaceObject::Field field) {
+  switch (field) {
+    case PlaceObject::kPosition:
+      return object.position;
+    case PlaceObject::kRotation:
+      return object.rotation;
+    default:
+      return Vector3(object.scale, 0, 0);
+  }
+}
+
+void Show(SceneObject& object, PlaceObject::Field field, const Vector3& value) {
+  switch (field) {
+    case PlaceObject::kPosition:
+      object.position = value;
+      break;
+    case PlaceObject::kRotation:
+      object.rotation = value;
+      break;
+    default:
+      object.scale = value.x;
+  }
+}
+
+}  // namespace
+
+PlaceObject::PlaceObject(int32_t objectId, Field changed, const Vector3& newValue)
+    : id(objectId), field(changed), value(newValue) {}
+
+bool PlaceObject::Apply(std::string& error) {
   RegionEntry entry;
   SceneObject* object = EditableObject(id, entry, error);
   if (!object) return false;
-  oldPosition = entry.position;
-  oldBytes_ = EntryField(object->regionIndex, kRegionPositionOffset, 12);
-  oldObjectPosition_ = object->position;
+  oldValue = EntryValue(entry, field);
+  oldBytes_ = EntryField(object->regionIndex, FieldOffset(field), FieldSize(field));
+  oldShown_ = ShownValue(*object, field);
   Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionPositionOffset,
-                  FloatBytes({position.x, position.y, position.z}));
-    o.position = PlacedPosition(o, position);
+    std::vector<uint8_t> bytes = FloatBytes({value.x, value.y, value.z});
+    bytes.resize(FieldSize(field));
+    SetEntryField(o.regionIndex, FieldOffset(field), bytes);
+    Show(o, field, field == kPosition ? PlacedPosition(o, value) : value);
   });
   return true;
 }
 
-void MoveObject::Revert() {
+void PlaceObject::Revert() {
   SceneObject* object = FindLevelObject(id);
   if (!object) return;
   Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionPositionOffset, oldBytes_);
-    o.position = oldObjectPosition_;
+    SetEntryField(o.regionIndex, FieldOffset(field), oldBytes_);
+    Show(o, field, oldShown_);
   });
 }
 
-bool MoveObject::Absorb(EditOperation& later) {
-  const auto* next = dynamic_cast<const MoveObject*>(&later);
-  if (!next || next->id != id ||
-      ChangedAxes(oldPosition, position) != ChangedAxes(next->oldPosition, next->position)) {
+bool PlaceObject::Absorb(EditOperation& later) {
+  const auto* next = dynamic_cast<const PlaceObject*>(&later);
+  if (!next || next->id != id || next->field != field ||
+      ChangedAxes(oldValue, value) != ChangedAxes(next->oldValue, next->value)) {
     return false;
   }
-  position = next->position;
+  value = next->value;
   return true;
 }
 
-std::string MoveObject::Describe() const {
-  return Who(id) + ": position " + VectorText(oldPosition) + " -> " + VectorText(position);
-}
-
-RotateObject::RotateObject(int32_t objectId, const Vector3& radians)
-    : id(objectId), rotation(radians) {}
-
-bool RotateObject::Apply(std::string& error) {
-  RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
-  if (!object) return false;
-  oldRotation = entry.rotation;
-  oldBytes_ = EntryField(object->regionIndex, kRegionRotationOffset, 12);
-  oldObjectRotation_ = object->rotation;
-  Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionRotationOffset,
-                  FloatBytes({rotation.x, rotation.y, rotation.z}));
-    o.rotation = rotation;
-  });
-  return true;
-}
-
-void RotateObject::Revert() {
-  SceneObject* object = FindLevelObject(id);
-  if (!object) return;
-  Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionRotationOffset, oldBytes_);
-    o.rotation = oldObjectRotation_;
-  });
-}
-
-bool RotateObject::Absorb(EditOperation& later) {
-  const auto* next = dynamic_cast<const RotateObject*>(&later);
-  if (!next || next->id != id ||
-      ChangedAxes(oldRotation, rotation) != ChangedAxes(next->oldRotation, next->rotation)) {
-    return false;
+std::string PlaceObject::Describe() const {
+  switch (field) {
+    case kPosition:
+      return Who(id) + ": position " + VectorText(oldValue) + " -> " + VectorText(value);
+    case kRotation:
+      return Who(id) + ": rotation (degrees) " + DegreesText(oldValue) + " -> " +
+             DegreesText(value);
+    default:
+      return Who(id) + ": scale " + FloatText(oldValue.x) + " -> " + FloatText(value.x);
   }
-  rotation = next->rotation;
-  return true;
-}
-
-std::string RotateObject::Describe() const {
-  return Who(id) + ": rotation (degrees) " + DegreesText(oldRotation) + " -> " +
-         DegreesText(rotation);
-}
-
-ScaleObject::ScaleObject(int32_t objectId, float newScale) : id(objectId), scale(newScale) {}
-
-bool ScaleObject::Apply(std::string& error) {
-  RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
-  if (!object) return false;
-  oldScale = entry.scale;
-  oldBytes_ = EntryField(object->regionIndex, kRegionScaleOffset, 4);
-  oldObjectScale_ = object->scale;
-  Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionScaleOffset, FloatBytes({scale}));
-    o.scale = scale;
-  });
-  return true;
-}
-
-void ScaleObject::Revert() {
-  SceneObject* object = FindLevelObject(id);
-  if (!object) return;
-  Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionScaleOffset, oldBytes_);
-    o.scale = oldObjectScale_;
-  });
-}
-
-bool ScaleObject::Absorb(EditOperation& later) {
-  const auto* next = dynamic_cast<const ScaleObject*>(&later);
-  if (!next || next->id != id) return false;
-  scale = next->scale;
-  return true;
-}
-
-std::string ScaleObject::Describe() const {
-  return Who(id) + ": scale " + FloatText(oldScale) + " -> " + FloatText(scale);
 }
 
 // ---- Preview ----------------------------------------------------------------------------------
