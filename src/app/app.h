@@ -289,6 +289,8 @@ MoveKind RunningMove();
 std::string MoveStatus();
 // The object goes back where it was and the move ends (nothing when none runs).
 void CancelMove();
+// The move is forgotten without touching the level (tests: the level may be gone).
+void ForgetMoveInView();
 // Mouse pixels per degree of R.
 constexpr float kTurnPixelsPerDegree = 2.0f;
 
@@ -309,6 +311,8 @@ FileStamp StampOfFile(const std::string& path);
 void WatchLevelFiles();
 // The stamp of the level's GRF when it was loaded or last saved: the base of the unsaved changes.
 FileStamp LoadedGrfStamp();
+// No stamps: no level was loaded (tests).
+void ForgetLevelStamps();
 
 // Loads the level's three files again, keeping the camera, what the View menu hides and, where
 // the object is still there (by id, else by name), the selection. The new files are read and

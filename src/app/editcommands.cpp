@@ -346,6 +346,8 @@ bool ConfirmLeavingLevel() {
 void ResetEditCommands() {
   gGridStepIndex = -1;
   gEditClock = -1;
+  ForgetMoveInView();
+  ForgetLevelStamps();
 }
 
 bool CanUndo() {

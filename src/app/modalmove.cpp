@@ -314,3 +314,7 @@ void CancelMove() {
   gMove = ModalMove();
   ShowStatus(text + " cancelled");
 }
+
+void ForgetMoveInView() {
+  gMove = ModalMove();
+}

@@ -174,6 +174,10 @@ FileStamp LoadedGrfStamp() {
   return gLoadedStamps[0];
 }
 
+void ForgetLevelStamps() {
+  for (FileStamp& stamp : gLoadedStamps) stamp = FileStamp();
+}
+
 namespace {
 
 // The level built again from files, the camera, the hidden views and the selection kept.

@@ -512,4 +512,16 @@ TEST_F(EditingTest, ARunOfTheSameChangeWithinASecondIsOneStep) {
   EXPECT_EQ(UndoLabel(), "&Undo Move demo_tower");
 }
 
+// The program's start values leave no move running and no stamps of a level loaded before.
+TEST_F(EditingTest, TheStartValuesForgetTheMoveAndTheLoadedFiles) {
+  SelectTower();
+  SetFlyMode(false);
+  Key('G');
+  ASSERT_EQ(RunningMove(), MoveKind::kMove);
+  ASSERT_TRUE(LoadedGrfStamp().exists);
+  ResetEditCommands();
+  EXPECT_EQ(RunningMove(), MoveKind::kNone);
+  EXPECT_FALSE(LoadedGrfStamp().exists);
+}
+
 }  // namespace
