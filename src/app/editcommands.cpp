@@ -246,6 +246,8 @@ void Saved(const std::string& path) {
 }  // namespace
 
 void StartLevelEditing() {
+  // The title's '*' follows the history, also where its window moves in it.
+  ThePlatform().History().OnChange(ShowLevelTitle);
   ThePlatform().History().Clear();
   StartEditing(gLevelLoaded);
   OutlinerChanged();

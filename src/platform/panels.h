@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,17 @@ class UndoHistory {
   virtual void Clear() = 0;
   // The window listing the steps (nothing where there is no window).
   virtual void ShowWindow() = 0;
+  // Called after every change of the place in the history or of the clean mark, whoever made it
+  // (a command, the history window): what shows the history follows it without polling.
+  void OnChange(std::function<void()> handler) { changed_ = std::move(handler); }
+
+ protected:
+  void Changed() const {
+    if (changed_) changed_();
+  }
+
+ private:
+  std::function<void()> changed_;
 };
 
 // The history in memory, without a window.
@@ -63,8 +75,8 @@ class MemoryUndoHistory : public UndoHistory {
   std::string UndoText() const override;
   std::string RedoText() const override;
   bool IsClean() const override { return clean_ == static_cast<long long>(index_); }
-  void SetClean() override { clean_ = static_cast<long long>(index_); }
-  void MarkUnsaved() override { clean_ = -1; }
+  void SetClean() override;
+  void MarkUnsaved() override;
   void Clear() override;
   void ShowWindow() override { windowShown = true; }
 

@@ -216,10 +216,12 @@ bool MemoryUndoHistory::Push(std::unique_ptr<UndoStep> step) {
   if (clean_ > static_cast<long long>(index_)) clean_ = -1;
   if (index_ > 0 && clean_ != static_cast<long long>(index_) &&
       steps_[index_ - 1]->MergeWith(*step)) {
+    Changed();
     return true;
   }
   steps_.push_back(std::move(step));
   ++index_;
+  Changed();
   return true;
 }
 
@@ -227,11 +229,13 @@ void MemoryUndoHistory::Undo() {
   if (!CanUndo()) return;
   --index_;
   steps_[index_]->Undo();
+  Changed();
 }
 
 void MemoryUndoHistory::Redo() {
   if (!CanRedo() || !steps_[index_]->Redo()) return;
   ++index_;
+  Changed();
 }
 
 std::string MemoryUndoHistory::UndoText() const {
@@ -247,4 +251,15 @@ void MemoryUndoHistory::Clear() {
   while (!steps_.empty()) steps_.pop_back();
   index_ = 0;
   clean_ = 0;
+  Changed();
+}
+
+void MemoryUndoHistory::SetClean() {
+  clean_ = static_cast<long long>(index_);
+  Changed();
+}
+
+void MemoryUndoHistory::MarkUnsaved() {
+  clean_ = -1;
+  Changed();
 }

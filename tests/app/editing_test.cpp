@@ -524,4 +524,16 @@ TEST_F(EditingTest, TheStartValuesForgetTheMoveAndTheLoadedFiles) {
   EXPECT_FALSE(LoadedGrfStamp().exists);
 }
 
+// The history window moves in the history without a command: the title follows at once.
+TEST_F(EditingTest, TheTitleFollowsTheHistoryWhoeverMovesInIt) {
+  MoveTowerBy(Vector3(2, 0, 0));
+  ASSERT_EQ(platform.windowTitle, kTitleDemo + "*");
+  platform.history.Undo();
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);
+  platform.history.Redo();
+  EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");
+  platform.history.SetClean();
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);
+}
+
 }  // namespace

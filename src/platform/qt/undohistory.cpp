@@ -46,11 +46,17 @@ class StepCommand : public QUndoCommand {
 }  // namespace
 
 QtUndoHistory::~QtUndoHistory() {
+  // The stack clears itself as it goes: nothing is told of that.
+  QObject::disconnect(&stack_, nullptr, nullptr, nullptr);
   delete window_;
 }
 
 QtUndoHistory::QtUndoHistory(const MainWindowState& window) : owner_(window) {
-  QObject::connect(&stack_, &QUndoStack::indexChanged, [this] { StopAtFailedRedo(); });
+  QObject::connect(&stack_, &QUndoStack::indexChanged, [this] {
+    StopAtFailedRedo();
+    Changed();
+  });
+  QObject::connect(&stack_, &QUndoStack::cleanChanged, [this] { Changed(); });
 }
 
 bool QtUndoHistory::Push(std::unique_ptr<UndoStep> step) {
