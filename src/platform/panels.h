@@ -28,6 +28,10 @@ class UndoStep {
   }
 };
 
+// The most steps a history keeps: the oldest goes when a new one would pass it. A step keeps only
+// what it changed, so this bounds the history's memory too.
+constexpr size_t kUndoStepLimit = 10000;
+
 // The level's undo history. Push runs the step's Redo; when it made the change, the steps undone
 // before it go and the step merges into the last one or becomes a step of its own, else nothing
 // changes and Push returns false. A merge never crosses the clean mark, the place of the last
@@ -81,9 +85,10 @@ class MemoryUndoHistory : public UndoHistory {
   void ShowWindow() override { windowShown = true; }
 
   bool windowShown = false;
+  size_t limit = kUndoStepLimit;
 
  private:
-  std::vector<std::unique_ptr<UndoStep>> steps_;
+  std::deque<std::unique_ptr<UndoStep>> steps_;
   size_t index_ = 0;     // steps_[0, index_) are done
   long long clean_ = 0;  // -1: the saved place was dropped
 };

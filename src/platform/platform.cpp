@@ -221,6 +221,11 @@ bool MemoryUndoHistory::Push(std::unique_ptr<UndoStep> step) {
   }
   steps_.push_back(std::move(step));
   ++index_;
+  while (steps_.size() > std::max<size_t>(limit, 1)) {
+    steps_.pop_front();
+    --index_;
+    clean_ = clean_ > 0 ? clean_ - 1 : -1;  // the saved place may go with it
+  }
   Changed();
   return true;
 }

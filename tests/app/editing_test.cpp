@@ -536,4 +536,24 @@ TEST_F(EditingTest, TheTitleFollowsTheHistoryWhoeverMovesInIt) {
   EXPECT_EQ(platform.windowTitle, kTitleDemo);
 }
 
+// The history keeps its newest steps up to its limit; a save whose place went is no longer clean.
+TEST_F(EditingTest, TheHistoryKeepsItsNewestStepsUpToItsLimit) {
+  platform.history.limit = 3;
+  const Vector3 start = Named("demo_tower")->position;
+  for (int i = 0; i < 5; ++i) {
+    SetEditClock(100 + 10 * i);  // each its own step
+    MoveTowerBy(Vector3(1, 0, 0));
+    if (i == 0) KeyWith({kVkControl}, 'S');
+  }
+  int undone = 0;
+  while (CanUndo()) {
+    Command(kCmdUndo);
+    ++undone;
+  }
+  EXPECT_EQ(undone, 3);
+  EXPECT_EQ(Named("demo_tower")->position, start + Vector3(2, 0, 0));
+  EXPECT_TRUE(HasUnsavedChanges());  // the saved place was the first step's
+  EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");
+}
+
 }  // namespace

@@ -52,6 +52,7 @@ QtUndoHistory::~QtUndoHistory() {
 }
 
 QtUndoHistory::QtUndoHistory(const MainWindowState& window) : owner_(window) {
+  stack_.setUndoLimit(static_cast<int>(kUndoStepLimit));
   QObject::connect(&stack_, &QUndoStack::indexChanged, [this] {
     StopAtFailedRedo();
     Changed();
