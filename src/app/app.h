@@ -228,10 +228,14 @@ void StopLevelEditing();
 // The history is not at its clean mark (the title shows '*').
 bool HasUnsavedChanges();
 // Applies the operation and pushes it onto the history as one step named text ("Move
-// demo_tower"). A failed operation changes nothing and says why on the status line (and in
-// failure, when given).
+// demo_tower"), or merges it into the last step when it continues that change. A failed operation
+// changes nothing and says why on the status line (and in failure, when given).
 bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text,
             std::string* failure = nullptr);
+// The seconds edits are collated by: a run of the same change to the same object (a held key,
+// typing in one field) within a second of the last is one step. TimeNow, unless a test set it.
+double EditClock();
+void SetEditClock(double seconds);
 // Saves the archive over the level's GRF (verified, with the .bak); a failure in a box.
 bool SaveLevel();
 // Writes NAME.grf, NAME-130.pid and NAME-130.swp into the folder of chosenPath (NAME its stem)
@@ -260,8 +264,8 @@ void GridStepCommand(int command);
 bool IsGridStepChosen(int command);
 // In selection mode with an object selected: an arrow key moves it one grid step along the world
 // axis closest to the camera's right or forward direction, Page Up and Page Down move it up and
-// down, Shift+Left and Shift+Right turn it by 15 degrees about the vertical; each press one undo
-// step. False, and nothing done, for any other key or state.
+// down, Shift+Left and Shift+Right turn it by 15 degrees about the vertical; a run of presses of
+// one key is one undo step. False, and nothing done, for any other key or state.
 bool MoveSelectedByKey(int key);
 void SaveCommand(int command);
 void SaveAsCommand(int command);
@@ -288,6 +292,8 @@ MoveKind RunningMove();
 std::string MoveStatus();
 // The object goes back where it was and the move ends (nothing when none runs).
 void CancelMove();
+// The move is forgotten without touching the level (tests: the level may be gone).
+void ForgetMoveInView();
 // Mouse pixels per degree of R.
 constexpr float kTurnPixelsPerDegree = 2.0f;
 
@@ -308,6 +314,8 @@ FileStamp StampOfFile(const std::string& path);
 void WatchLevelFiles();
 // The stamp of the level's GRF when it was loaded or last saved: the base of the unsaved changes.
 FileStamp LoadedGrfStamp();
+// No stamps: no level was loaded (tests).
+void ForgetLevelStamps();
 
 // Loads the level's three files again, keeping the camera, what the View menu hides and, where
 // the object is still there (by id, else by name), the selection. The new files are read and
@@ -436,6 +444,7 @@ void ShowStatus(const std::string& text);
 void DrawStatusLine();
 // The line shown now; empty when none.
 std::string StatusLine();
+void ResetStatusLine();
 void ResetViewerState();
 
 // Saved views: slot 1 … 9 of the open level, kept in the viewer's settings.

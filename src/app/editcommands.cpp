@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "camera/camera.h"
+#include "core/core.h"
 #include "core/safefile.h"
 #include "edit/edit.h"
 #include "geometry/geometry.h"
@@ -70,21 +71,39 @@ bool ApplyToWholeScene(EditOperation& operation, std::string& error) {
   return operation.Apply(error);
 }
 
-// An operation applied when it was pushed; the history then takes it back and applies it again.
+// A run of the same change to the same object within this many seconds of the last is one step.
+constexpr double kCollateSeconds = 1.0;
+
+// The clock edits are collated by; negative: TimeNow.
+double gEditClock = -1;
+
+// One step of the history: its operation, applied by the history's Push and by each redo.
 class EditStep : public UndoStep {
  public:
-  EditStep(std::unique_ptr<EditOperation> operation, std::string text)
-      : operation_(std::move(operation)), text_(std::move(text)) {}
+  // Why the push's apply failed goes to pushError.
+  EditStep(std::unique_ptr<EditOperation> operation, std::string text, std::string& pushError)
+      : operation_(std::move(operation)),
+        text_(std::move(text)),
+        time_(EditClock()),
+        pushError_(&pushError) {}
   // The history window can go back and forth during a move in the view: the move goes first.
-  void Redo() override {
-    if (applied_) return;
+  bool Redo() override {
     CancelMove();
     std::string error;
-    if (!ApplyToWholeScene(*operation_, error))
-      LogMessage("\n *** Redo %s failed: %s ***", text_.c_str(), error.c_str());
-    applied_ = true;
+    std::string* pushError = pushError_;
+    pushError_ = nullptr;
+    if (!ApplyToWholeScene(*operation_, error)) {
+      const std::string what = pushError ? text_ : "Redo " + text_;
+      LogMessage("\n *** %s failed: %s ***", what.c_str(), error.c_str());
+      ShowStatus(what + " failed: " + error);
+      if (pushError) *pushError = error;
+      return false;
+    }
+    // Only the push's apply leaves the step open for the same change to follow.
+    open_ = pushError != nullptr;
     ForgetRemovedSelection();
     OutlinerChanged();
+    return true;
   }
   void Undo() override {
     CancelMove();
@@ -92,16 +111,27 @@ class EditStep : public UndoStep {
       WholeScene whole;
       operation_->Revert();
     }
-    applied_ = false;
+    open_ = false;
     ForgetRemovedSelection();
     OutlinerChanged();
   }
   std::string Text() const override { return text_; }
+  bool MergeWith(UndoStep& next) override {
+    auto* step = dynamic_cast<EditStep*>(&next);
+    if (!open_ || !step || step->text_ != text_ || step->time_ - time_ > kCollateSeconds ||
+        !operation_->Absorb(*step->operation_)) {
+      return false;
+    }
+    time_ = step->time_;
+    return true;
+  }
 
  private:
   std::unique_ptr<EditOperation> operation_;
   std::string text_;
-  bool applied_ = true;
+  double time_;             // of the last change it took in
+  std::string* pushError_;  // until the push's apply
+  bool open_ = false;       // the same change may merge into it
 };
 
 // "&Undo Move demo_tower": a '&' of the name is shown, not taken for a mnemonic.
@@ -216,6 +246,8 @@ void Saved(const std::string& path) {
 }  // namespace
 
 void StartLevelEditing() {
+  // The title's '*' follows the history, also where its window moves in it.
+  ThePlatform().History().OnChange(ShowLevelTitle);
   ThePlatform().History().Clear();
   StartEditing(gLevelLoaded);
   OutlinerChanged();
@@ -233,6 +265,14 @@ void StopLevelEditing() {
   DropRecovery();
 }
 
+double EditClock() {
+  return gEditClock >= 0 ? gEditClock : TimeNow();
+}
+
+void SetEditClock(double seconds) {
+  gEditClock = seconds;
+}
+
 bool HasUnsavedChanges() {
   return !ThePlatform().History().IsClean();
 }
@@ -242,13 +282,11 @@ bool DoEdit(std::unique_ptr<EditOperation> operation, const std::string& text,
   // An edit from elsewhere (a panel) comes after the move's object is back in its place.
   CancelMove();
   std::string error;
-  if (!ApplyToWholeScene(*operation, error)) {
-    LogMessage("\n *** %s failed: %s ***", text.c_str(), error.c_str());
-    ShowStatus(text + " failed: " + error);
+  if (!ThePlatform().History().Push(
+          std::make_unique<EditStep>(std::move(operation), text, error))) {
     if (failure) *failure = error;
     return false;
   }
-  ThePlatform().History().Push(std::make_unique<EditStep>(std::move(operation), text));
   OutlinerChanged();
   ShowLevelTitle();
   return true;
@@ -309,6 +347,9 @@ bool ConfirmLeavingLevel() {
 
 void ResetEditCommands() {
   gGridStepIndex = -1;
+  gEditClock = -1;
+  ForgetMoveInView();
+  ForgetLevelStamps();
 }
 
 bool CanUndo() {
@@ -385,13 +426,14 @@ bool MoveSelectedByKey(int key) {
   Vector3 by;
   if (turn ? key != kVkLeft && key != kVkRight : !KeyMove(key, by)) return false;
   SceneObject* object = EditableSelection();
-  if (!object) return false;
+  Placement stored;
+  if (!object || !StoredPlacement(object->id, stored)) return false;
   if (turn) {
     const float angle = key == kVkLeft ? kTurnStep : -kTurnStep;
-    DoEdit(std::make_unique<RotateObject>(object->id, object->rotation + Vector3(0, 0, angle)),
+    DoEdit(std::make_unique<RotateObject>(object->id, stored.rotation + Vector3(0, 0, angle)),
            "Turn " + StepName(*object));
   } else {
-    DoEdit(std::make_unique<MoveObject>(object->id, object->position + by),
+    DoEdit(std::make_unique<MoveObject>(object->id, stored.position + by),
            "Move " + StepName(*object));
   }
   return true;

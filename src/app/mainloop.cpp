@@ -145,7 +145,6 @@ int RunMainLoop() {
   // A scripted run draws as fast as it can.
   const bool paced = gRunOptions.frames <= 0;
   FramePacer pacer(ThePlatform().RefreshRate());
-  bool titleUnsaved = HasUnsavedChanges();
   for (;;) {
     if (ThePlatform().PeekMessage(message)) {
       if (message.message == kWmQuit) {
@@ -176,11 +175,6 @@ int RunMainLoop() {
     StepCameraFlight(TimeNow());
     // The history window changes the objects without a message.
     SyncOutliner();
-    // The history window changes the history without a command.
-    if (HasUnsavedChanges() != titleUnsaved) {
-      titleUnsaved = HasUnsavedChanges();
-      ShowLevelTitle();
-    }
     KeepRecovery(TimeNow());
     RefreshPropertiesPanel();
     if (framesLeft > 0 && --framesLeft == 0) {

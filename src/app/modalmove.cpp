@@ -1,7 +1,7 @@
 // Moves in the view: G and R take the selected object along with the mouse or a typed number
 // until Return or a click confirms the move (one history step) or Escape or a right click takes
-// it back. Meanwhile the object shows the move through an edit operation that is applied and
-// reverted as the mouse goes, so the level's bytes are the original ones again after each revert.
+// it back. Meanwhile only the object shown follows the mouse: the level's bytes keep the confirmed
+// placement until the move is confirmed.
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -23,8 +23,9 @@ class ModalMove {
  public:
   MoveKind kind = MoveKind::kNone;
   int32_t id = 0;
-  std::string name;  // StepName of the object
-  Vector3 startPosition, startRotation;
+  std::string name;            // StepName of the object
+  Vector3 startPosition;       // shown: the plane and the axes the cursor moves on go through it
+  Placement stored;            // the entry's, which the move changes
   int startX = 0, startY = 0;  // the cursor when the move started (R) or was anchored (G)
   int mouseX = 0, mouseY = 0;
   // G: the view's pixel that follows the cursor: where the object stood when the move was
@@ -32,10 +33,10 @@ class ModalMove {
   float anchorX = 0, anchorY = 0;
   int axis = kNoAxis;
   bool negative = false;
-  std::string digits;                      // typed, with at most one '.'
-  Vector3 offset;                          // of the preview, from the start
-  float degrees = 0;                       // of the preview, about the vertical
-  std::unique_ptr<EditOperation> preview;  // applied while it is set
+  std::string digits;  // typed, with at most one '.'
+  Vector3 offset;      // of the preview, from the start
+  float degrees = 0;   // of the preview, about the vertical
+  PlacementPreview preview;
 
   bool Typing() const { return negative || !digits.empty(); }
 };
@@ -120,14 +121,6 @@ void Follow() {
   gMove.offset = to - from;
 }
 
-std::unique_ptr<EditOperation> Operation() {
-  if (gMove.kind == MoveKind::kTurn)
-    return std::make_unique<RotateObject>(
-        gMove.id,
-        gMove.startRotation + Vector3(0, 0, static_cast<float>(gMove.degrees * kDegToRad)));
-  return std::make_unique<MoveObject>(gMove.id, gMove.startPosition + gMove.offset);
-}
-
 std::string StepText() {
   return (gMove.kind == MoveKind::kTurn ? "Turn " : "Move ") + gMove.name;
 }
@@ -138,23 +131,37 @@ bool Unchanged() {
              : gMove.offset.x == 0 && gMove.offset.y == 0 && gMove.offset.z == 0;
 }
 
+// Where the move puts the object now.
+Vector3 MovedPosition() {
+  return gMove.kind == MoveKind::kMove ? gMove.stored.position + gMove.offset
+                                       : gMove.stored.position;
+}
+
+Vector3 MovedRotation() {
+  const float turn =
+      gMove.kind == MoveKind::kTurn ? static_cast<float>(gMove.degrees * kDegToRad) : 0.0f;
+  return gMove.stored.rotation + Vector3(0, 0, turn);
+}
+
+std::unique_ptr<EditOperation> Operation() {
+  if (gMove.kind == MoveKind::kTurn)
+    return std::make_unique<RotateObject>(gMove.id, MovedRotation());
+  return std::make_unique<MoveObject>(gMove.id, MovedPosition());
+}
+
 void TakeBackPreview() {
-  if (gMove.preview) gMove.preview->Revert();
-  gMove.preview.reset();
+  gMove.preview.TakeBack();
 }
 
 void ShowPreview() {
   TakeBackPreview();
   if (Unchanged()) return;
-  std::unique_ptr<EditOperation> operation = Operation();
-  std::string error;
-  if (!operation->Apply(error)) {
+  if (!gMove.preview.Show(gMove.id, MovedPosition(), MovedRotation())) {
+    const std::string error = "the object is no longer in the level";
     LogMessage("\n *** %s failed: %s ***", StepText().c_str(), error.c_str());
     ShowStatus(StepText() + " failed: " + error);
     gMove = ModalMove();
-    return;
   }
-  gMove.preview = std::move(operation);
 }
 
 void Update() {
@@ -165,13 +172,14 @@ void Update() {
 bool Start(MoveKind kind) {
   if (gFlyMode || gKeys[kVkControl] || gKeys[kVkMenu]) return false;
   SceneObject* object = EditableSelection();
-  if (!object) return false;
+  Placement stored;
+  if (!object || !StoredPlacement(object->id, stored)) return false;
   gMove = ModalMove();
   gMove.kind = kind;
   gMove.id = object->id;
   gMove.name = StepName(*object);
   gMove.startPosition = object->position;
-  gMove.startRotation = object->rotation;
+  gMove.stored = stored;
   gMove.startX = gMove.mouseX = gMouseX;
   gMove.startY = gMove.mouseY = gMouseY;
   if (!ViewPoint(object->position, gMove.anchorX, gMove.anchorY)) {
@@ -306,4 +314,8 @@ void CancelMove() {
   const std::string text = StepText();
   gMove = ModalMove();
   ShowStatus(text + " cancelled");
+}
+
+void ForgetMoveInView() {
+  gMove = ModalMove();
 }

@@ -78,17 +78,25 @@ const Value* PropertyList(const SceneObject& object) {
   return list && list->type == static_cast<int32_t>(ValueType::List) ? list : nullptr;
 }
 
+// What the region entry says, else what the object shows.
+Placement StoredPlacementOf(const SceneObject& object) {
+  Placement placement{object.position, object.rotation, object.scale};
+  StoredPlacement(object.id, placement);
+  return placement;
+}
+
 PropertiesContent ContentOf(const SceneObject& object) {
   PropertiesContent content;
   content.objectId = object.id;
   content.title = StepName(object) + " (object " + std::to_string(object.id) + ")";
-  const float placement[] = {object.position.x,
-                             object.position.y,
-                             object.position.z,
-                             Degrees(object.rotation.x),
-                             Degrees(object.rotation.y),
-                             Degrees(object.rotation.z),
-                             object.scale};
+  const Placement stored = StoredPlacementOf(object);
+  const float placement[] = {stored.position.x,
+                             stored.position.y,
+                             stored.position.z,
+                             Degrees(stored.rotation.x),
+                             Degrees(stored.rotation.y),
+                             Degrees(stored.rotation.z),
+                             stored.scale};
   for (int i = 0; i <= kScaleField; ++i)
     content.fields.push_back(
         Field(kPlacementFields[i], PropertyField::kFloat, NumberText(placement[i]), false));
@@ -138,14 +146,15 @@ ValueType TypeOf(PropertyField::Kind kind) {
 std::unique_ptr<EditOperation> PlacementEdit(const SceneObject& object, int field, float value,
                                              std::string& text) {
   const std::string name = StepName(object);
+  const Placement stored = StoredPlacementOf(object);
   if (field < kRotationField) {
-    Vector3 position = object.position;
+    Vector3 position = stored.position;
     (field == 0 ? position.x : field == 1 ? position.y : position.z) = value;
     text = "Move " + name;
     return std::make_unique<MoveObject>(object.id, position);
   }
   if (field < kScaleField) {
-    Vector3 rotation = object.rotation;
+    Vector3 rotation = stored.rotation;
     const float radians = static_cast<float>(value * kDegToRad);
     (field == 3 ? rotation.x : field == 4 ? rotation.y : rotation.z) = radians;
     text = "Rotate " + name;

@@ -1,11 +1,12 @@
 // Reloading the level's files: File > Reload, and by itself when the files change on disk. The
-// new files are read and checked before the level in memory is released, so a reload that fails
-// keeps the level as it was.
+// new files are read and checked before the level in memory is released, and the load builds the
+// level from those bytes, so a reload that fails keeps the level as it was.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 
 #include "app/app.h"
 #include "camera/camera.h"
@@ -41,17 +42,11 @@ bool FilesChangedSinceLoad() {
   return false;
 }
 
-// The three files read into side objects: "" when they load, else why the first one does not.
-std::string CheckLevelFiles() {
-  GrfFile archive;
-  if (!archive.Load(gGrfPath.c_str()))
-    return "the GRF file '" + gGrfPath + "' does not load: " + archive.loadError;
-  PidFile textures;
-  if (!textures.Load(gPidPath.c_str()))
-    return "the PID file '" + gPidPath + "' does not load: " + textures.loadError;
-  if (!textures.OpenSwp(gSwpPath.c_str()))
-    return "the SWP file '" + gSwpPath + "' does not load: " + textures.loadError;
-  return "";
+// The stamps of the level's three files now.
+std::vector<FileStamp> StampsNow() {
+  std::vector<FileStamp> stamps;
+  for (const std::string& path : LevelPaths()) stamps.push_back(StampOfFile(path));
+  return stamps;
 }
 
 // The selection by what identifies it across a load.
@@ -179,7 +174,14 @@ FileStamp LoadedGrfStamp() {
   return gLoadedStamps[0];
 }
 
-bool LoadLevelAgain(const std::string& archivePath) {
+void ForgetLevelStamps() {
+  for (FileStamp& stamp : gLoadedStamps) stamp = FileStamp();
+}
+
+namespace {
+
+// The level built again from files, the camera, the hidden views and the selection kept.
+void LoadLevelFrom(LevelFiles& files) {
   const Vector3 position = gCameraPos;
   const float yaw = gCameraYaw, pitch = gCameraPitch;
   const SelectionKey selection = KeyOfSelection();
@@ -189,11 +191,8 @@ bool LoadLevelAgain(const std::string& archivePath) {
   StopLevelEditing();
   ShowAllViews();
   ReleaseLevel();
-  const std::string levelGrf = gGrfPath;
-  if (!archivePath.empty()) gGrfPath = archivePath;
-  gLevelLoaded = InitModels();
-  gGrfPath = levelGrf;
-  std::snprintf(grf.path, sizeof grf.path, "%s", levelGrf.c_str());
+  gLevelLoaded = InitModels(files);
+  std::snprintf(grf.path, sizeof grf.path, "%s", gGrfPath.c_str());
   StartEditing(gLevelLoaded);
   gCameraPos = position;
   gCameraYaw = yaw;
@@ -204,13 +203,33 @@ bool LoadLevelAgain(const std::string& archivePath) {
   SelectAgain(selection);
   WatchLevelFiles();
   ShowLevelTitle();
+}
+
+}  // namespace
+
+bool LoadLevelAgain(const std::string& archivePath) {
+  LevelFiles files;
+  const std::string levelGrf = gGrfPath;
+  if (!archivePath.empty()) gGrfPath = archivePath;
+  std::string why;
+  const bool read = files.Read(why);
+  gGrfPath = levelGrf;
+  if (!read) {
+    LogMessage("\n *** The level was not loaded again: %s ***", why.c_str());
+    return false;
+  }
+  LoadLevelFrom(files);
   return gLevelLoaded;
 }
 
 bool ReloadLevel(bool filesChanged) {
   if (!CanReload()) return false;
   LogMessage("\n\n    Reload Level\n    ============\nReloading '%s'", gSwpPath.c_str());
-  if (const std::string why = CheckLevelFiles(); !why.empty()) {
+  // Read and checked before anything is asked or released.
+  std::vector<FileStamp> stamps = StampsNow();
+  auto files = std::make_unique<LevelFiles>();
+  std::string why;
+  if (!files->Read(why)) {
     // Asked again only when the files change once more.
     if (filesChanged) RecordStamps();
     ReportNotReloaded(why, filesChanged);
@@ -222,8 +241,17 @@ bool ReloadLevel(bool filesChanged) {
                             : "Reload cancelled");
     return false;
   }
+  // Saved meanwhile, or changed by another program: what is loaded is read and checked again.
+  if (StampsNow() != stamps) {
+    files = std::make_unique<LevelFiles>();
+    if (!files->Read(why)) {
+      ReportNotReloaded(why, filesChanged);
+      return false;
+    }
+  }
   // The changes were saved or discarded: their recovery file goes with the editing.
-  if (!LoadLevelAgain("")) {
+  LoadLevelFrom(*files);
+  if (!gLevelLoaded) {
     ShowStatus("Could not reload " + gSwpPath + " (see debuglog.txt)");
     return false;
   }

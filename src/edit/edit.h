@@ -31,6 +31,18 @@ extern std::string gSceneGap;
 // A placed object by its id: in gSceneObjects or in a terrain layer; null when neither has it.
 SceneObject* FindEditableObject(int32_t id);
 
+// Where an object's region entry places it. A terrain-surface object is shown on the ground
+// whatever its stored height, so edits start from this, never from the object shown.
+class Placement {
+ public:
+  Vector3 position;
+  Vector3 rotation;  // radians
+  float scale = 1;
+};
+// The stored placement of the object with id (also one the Delete key took out of view); false
+// when the level has no such object or its entry cannot be read.
+bool StoredPlacement(int32_t id, Placement& placement);
+
 // ---- Terrain marks ----------------------------------------------------------------------------
 
 // A rectangle of the ground, world units.
@@ -64,56 +76,71 @@ class EditOperation {
   virtual void Revert() = 0;
   // One line on the change: the object, what changed, old -> new.
   virtual std::string Describe() const = 0;
+  // Takes in later, applied right after this one, when it changes the same fields of the same
+  // object (the same axes of a placement, the same property): this operation then stands for
+  // both. False, both as they were, for any other.
+  virtual bool Absorb(EditOperation& later) {
+    (void)later;
+    return false;
+  }
 };
 
 // Position, rotation (radians) or scale of an object, set to a new value: its region entry's
-// field and its object (a terrain-surface object stays on the ground).
-class MoveObject : public EditOperation {
+// field and its object (a terrain-surface object stays on the ground). MoveObject, RotateObject
+// and ScaleObject name the three.
+class PlaceObject : public EditOperation {
  public:
-  MoveObject(int32_t objectId, const Vector3& position);
+  enum Field { kPosition, kRotation, kScale };
+  // A scale is value.x.
+  PlaceObject(int32_t objectId, Field changed, const Vector3& newValue);
   bool Apply(std::string& error) override;
   void Revert() override;
   std::string Describe() const override;
+  bool Absorb(EditOperation& later) override;
 
   int32_t id;
-  Vector3 position;
-  Vector3 oldPosition;  // the entry's
+  Field field;
+  Vector3 value;
+  Vector3 oldValue;  // the entry's
 
  private:
   std::vector<uint8_t> oldBytes_;
-  Vector3 oldObjectPosition_;
+  Vector3 oldShown_;  // the object's
 };
 
-class RotateObject : public EditOperation {
+class MoveObject : public PlaceObject {
  public:
-  RotateObject(int32_t objectId, const Vector3& radians);
-  bool Apply(std::string& error) override;
-  void Revert() override;
-  std::string Describe() const override;
-
-  int32_t id;
-  Vector3 rotation;
-  Vector3 oldRotation;
-
- private:
-  std::vector<uint8_t> oldBytes_;
-  Vector3 oldObjectRotation_;
+  MoveObject(int32_t objectId, const Vector3& position)
+      : PlaceObject(objectId, kPosition, position) {}
 };
 
-class ScaleObject : public EditOperation {
+class RotateObject : public PlaceObject {
  public:
-  ScaleObject(int32_t objectId, float newScale);
-  bool Apply(std::string& error) override;
-  void Revert() override;
-  std::string Describe() const override;
+  RotateObject(int32_t objectId, const Vector3& radians)
+      : PlaceObject(objectId, kRotation, radians) {}
+};
 
-  int32_t id;
-  float scale;
-  float oldScale = 1;
+class ScaleObject : public PlaceObject {
+ public:
+  ScaleObject(int32_t objectId, float scale)
+      : PlaceObject(objectId, kScale, Vector3(scale, 0, 0)) {}
+};
+
+// A placement shown but not made: the object is drawn there and the terrain follows, while the
+// level's bytes keep the confirmed placement, so that a save or a recovery file never holds it.
+class PlacementPreview {
+ public:
+  // Shows the object with id at position and rotation (those of its entry, which a
+  // terrain-surface object shows on the ground), after taking back what was shown before. False
+  // when the level has no such object.
+  bool Show(int32_t objectId, const Vector3& position, const Vector3& rotation);
+  // The object is shown as the level has it again (nothing when nothing is shown).
+  void TakeBack();
 
  private:
-  std::vector<uint8_t> oldBytes_;
-  float oldObjectScale_ = 1;
+  bool shown_ = false;
+  int32_t id_ = 0;
+  Vector3 oldPosition_, oldRotation_;
 };
 
 // A typed property value, as a value entry stores it.
@@ -140,10 +167,11 @@ std::string VectorText(const Vector3& v);
 // Degrees of angles in radians, six significant digits each: "0,0,90".
 std::string DegreesText(const Vector3& radians);
 
-// The property edits keep the ".valuetable" block they replaced for their revert; the scene
-// objects follow what changed ("Visible", "Class", "Shadow", "Unlit", "AlwaysFace") as the scene
-// build would have them.
-class LevelSnapshot;
+// The property edits keep the pieces of the ".valuetable" block they replaced for their revert;
+// the scene objects follow what changed ("Visible", "Class", "Shadow", "Unlit", "AlwaysFace") as
+// the scene build would have them.
+class LevelChange;
+class ByteEdits;
 class PropertyEdit : public EditOperation {
  public:
   PropertyEdit();
@@ -151,10 +179,10 @@ class PropertyEdit : public EditOperation {
   void Revert() override;
 
  protected:
-  std::unique_ptr<LevelSnapshot> before_;  // taken by Commit
-  std::vector<SceneObject*> moved_;        // into or out of the scene by Commit
-  // Takes the snapshot, installs the new table bytes and lets the scene follow.
-  void Commit(std::vector<uint8_t>&& table);
+  std::unique_ptr<LevelChange> change_;  // made by Commit
+  std::vector<SceneObject*> moved_;      // into or out of the scene by Commit
+  // Installs the edited table bytes, keeping what they replaced, and lets the scene follow.
+  void Commit(ByteEdits&& table);
 };
 
 // Sets an existing member of the object's property list; value's type must be the stored one.
@@ -163,6 +191,7 @@ class SetProperty : public PropertyEdit {
   SetProperty(int32_t objectId, const std::string& propertyName, const PropertyValue& newValue);
   bool Apply(std::string& error) override;
   std::string Describe() const override;
+  bool Absorb(EditOperation& later) override;
 
   int32_t id;
   std::string name;
@@ -217,7 +246,7 @@ class DeleteObject : public EditOperation {
   int32_t id;
 
  private:
-  std::unique_ptr<LevelSnapshot> before_;
+  std::unique_ptr<LevelChange> change_;
   SceneObject* removed_ = nullptr;  // owned while the deletion stands
   ObjectPlace place_;               // where it was
   std::string name_;
@@ -238,7 +267,7 @@ class DuplicateObject : public EditOperation {
   int32_t newId = 0;  // the copy's id after Apply
 
  private:
-  std::unique_ptr<LevelSnapshot> before_;
+  std::unique_ptr<LevelChange> change_;
   SceneObject* copy_ = nullptr;  // owned by the scene while applied, by this while reverted
   ObjectPlace place_;            // where the copy goes when applied
   bool onGround_ = false;        // the original is a terrain-surface object

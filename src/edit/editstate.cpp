@@ -1,5 +1,5 @@
-// The level being edited: whether it can be, its objects by id, the terrain's marks and the
-// snapshots the operations revert to.
+// The level being edited: whether it can be, its objects by id, the terrain's marks and what
+// the operations changed, to revert it.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -118,6 +118,18 @@ SceneObject* EditableObject(int32_t id, RegionEntry& entry, std::string& error) 
     return nullptr;
   }
   return object;
+}
+
+bool StoredPlacement(int32_t id, Placement& placement) {
+  const SceneObject* object = FindLevelObject(id);
+  const GrfBlock* region = grf.FindBlock(".region");
+  RegionEntry entry;
+  if (!object || !region || !ReadRegionEntry(*region, object->regionIndex, entry) ||
+      entry.objectHandle != object->objectHandle) {
+    return false;
+  }
+  placement = Placement{entry.position, entry.rotation, entry.scale};
+  return true;
 }
 
 int32_t PropertyListOf(const SceneObject& object, const RegionEntry& entry, std::string& error) {
@@ -269,51 +281,92 @@ void PutBack(SceneObject* object, const ObjectPlace& place) {
   }
 }
 
-// ---- Snapshots --------------------------------------------------------------------------------
+// ---- What a step changed ---------------------------------------------------------------------
 
-namespace {
-
-std::shared_ptr<const std::vector<uint8_t>> Keep(const char* name) {
-  const GrfBlock* block = grf.FindBlock(name);
-  return block ? std::make_shared<const std::vector<uint8_t>>(BlockBytes(*block)) : nullptr;
+void ByteEdits::Splice(size_t from, size_t to, const std::vector<uint8_t>& replacement) {
+  pieces.push_back(BytePiece{from, std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + to),
+                             replacement.size()});
+  bytes.erase(bytes.begin() + from, bytes.begin() + to);
+  bytes.insert(bytes.begin() + from, replacement.begin(), replacement.end());
 }
 
-void Put(const char* name, const std::shared_ptr<const std::vector<uint8_t>>& bytes) {
-  GrfBlock* block = grf.FindBlock(name);
-  if (block && bytes) block->SetData(bytes->data(), static_cast<uint32_t>(bytes->size()));
+void ByteEdits::PutU32(size_t at, uint32_t value) {
+  std::vector<uint8_t> word(4);
+  ::PutU32(word, 0, value);
+  Splice(at, at + 4, word);
 }
 
-}  // namespace
-
-void LevelSnapshot::Take() {
-  region = Keep(".region");
-  table = Keep(".valuetable");
-  useCounts.clear();
-  for (const GrfSymbol& symbol : grf.symbols) useCounts.push_back(symbol.useCount);
-  objects.clear();
-  auto keep = [&](SceneObject* o) {
-    objects.push_back(ObjectState{o, o->regionIndex, o->alwaysFace, o->castsShadow, o->unlit});
-  };
-  for (SceneObject* object : gSceneObjects) keep(object);
-  for (SceneObject* object : gHiddenByEdit) keep(object);
-  for (SceneObject* object : gRemovedObjects) keep(object);
-  for (const auto& [key, layer] : gTerrainLayers) {
-    for (SceneObject* object : layer) keep(object);
+void TakeBackPieces(std::vector<uint8_t>& bytes, const std::vector<BytePiece>& pieces) {
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+    const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(piece->at);
+    bytes.erase(at, at + static_cast<std::ptrdiff_t>(piece->length));
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(piece->at), piece->old.begin(),
+                 piece->old.end());
   }
-  sceneGap = gSceneGap;
 }
 
-void LevelSnapshot::Restore() const {
-  Put(".region", region);
-  if (table) InstallValueTable(std::vector<uint8_t>(*table));
-  for (size_t i = 0; i < useCounts.size() && i < grf.symbols.size(); ++i) {
-    grf.symbols[i].useCount = useCounts[i];
+GrfSymbol* SymbolWithHandle(int32_t handle) {
+  for (GrfSymbol& symbol : grf.symbols) {
+    if (symbol.handle == handle) return &symbol;
   }
-  for (const ObjectState& state : objects) {
-    state.object->regionIndex = state.regionIndex;
-    state.object->alwaysFace = state.alwaysFace;
-    state.object->castsShadow = state.castsShadow;
-    state.object->unlit = state.unlit;
+  return nullptr;
+}
+
+void LevelChange::SetRegion(ByteEdits&& edits) {
+  GrfBlock* block = grf.FindBlock(".region");
+  if (!block) return;
+  block->SetData(edits.bytes.data(), static_cast<uint32_t>(edits.bytes.size()));
+  region.insert(region.end(), edits.pieces.begin(), edits.pieces.end());
+}
+
+void LevelChange::SetTable(ByteEdits&& edits) {
+  InstallValueTable(std::move(edits.bytes));
+  table.insert(table.end(), edits.pieces.begin(), edits.pieces.end());
+  tableChanged = true;
+}
+
+void LevelChange::ChangeUseCount(uint32_t handle, int32_t delta) {
+  GrfSymbol* found = SymbolWithHandle(static_cast<int32_t>(handle));
+  if (!found || !delta) return;
+  found->useCount += delta;
+  symbol = found->handle;
+  useCountDelta = delta;
+}
+
+void LevelChange::Append(LevelChange&& later) {
+  region.insert(region.end(), later.region.begin(), later.region.end());
+  table.insert(table.end(), later.table.begin(), later.table.end());
+  tableChanged = tableChanged || later.tableChanged;
+  flags.insert(flags.end(), later.flags.begin(), later.flags.end());
+  // A second use count change does not occur: only Delete and Duplicate change one, and those do
+  // not merge.
+  if (!useCountDelta) {
+    symbol = later.symbol;
+    useCountDelta = later.useCountDelta;
+  }
+}
+
+void LevelChange::Revert() const {
+  GrfBlock* block = grf.FindBlock(".region");
+  if (block && !region.empty()) {
+    std::vector<uint8_t> bytes = BlockBytes(*block);
+    TakeBackPieces(bytes, region);
+    block->SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
+  block = grf.FindBlock(".valuetable");
+  if (block && tableChanged) {
+    std::vector<uint8_t> bytes = BlockBytes(*block);
+    TakeBackPieces(bytes, table);
+    InstallValueTable(std::move(bytes));
+  }
+  if (GrfSymbol* changed = useCountDelta ? SymbolWithHandle(symbol) : nullptr) {
+    changed->useCount -= useCountDelta;
+  }
+  // The last change first, so that each object ends with the flags it had before the first.
+  for (auto state = flags.rbegin(); state != flags.rend(); ++state) {
+    state->object->alwaysFace = state->alwaysFace;
+    state->object->castsShadow = state->castsShadow;
+    state->object->unlit = state->unlit;
   }
   gSceneGap = sceneGap;
 }

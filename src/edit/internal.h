@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/edit.h"
@@ -87,8 +88,8 @@ bool StoredValue(const Value& value, PropertyValue& out);
 
 // Changes the value count and the name count of the table's bytes by the deltas given; on the
 // bytes as the layout read them, before any splice moves the counts.
-void PatchCounts(std::vector<uint8_t>& table, const ValueTableLayout& layout, int valueDelta,
-                 int nameDelta);
+class ByteEdits;
+void PatchCounts(ByteEdits& table, const ValueTableLayout& layout, int valueDelta, int nameDelta);
 
 // ---- The lists that hold the objects ---------------------------------------------------------
 
@@ -97,29 +98,63 @@ bool TakeOut(SceneObject* object, ObjectPlace& place);
 // Puts it back into its list, at its place as far as the list still reaches.
 void PutBack(SceneObject* object, const ObjectPlace& place);
 
-// ---- Snapshots
-// --------------------------------------------------------------------------------------
+// ---- What a step changed -----------------------------------------------------------------------
 
-// What an operation changes besides the placement fields, kept whole for an exact revert: the
-// bytes, the use counts and the fields of every object of the level. Which list holds an object
-// is not kept: each operation takes back its own change of the lists, so that what the Delete
-// key or the View menu did since stays as it is.
-class LevelSnapshot {
+// A change of a block's bytes: length new bytes stand at `at` where old stood.
+class BytePiece {
  public:
-  class ObjectState {
+  size_t at = 0;
+  std::vector<uint8_t> old;
+  size_t length = 0;
+};
+
+// A block's bytes being changed, each change kept as the piece it replaced: what a step keeps to
+// take its change back, however large the block.
+class ByteEdits {
+ public:
+  std::vector<uint8_t> bytes;
+  std::vector<BytePiece> pieces;
+
+  explicit ByteEdits(std::vector<uint8_t> from) : bytes(std::move(from)) {}
+  // bytes[from, to) replaced.
+  void Splice(size_t from, size_t to, const std::vector<uint8_t>& replacement);
+  void PutU32(size_t at, uint32_t value);
+};
+// The archive's symbol with handle; null when none has it.
+GrfSymbol* SymbolWithHandle(int32_t handle);
+
+// The bytes as they were before pieces were made on them, the last piece first.
+void TakeBackPieces(std::vector<uint8_t>& bytes, const std::vector<BytePiece>& pieces);
+
+// What an operation changed besides the placement fields and the lists that hold the objects,
+// kept to revert exactly: the pieces of the ".region" and ".valuetable" bytes it replaced, the use
+// count it changed, the flags of the objects whose look changed and the scene gap before it.
+// Which list holds an object is not kept: each operation takes back its own change of the lists,
+// so that what the Delete key or the View menu did since stays as it is.
+class LevelChange {
+ public:
+  class Flags {
    public:
     SceneObject* object;
-    uint32_t regionIndex;
     bool alwaysFace, castsShadow, unlit;
   };
 
-  std::shared_ptr<const std::vector<uint8_t>> region, table;
-  std::vector<int32_t> useCounts;
-  std::vector<ObjectState> objects;
-  std::string sceneGap;
+  std::vector<BytePiece> region, table;
+  bool tableChanged = false;
+  std::vector<Flags> flags;
+  int32_t symbol = 0;  // the handle of the symbol whose use count changed by useCountDelta
+  int32_t useCountDelta = 0;
+  std::string sceneGap = gSceneGap;
 
-  void Take();
-  void Restore() const;
+  // Sets the region's bytes to edits' and keeps its pieces.
+  void SetRegion(ByteEdits&& edits);
+  // Installs the table's bytes of edits (InstallValueTable) and keeps its pieces.
+  void SetTable(ByteEdits&& edits);
+  // The use count of the symbol with handle changed by delta (nothing without such a symbol).
+  void ChangeUseCount(uint32_t handle, int32_t delta);
+  // later, made right after this change, is part of it now.
+  void Append(LevelChange&& later);
+  void Revert() const;
 };
 
 // Replaces the ".valuetable" bytes and reloads gValueTable from them.
@@ -127,5 +162,8 @@ void InstallValueTable(std::vector<uint8_t>&& table);
 // The scene objects follow the properties of the value table now installed, where before is the
 // table they were built for: flags and presence change in place; a change the scene cannot
 // follow without a new build (a model, a layer, the sky) is noted in gSceneGap. The objects that
-// went into or out of the scene are added to moved.
-void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved);
+// went into or out of the scene are added to moved, the flags of those whose flags changed to
+// flags.
+void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved,
+                      LevelChange& change);
+

@@ -51,13 +51,6 @@ Vector3 PlacedPosition(const SceneObject& object, const Vector3& position) {
   return Vector3(position.x, position.y, object.position.z);
 }
 
-GrfSymbol* SymbolWithHandle(uint32_t handle) {
-  for (GrfSymbol& symbol : grf.symbols) {
-    if (symbol.handle == static_cast<int32_t>(handle)) return &symbol;
-  }
-  return nullptr;
-}
-
 void ForEveryObject(void (*visit)(SceneObject*, uint32_t), uint32_t index) {
   for (SceneObject* object : gSceneObjects) visit(object, index);
   for (SceneObject* object : gHiddenByEdit) visit(object, index);
@@ -79,100 +72,146 @@ bool ById(const SceneObject* a, const SceneObject* b) {
   return a->id < b->id;
 }
 
+// Which of x, y and z differ (bits 0 to 2): a run of moves merges while it changes the same ones,
+// so a held key is one step and Left then Up are two.
+int ChangedAxes(const Vector3& from, const Vector3& to) {
+  return (from.x != to.x ? 1 : 0) | (from.y != to.y ? 2 : 0) | (from.z != to.z ? 4 : 0);
+}
+
 }  // namespace
 
 // ---- Move, rotate, scale ----------------------------------------------------------------------
 
-MoveObject::MoveObject(int32_t objectId, const Vector3& newPosition)
-    : id(objectId), position(newPosition) {}
+namespace {
 
-bool MoveObject::Apply(std::string& error) {
+size_t FieldOffset(PlaceObject::Field field) {
+  switch (field) {
+    case PlaceObject::kPosition:
+      return kRegionPositionOffset;
+    case PlaceObject::kRotation:
+      return kRegionRotationOffset;
+    default:
+      return kRegionScaleOffset;
+  }
+}
+
+size_t FieldSize(PlaceObject::Field field) {
+  return field == PlaceObject::kScale ? 4 : 12;
+}
+
+Vector3 EntryValue(const RegionEntry& entry, PlaceObject::Field field) {
+  switch (field) {
+    case PlaceObject::kPosition:
+      return entry.position;
+    case PlaceObject::kRotation:
+      return entry.rotation;
+    default:
+      return Vector3(entry.scale, 0, 0);
+  }
+}
+
+Vector3 ShownValue(const SceneObject& object, PlaceObject::Field field) {
+  switch (field) {
+    case PlaceObject::kPosition:
+      return object.position;
+    case PlaceObject::kRotation:
+      return object.rotation;
+    default:
+      return Vector3(object.scale, 0, 0);
+  }
+}
+
+void Show(SceneObject& object, PlaceObject::Field field, const Vector3& value) {
+  switch (field) {
+    case PlaceObject::kPosition:
+      object.position = value;
+      break;
+    case PlaceObject::kRotation:
+      object.rotation = value;
+      break;
+    default:
+      object.scale = value.x;
+  }
+}
+
+}  // namespace
+
+PlaceObject::PlaceObject(int32_t objectId, Field changed, const Vector3& newValue)
+    : id(objectId), field(changed), value(newValue) {}
+
+bool PlaceObject::Apply(std::string& error) {
   RegionEntry entry;
   SceneObject* object = EditableObject(id, entry, error);
   if (!object) return false;
-  oldPosition = entry.position;
-  oldBytes_ = EntryField(object->regionIndex, kRegionPositionOffset, 12);
-  oldObjectPosition_ = object->position;
+  oldValue = EntryValue(entry, field);
+  oldBytes_ = EntryField(object->regionIndex, FieldOffset(field), FieldSize(field));
+  oldShown_ = ShownValue(*object, field);
   Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionPositionOffset,
-                  FloatBytes({position.x, position.y, position.z}));
-    o.position = PlacedPosition(o, position);
+    std::vector<uint8_t> bytes = FloatBytes({value.x, value.y, value.z});
+    bytes.resize(FieldSize(field));
+    SetEntryField(o.regionIndex, FieldOffset(field), bytes);
+    Show(o, field, field == kPosition ? PlacedPosition(o, value) : value);
   });
   return true;
 }
 
-void MoveObject::Revert() {
+void PlaceObject::Revert() {
   SceneObject* object = FindLevelObject(id);
   if (!object) return;
   Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionPositionOffset, oldBytes_);
-    o.position = oldObjectPosition_;
+    SetEntryField(o.regionIndex, FieldOffset(field), oldBytes_);
+    Show(o, field, oldShown_);
   });
 }
 
-std::string MoveObject::Describe() const {
-  return Who(id) + ": position " + VectorText(oldPosition) + " -> " + VectorText(position);
+bool PlaceObject::Absorb(EditOperation& later) {
+  const auto* next = dynamic_cast<const PlaceObject*>(&later);
+  if (!next || next->id != id || next->field != field ||
+      ChangedAxes(oldValue, value) != ChangedAxes(next->oldValue, next->value)) {
+    return false;
+  }
+  value = next->value;
+  return true;
 }
 
-RotateObject::RotateObject(int32_t objectId, const Vector3& radians)
-    : id(objectId), rotation(radians) {}
+std::string PlaceObject::Describe() const {
+  switch (field) {
+    case kPosition:
+      return Who(id) + ": position " + VectorText(oldValue) + " -> " + VectorText(value);
+    case kRotation:
+      return Who(id) + ": rotation (degrees) " + DegreesText(oldValue) + " -> " +
+             DegreesText(value);
+    default:
+      return Who(id) + ": scale " + FloatText(oldValue.x) + " -> " + FloatText(value.x);
+  }
+}
 
-bool RotateObject::Apply(std::string& error) {
-  RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
+// ---- Preview ----------------------------------------------------------------------------------
+
+bool PlacementPreview::Show(int32_t objectId, const Vector3& position, const Vector3& rotation) {
+  TakeBack();
+  SceneObject* object = FindLevelObject(objectId);
   if (!object) return false;
-  oldRotation = entry.rotation;
-  oldBytes_ = EntryField(object->regionIndex, kRegionRotationOffset, 12);
-  oldObjectRotation_ = object->rotation;
+  id_ = objectId;
+  oldPosition_ = object->position;
+  oldRotation_ = object->rotation;
   Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionRotationOffset,
-                  FloatBytes({rotation.x, rotation.y, rotation.z}));
+    o.position = PlacedPosition(o, position);
     o.rotation = rotation;
   });
+  shown_ = true;
   return true;
 }
 
-void RotateObject::Revert() {
-  SceneObject* object = FindLevelObject(id);
+void PlacementPreview::TakeBack() {
+  if (!shown_) return;
+  shown_ = false;
+  SceneObject* object = FindLevelObject(id_);
   if (!object) return;
   Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionRotationOffset, oldBytes_);
-    o.rotation = oldObjectRotation_;
+    o.position = oldPosition_;
+    o.rotation = oldRotation_;
   });
-}
-
-std::string RotateObject::Describe() const {
-  return Who(id) + ": rotation (degrees) " + DegreesText(oldRotation) + " -> " +
-         DegreesText(rotation);
-}
-
-ScaleObject::ScaleObject(int32_t objectId, float newScale) : id(objectId), scale(newScale) {}
-
-bool ScaleObject::Apply(std::string& error) {
-  RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
-  if (!object) return false;
-  oldScale = entry.scale;
-  oldBytes_ = EntryField(object->regionIndex, kRegionScaleOffset, 4);
-  oldObjectScale_ = object->scale;
-  Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionScaleOffset, FloatBytes({scale}));
-    o.scale = scale;
-  });
-  return true;
-}
-
-void ScaleObject::Revert() {
-  SceneObject* object = FindLevelObject(id);
-  if (!object) return;
-  Replace(*object, [&](SceneObject& o) {
-    SetEntryField(o.regionIndex, kRegionScaleOffset, oldBytes_);
-    o.scale = oldObjectScale_;
-  });
-}
-
-std::string ScaleObject::Describe() const {
-  return Who(id) + ": scale " + FloatText(oldScale) + " -> " + FloatText(scale);
 }
 
 // ---- Delete -----------------------------------------------------------------------------------
@@ -187,19 +226,17 @@ bool DeleteObject::Apply(std::string& error) {
   RegionEntry entry;
   SceneObject* object = EditableObject(id, entry, error);
   if (!object) return false;
-  before_ = std::make_unique<LevelSnapshot>();
-  before_->Take();
+  change_ = std::make_unique<LevelChange>();
   MarkTerrainAround(*object);
 
-  GrfBlock& region = Region();
-  std::vector<uint8_t> bytes = BlockBytes(region);
+  ByteEdits region(BlockBytes(Region()));
   size_t at = RegionEntryOffset(object->regionIndex);
-  bytes.erase(bytes.begin() + at, bytes.begin() + at + kRegionEntrySize);
-  PutU32(bytes, 0, GetU32(bytes, 0) - 1);
-  region.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  region.Splice(at, at + kRegionEntrySize, {});
+  region.PutU32(0, GetU32(region.bytes, 0) - 1);
+  change_->SetRegion(std::move(region));
   // The entry's reference to its name goes; the name stays, as a block may bear it too.
-  GrfSymbol* symbol = SymbolWithHandle(entry.nameSymbol);
-  if (symbol && symbol->useCount > 1) --symbol->useCount;
+  GrfSymbol* symbol = SymbolWithHandle(static_cast<int32_t>(entry.nameSymbol));
+  if (symbol && symbol->useCount > 1) change_->ChangeUseCount(entry.nameSymbol, -1);
 
   TakeOut(object, place_);
   if (place_.holder == ObjectPlace::kLayer && gTerrainLayers[place_.layer].empty())
@@ -216,11 +253,17 @@ bool DeleteObject::Apply(std::string& error) {
 
 void DeleteObject::Revert() {
   if (!removed_) return;
-  before_->Restore();
+  change_->Revert();
+  // The entries after the one removed move back up, and it takes its place again.
+  ForEveryObject(
+      [](SceneObject* o, uint32_t gone) {
+        if (o->regionIndex >= gone) ++o->regionIndex;
+      },
+      removed_->regionIndex);
   PutBack(removed_, place_);
   MarkTerrainAround(*removed_);
   removed_ = nullptr;
-  before_.reset();
+  change_.reset();
 }
 
 std::string DeleteObject::Describe() const {
@@ -233,7 +276,8 @@ namespace {
 
 // Appends copies of the list's members and then of the list, pointing at the copies; the index
 // of the new list. Every byte of the copies is the original's but the member indices.
-int32_t CopyPropertyList(int32_t list, std::vector<uint8_t>& table) {
+int32_t CopyPropertyList(int32_t list, ByteEdits& edits) {
+  const std::vector<uint8_t>& table = edits.bytes;
   ValueTableLayout layout;
   std::string error;
   layout.Scan(table.data(), table.size(), error);  // EditRefusal has seen it read whole
@@ -255,8 +299,8 @@ int32_t CopyPropertyList(int32_t list, std::vector<uint8_t>& table) {
     PutU32(listBytes, at, found->second);
   }
   copies.insert(copies.end(), listBytes.begin(), listBytes.end());
-  PatchCounts(table, layout, static_cast<int>(next - layout.values.size()) + 1, 0);
-  table.insert(table.begin() + layout.valuesEnd, copies.begin(), copies.end());
+  PatchCounts(edits, layout, static_cast<int>(next - layout.values.size()) + 1, 0);
+  edits.Splice(layout.valuesEnd, layout.valuesEnd, copies);
   return static_cast<int32_t>(next);
 }
 
@@ -277,29 +321,27 @@ bool DuplicateObject::Apply(std::string& error) {
     list = PropertyListOf(*object, entry, error);
     if (list < 0) return false;
   }
-  before_ = std::make_unique<LevelSnapshot>();
-  before_->Take();
+  change_ = std::make_unique<LevelChange>();
 
   int32_t newList = entry.propertiesIndex;
   if (list >= 0) {
-    std::vector<uint8_t> table = BlockBytes(*grf.FindBlock(".valuetable"));
+    ByteEdits table(BlockBytes(*grf.FindBlock(".valuetable")));
     newList = CopyPropertyList(list, table);
-    InstallValueTable(std::move(table));
+    change_->SetTable(std::move(table));
   }
-  GrfBlock& region = Region();
-  std::vector<uint8_t> bytes = BlockBytes(region);
-  uint32_t count = GetU32(bytes, 0);
-  size_t from = RegionEntryOffset(object->regionIndex);
-  std::vector<uint8_t> copy(bytes.begin() + from, bytes.begin() + from + kRegionEntrySize);
+  ByteEdits region(BlockBytes(Region()));
+  const uint32_t count = GetU32(region.bytes, 0);
+  const auto from =
+      region.bytes.begin() + static_cast<std::ptrdiff_t>(RegionEntryOffset(object->regionIndex));
+  std::vector<uint8_t> copy(from, from + kRegionEntrySize);
   Vector3 position = entry.position + offset;
   std::vector<uint8_t> placed = FloatBytes({position.x, position.y, position.z});
   std::copy(placed.begin(), placed.end(), copy.begin() + kRegionPositionOffset);
   PutU32(copy, kRegionPropertiesOffset, static_cast<uint32_t>(newList));
-  bytes.insert(bytes.begin() + RegionEntryOffset(count), copy.begin(), copy.end());
-  PutU32(bytes, 0, count + 1);
-  region.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  GrfSymbol* symbol = SymbolWithHandle(entry.nameSymbol);
-  if (symbol) ++symbol->useCount;
+  region.Splice(RegionEntryOffset(count), RegionEntryOffset(count), copy);
+  region.PutU32(0, count + 1);
+  change_->SetRegion(std::move(region));
+  change_->ChangeUseCount(entry.nameSymbol, 1);
 
   if (!copy_) {
     // Its first place: beside the original. An undo keeps where it was then.
@@ -338,8 +380,8 @@ void DuplicateObject::Revert() {
   if (!applied_) return;
   MarkTerrainAround(*copy_);
   TakeOut(copy_, place_);  // the Delete key may have taken it out of view since
-  before_->Restore();
-  before_.reset();
+  change_->Revert();
+  change_.reset();
   applied_ = false;
 }
 

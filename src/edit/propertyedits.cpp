@@ -21,12 +21,6 @@ bool ReadTable(std::vector<uint8_t>& bytes, ValueTableLayout& layout, std::strin
   return true;
 }
 
-void Splice(std::vector<uint8_t>& bytes, size_t from, size_t to,
-            const std::vector<uint8_t>& replacement) {
-  bytes.erase(bytes.begin() + from, bytes.begin() + to);
-  bytes.insert(bytes.begin() + from, replacement.begin(), replacement.end());
-}
-
 // The position in list's members of the first member named name, or -1.
 int32_t MemberPosition(int32_t list, const std::string& name) {
   const Value* value = gValueTable.At(list);
@@ -153,7 +147,7 @@ void Erase(std::vector<SceneObject*>& objects, SceneObject* object) {
 // follow, that may differ from was.present. An object that goes into or out of the scene is added
 // to moved.
 void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
-            std::vector<SceneObject*>& moved) {
+            std::vector<SceneObject*>& moved, LevelChange& change) {
   if (was == now) return;
   auto inPlace = [](const Look& look) { return look.className == "CInstance" || !look.makes; };
   if (!inPlace(was) || !inPlace(now) || was.diffuse != now.diffuse) {
@@ -172,6 +166,8 @@ void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
     }
   }
   if (object->castsShadow != now.castsShadow) MarkTerrainAround(*object);
+  change.flags.push_back(
+      LevelChange::Flags{object, object->alwaysFace, object->castsShadow, object->unlit});
   object->alwaysFace = now.alwaysFace;
   object->castsShadow = now.castsShadow;
   object->unlit = now.unlit;
@@ -179,13 +175,14 @@ void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
 
 }  // namespace
 
-void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved) {
+void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved,
+                      LevelChange& change) {
   const std::vector<SceneObject*> shown = gSceneObjects, hidden = gHiddenByEdit;
   for (const std::vector<SceneObject*>* objects : {&shown, &hidden}) {
     for (SceneObject* object : *objects) {
       if (object->propertiesIndex < 0) continue;  // no list: a CInstance with the defaults
       Follow(object, objects == &shown, LookOf(before, object->propertiesIndex),
-             LookOf(gValueTable, object->propertiesIndex), moved);
+             LookOf(gValueTable, object->propertiesIndex), moved, change);
     }
   }
   // A terrain-surface object's class, height or diffuse value shapes its layer and model.
@@ -204,23 +201,22 @@ void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved
 PropertyEdit::PropertyEdit() = default;
 PropertyEdit::~PropertyEdit() = default;
 
-void PropertyEdit::Commit(std::vector<uint8_t>&& table) {
-  before_ = std::make_unique<LevelSnapshot>();
-  before_->Take();
+void PropertyEdit::Commit(ByteEdits&& table) {
+  change_ = std::make_unique<LevelChange>();
   ValueTable previous = std::move(gValueTable);
   previous.Reindex();
   gValueTable = ValueTable();
-  InstallValueTable(std::move(table));
+  change_->SetTable(std::move(table));
   moved_.clear();
-  FollowProperties(previous, moved_);
+  FollowProperties(previous, moved_, *change_);
 }
 
 void PropertyEdit::Revert() {
-  if (!before_) return;
+  if (!change_) return;
   ValueTable edited = std::move(gValueTable);
   edited.Reindex();
   gValueTable = ValueTable();
-  before_->Restore();
+  change_->Revert();
   // Back where they were; one the Delete key has taken out of view since stays out.
   for (SceneObject* object : moved_) {
     ObjectPlace place;
@@ -244,7 +240,7 @@ void PropertyEdit::Revert() {
       MarkTerrainAround(*object);
     }
   }
-  before_.reset();
+  change_.reset();
 }
 
 // ---- SetProperty ------------------------------------------------------------------------------
@@ -273,16 +269,32 @@ bool SetProperty::Apply(std::string& error) {
             TypeName(static_cast<int32_t>(value.type));
     return false;
   }
-  std::vector<uint8_t> table;
+  std::vector<uint8_t> bytes;
   ValueTableLayout layout;
-  if (!ReadTable(table, layout, error)) return false;
+  if (!ReadTable(bytes, layout, error)) return false;
   if (SameValue(value, oldValue)) {
-    before_.reset();  // nothing to change, not even the bytes of a "true" stored as 2
+    change_.reset();  // nothing to change, not even the bytes of a "true" stored as 2
     return true;
   }
   const ValueEntryLayout& entry = layout.values[index];
-  Splice(table, entry.payload, entry.end - 8, EncodePayload(value));
+  ByteEdits table(std::move(bytes));
+  table.Splice(entry.payload, entry.end - 8, EncodePayload(value));
   Commit(std::move(table));
+  return true;
+}
+
+bool SetProperty::Absorb(EditOperation& later) {
+  auto* next = dynamic_cast<SetProperty*>(&later);
+  if (!next || next->id != id || next->name != name) return false;
+  if (!change_) {
+    change_ = std::move(next->change_);
+  } else if (next->change_) {
+    change_->Append(std::move(*next->change_));
+    next->change_.reset();
+  }
+  moved_.insert(moved_.end(), next->moved_.begin(), next->moved_.end());
+  next->moved_.clear();
+  value = next->value;
   return true;
 }
 
@@ -307,9 +319,10 @@ bool AddProperty::Apply(std::string& error) {
     error = Who(id) + " has a property " + name + " already (--set changes it)";
     return false;
   }
-  std::vector<uint8_t> table;
+  std::vector<uint8_t> bytes;
   ValueTableLayout layout;
-  if (!ReadTable(table, layout, error)) return false;
+  if (!ReadTable(bytes, layout, error)) return false;
+  ByteEdits table(std::move(bytes));
   if (layout.values.size() >= INT32_MAX) {
     error = "the value table is full";
     return false;
@@ -321,16 +334,16 @@ bool AddProperty::Apply(std::string& error) {
 
   PatchCounts(table, layout, 1, newName ? 1 : 0);
   // From the end of the block backwards, so that each offset still holds when it is used.
-  Splice(table, layout.valuesEnd, layout.valuesEnd, EncodeValueEntry(value, key));
+  table.Splice(layout.valuesEnd, layout.valuesEnd, EncodeValueEntry(value, key));
   std::vector<uint8_t> member(kListMemberSize, 0);
   PutU32(member, 0, static_cast<uint32_t>(index));
-  Splice(table, listEntry.end - 8, listEntry.end - 8, member);
-  PutU32(table, listEntry.payload, static_cast<uint32_t>(std::max(listEntry.listCount, 0) + 1));
+  table.Splice(listEntry.end - 8, listEntry.end - 8, member);
+  table.PutU32(listEntry.payload, static_cast<uint32_t>(std::max(listEntry.listCount, 0) + 1));
   if (newName) {
     std::vector<uint8_t> nameEntry(name.begin(), name.end());
     nameEntry.resize(nameEntry.size() + 1 + 8, 0);
     PutU32(nameEntry, name.size() + 1, key);
-    Splice(table, layout.namesEnd, layout.namesEnd, nameEntry);
+    table.Splice(layout.namesEnd, layout.namesEnd, nameEntry);
   }
   Commit(std::move(table));
   return true;
@@ -356,13 +369,14 @@ bool RemoveProperty::Apply(std::string& error) {
   const Value& stored = gValueTable.values[gValueTable.values[list].members[position]];
   if (!StoredValue(stored, oldValue)) oldValue = PropertyValue();
   oldValue.type = static_cast<ValueType>(stored.type);
-  std::vector<uint8_t> table;
+  std::vector<uint8_t> bytes;
   ValueTableLayout layout;
-  if (!ReadTable(table, layout, error)) return false;
+  if (!ReadTable(bytes, layout, error)) return false;
+  ByteEdits table(std::move(bytes));
   const ValueEntryLayout& listEntry = layout.values[list];
   size_t at = listEntry.payload + 4 + kListMemberSize * static_cast<size_t>(position);
-  Splice(table, at, at + kListMemberSize, {});
-  PutU32(table, listEntry.payload, static_cast<uint32_t>(listEntry.listCount - 1));
+  table.Splice(at, at + kListMemberSize, {});
+  table.PutU32(listEntry.payload, static_cast<uint32_t>(listEntry.listCount - 1));
   Commit(std::move(table));
   return true;
 }

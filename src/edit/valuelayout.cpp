@@ -150,12 +150,11 @@ bool StoredValue(const Value& value, PropertyValue& out) {
   }
 }
 
-void PatchCounts(std::vector<uint8_t>& table, const ValueTableLayout& layout, int valueDelta,
-                 int nameDelta) {
-  if (nameDelta) PutU32(table, kNameCountOffset, layout.nameCount + nameDelta);
+void PatchCounts(ByteEdits& table, const ValueTableLayout& layout, int valueDelta, int nameDelta) {
+  if (nameDelta) table.PutU32(kNameCountOffset, layout.nameCount + nameDelta);
   if (valueDelta) {
-    PutU32(table, layout.valueCountOffset,
-           static_cast<uint32_t>(std::max(layout.storedValueCount, 0) + valueDelta));
+    table.PutU32(layout.valueCountOffset,
+                 static_cast<uint32_t>(std::max(layout.storedValueCount, 0) + valueDelta));
   }
 }
 

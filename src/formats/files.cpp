@@ -127,3 +127,18 @@ FILE* OpenRegularFile(const char* path, std::string& reason) {
   reason.clear();
   return file;
 }
+
+bool ReadRegularFile(const char* path, std::vector<uint8_t>& bytes, std::string& reason) {
+  bytes.clear();
+  FILE* file = OpenRegularFile(path, reason);
+  if (!file) return false;
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  if (readError) reason = "cannot read the file";
+  return !readError;
+}

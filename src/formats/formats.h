@@ -227,6 +227,9 @@ extern GrfFile grf;
 // AddSymbol's process-wide handle counter back to its start (tests).
 void ResetSymbolHandleCounter();
 
+// The whole of a regular file (never a FIFO or a device); false with reason saying why not.
+bool ReadRegularFile(const char* path, std::vector<uint8_t>& bytes, std::string& reason);
+
 // The reader that GrfFile::Load reads through: a plain file behind the four operations. Read
 // succeeds only when it got every byte asked for. Open accepts regular files only.
 class LzFileReader {

@@ -93,17 +93,8 @@ bool PidFile::Fail(std::string reason) {
 bool PidFile::Load(const char* fileName) {
   Clear();
   std::string reason;
-  FILE* file = OpenRegularFile(fileName, reason);
-  if (!file) return Fail(reason);
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  bool readError = std::ferror(file) != 0;
-  std::fclose(file);
-  if (readError) return Fail("cannot read the file");
+  if (!ReadRegularFile(fileName, bytes, reason)) return Fail(reason);
   return LoadFromMemory(bytes.data(), bytes.size());
 }
 

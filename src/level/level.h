@@ -3,7 +3,9 @@
 // The program, the inspector and the export reach a level through this header.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 // The level's name and the paths of its files are the location's: gLevelName, gGrfPath,
 // gPidPath and gSwpPath.
@@ -27,6 +29,24 @@ void SetLevelFiles(const std::string& levelName, const std::string& grfPath,
 // terrain (InitTerrain). Failures are reported; the caller goes on either way. True when the
 // sequence ran to the end (the three files loaded, scene built).
 bool InitModels();
+// A level's three files as read at one moment: the GRF's and the PID's bytes and the SWP held
+// open. Loading them loads what was checked, whatever happens to the files on disk meanwhile.
+class LevelFiles {
+ public:
+  std::vector<uint8_t> grfBytes, pidBytes;
+  FILE* swp = nullptr;  // owned
+
+  LevelFiles() = default;
+  ~LevelFiles();
+  LevelFiles(const LevelFiles&) = delete;
+  LevelFiles& operator=(const LevelFiles&) = delete;
+
+  // Reads the files of the location globals and checks that each one loads; false with error
+  // naming the first that does not and why.
+  bool Read(std::string& error);
+};
+// InitModels on files read before: the files on disk are not read again (files keeps nothing).
+bool InitModels(LevelFiles& files);
 // Releases the models, the scene objects and the terrain objects (KillTerrain).
 void KillModels();
 // The last InitModels ran to the end (set by it; the release leaves it as it was).

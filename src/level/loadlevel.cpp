@@ -1,5 +1,9 @@
 // The level loading sequence and its release.
+#include <cstdio>
+#include <utility>
+
 #include "core/core.h"
+#include "formats/formats.h"
 #include "level/level.h"
 #include "platform/platform.h"
 #include "terrain/terrain.h"
@@ -37,11 +41,40 @@ void CheckSwpSize() {
   }
 }
 
-}  // namespace
+// The three files into grf and pid: from disk, or from files when given.
+bool LoadFiles(LevelFiles* files) {
+  LogMessage("\nLoading GRF file: '%s'...", gGrfPath.c_str());
+  const bool archive =
+      files ? grf.LoadFromMemory(files->grfBytes.data(), files->grfBytes.size(), gGrfPath.c_str())
+            : grf.Load(gGrfPath.c_str());
+  if (!archive) {
+    LoadFailed("\n *** grf.Load failed ***", "Could not load GRF file", gGrfPath, grf.loadError);
+    return false;
+  }
+  LogMessage(" done.");
+  LogMessage("\nLoading PID file: '%s'...", gPidPath.c_str());
+  const bool textures = files ? pid.LoadFromMemory(files->pidBytes.data(), files->pidBytes.size())
+                              : pid.Load(gPidPath.c_str());
+  if (!textures) {
+    LoadFailed("\n *** pid.Load failed ***", "Could not load PID file", gPidPath, pid.loadError);
+    return false;
+  }
+  LogMessage(" done.");
+  LogMessage("\nLoading SWP file: '%s'...", gSwpPath.c_str());
+  if (files) {
+    pid.swp = files->swp;
+    files->swp = nullptr;
+    if (!pid.swp) pid.loadError = "the file was not opened";
+  }
+  if (files ? !pid.swp : !pid.OpenSwp(gSwpPath.c_str())) {
+    LoadFailed("\n *** swp.Load failed ***", "Could not load SWP file", gSwpPath, pid.loadError);
+    return false;
+  }
+  LogMessage(" done.");
+  return true;
+}
 
-bool gLevelLoaded = false;
-
-bool InitModels() {
+bool LoadLevel(LevelFiles* files) {
   LogMessage("\n\n    InitModels (load level)\n    ==========");
   gLevelLoaded = false;
   ReleaseModels();
@@ -50,24 +83,7 @@ bool InitModels() {
   // A level whose archive does not load has no textures either, not the previous level's.
   pid.Clear();
   LogMessage("\n\nLoading Level '%s'", gLevelName.c_str());
-  LogMessage("\nLoading GRF file: '%s'...", gGrfPath.c_str());
-  if (!grf.Load(gGrfPath.c_str())) {
-    LoadFailed("\n *** grf.Load failed ***", "Could not load GRF file", gGrfPath, grf.loadError);
-    return false;
-  }
-  LogMessage(" done.");
-  LogMessage("\nLoading PID file: '%s'...", gPidPath.c_str());
-  if (!pid.Load(gPidPath.c_str())) {
-    LoadFailed("\n *** pid.Load failed ***", "Could not load PID file", gPidPath, pid.loadError);
-    return false;
-  }
-  LogMessage(" done.");
-  LogMessage("\nLoading SWP file: '%s'...", gSwpPath.c_str());
-  if (!pid.OpenSwp(gSwpPath.c_str())) {
-    LoadFailed("\n *** swp.Load failed ***", "Could not load SWP file", gSwpPath, pid.loadError);
-    return false;
-  }
-  LogMessage(" done.");
+  if (!LoadFiles(files)) return false;
   CheckSwpSize();
 
   gVisibleTris.value = 0;
@@ -80,6 +96,48 @@ bool InitModels() {
   DebugTrace("\n\n\n");
   gLevelLoaded = true;
   return true;
+}
+
+}  // namespace
+
+bool gLevelLoaded = false;
+
+LevelFiles::~LevelFiles() {
+  if (swp) std::fclose(swp);
+}
+
+bool LevelFiles::Read(std::string& error) {
+  std::string reason;
+  GrfFile archive;
+  if (!ReadRegularFile(gGrfPath.c_str(), grfBytes, reason) ||
+      !archive.LoadFromMemory(grfBytes.data(), grfBytes.size(), gGrfPath.c_str())) {
+    error = "the GRF file '" + gGrfPath +
+            "' does not load: " + (reason.empty() ? archive.loadError : reason);
+    return false;
+  }
+  PidFile textures;
+  if (!ReadRegularFile(gPidPath.c_str(), pidBytes, reason) ||
+      !textures.LoadFromMemory(pidBytes.data(), pidBytes.size())) {
+    error = "the PID file '" + gPidPath +
+            "' does not load: " + (reason.empty() ? textures.loadError : reason);
+    return false;
+  }
+  if (swp) std::fclose(swp);
+  swp = nullptr;
+  if (!textures.OpenSwp(gSwpPath.c_str())) {
+    error = "the SWP file '" + gSwpPath + "' does not load: " + textures.loadError;
+    return false;
+  }
+  std::swap(swp, textures.swp);
+  return true;
+}
+
+bool InitModels() {
+  return LoadLevel(nullptr);
+}
+
+bool InitModels(LevelFiles& files) {
+  return LoadLevel(&files);
 }
 
 void KillModels() {

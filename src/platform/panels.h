@@ -5,27 +5,41 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 // ---- Undo history -----------------------------------------------------------------------------
 
-// One step of the undo history: a change it makes again and takes back.
+// One step of the undo history: a change it makes and takes back.
 class UndoStep {
  public:
   virtual ~UndoStep() = default;
-  virtual void Redo() = 0;
+  // Makes the change; false when it could not, with nothing changed.
+  virtual bool Redo() = 0;
   virtual void Undo() = 0;
   virtual std::string Text() const = 0;  // e.g. "Move demo_tower"
+  // Takes in next, the step made right after this one, when the two are one change (a held key):
+  // this step then stands for both. False leaves both as they are.
+  virtual bool MergeWith(UndoStep& next) {
+    (void)next;
+    return false;
+  }
 };
 
-// The level's undo history. Push runs the step's Redo and drops the steps undone before it; the
-// clean mark is the place of the last save.
+// The most steps a history keeps: the oldest goes when a new one would pass it. A step keeps only
+// what it changed, so this bounds the history's memory too.
+constexpr size_t kUndoStepLimit = 10000;
+
+// The level's undo history. Push runs the step's Redo; when it made the change, the steps undone
+// before it go and the step merges into the last one or becomes a step of its own, else nothing
+// changes and Push returns false. A merge never crosses the clean mark, the place of the last
+// save. A failed Redo leaves its step undone.
 class UndoHistory {
  public:
   virtual ~UndoHistory() = default;
-  virtual void Push(std::unique_ptr<UndoStep> step) = 0;
+  virtual bool Push(std::unique_ptr<UndoStep> step) = 0;
   virtual void Undo() = 0;  // nothing when there is nothing to undo
   virtual void Redo() = 0;
   virtual bool CanUndo() const = 0;
@@ -41,12 +55,23 @@ class UndoHistory {
   virtual void Clear() = 0;
   // The window listing the steps (nothing where there is no window).
   virtual void ShowWindow() = 0;
+  // Called after every change of the place in the history or of the clean mark, whoever made it
+  // (a command, the history window): what shows the history follows it without polling.
+  void OnChange(std::function<void()> handler) { changed_ = std::move(handler); }
+
+ protected:
+  void Changed() const {
+    if (changed_) changed_();
+  }
+
+ private:
+  std::function<void()> changed_;
 };
 
 // The history in memory, without a window.
 class MemoryUndoHistory : public UndoHistory {
  public:
-  void Push(std::unique_ptr<UndoStep> step) override;
+  bool Push(std::unique_ptr<UndoStep> step) override;
   void Undo() override;
   void Redo() override;
   bool CanUndo() const override { return index_ > 0; }
@@ -54,15 +79,16 @@ class MemoryUndoHistory : public UndoHistory {
   std::string UndoText() const override;
   std::string RedoText() const override;
   bool IsClean() const override { return clean_ == static_cast<long long>(index_); }
-  void SetClean() override { clean_ = static_cast<long long>(index_); }
-  void MarkUnsaved() override { clean_ = -1; }
+  void SetClean() override;
+  void MarkUnsaved() override;
   void Clear() override;
   void ShowWindow() override { windowShown = true; }
 
   bool windowShown = false;
+  size_t limit = kUndoStepLimit;
 
  private:
-  std::vector<std::unique_ptr<UndoStep>> steps_;
+  std::deque<std::unique_ptr<UndoStep>> steps_;
   size_t index_ = 0;     // steps_[0, index_) are done
   long long clean_ = 0;  // -1: the saved place was dropped
 };

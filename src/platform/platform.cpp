@@ -38,6 +38,7 @@ int HeadlessPlatform::MessageBox(const std::string& text, const std::string& tit
                                  unsigned style) {
   boxes.push_back(Box{text, title, style});
   if (echoBoxesToStderr) std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
+  if (whileBoxOpen) whileBoxOpen(boxes.back());
   if (boxAnswers.empty()) return DefaultAnswer(style);
   int answer = boxAnswers.front();
   boxAnswers.pop_front();
@@ -209,24 +210,37 @@ std::string HeadlessPlatform::TakeDroppedFile() {
   return path;
 }
 
-void MemoryUndoHistory::Push(std::unique_ptr<UndoStep> step) {
-  step->Redo();
+bool MemoryUndoHistory::Push(std::unique_ptr<UndoStep> step) {
+  if (!step->Redo()) return false;
   steps_.resize(index_);
   if (clean_ > static_cast<long long>(index_)) clean_ = -1;
+  if (index_ > 0 && clean_ != static_cast<long long>(index_) &&
+      steps_[index_ - 1]->MergeWith(*step)) {
+    Changed();
+    return true;
+  }
   steps_.push_back(std::move(step));
   ++index_;
+  while (steps_.size() > std::max<size_t>(limit, 1)) {
+    steps_.pop_front();
+    --index_;
+    clean_ = clean_ > 0 ? clean_ - 1 : -1;  // the saved place may go with it
+  }
+  Changed();
+  return true;
 }
 
 void MemoryUndoHistory::Undo() {
   if (!CanUndo()) return;
   --index_;
   steps_[index_]->Undo();
+  Changed();
 }
 
 void MemoryUndoHistory::Redo() {
-  if (!CanRedo()) return;
-  steps_[index_]->Redo();
+  if (!CanRedo() || !steps_[index_]->Redo()) return;
   ++index_;
+  Changed();
 }
 
 std::string MemoryUndoHistory::UndoText() const {
@@ -242,4 +256,15 @@ void MemoryUndoHistory::Clear() {
   while (!steps_.empty()) steps_.pop_back();
   index_ = 0;
   clean_ = 0;
+  Changed();
+}
+
+void MemoryUndoHistory::SetClean() {
+  clean_ = static_cast<long long>(index_);
+  Changed();
+}
+
+void MemoryUndoHistory::MarkUnsaved() {
+  clean_ = -1;
+  Changed();
 }

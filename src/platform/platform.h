@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -346,6 +347,8 @@ class HeadlessPlatform : public Platform {
   std::vector<FileRequest> fileRequests;
   std::deque<std::string> fileAnswers;  // chosen paths in order; when empty: cancel ("")
   bool echoBoxesToStderr = false;       // command-line tools show recorded boxes on stderr
+  // Called as each box is shown, before it is answered: what happens while a box is open.
+  std::function<void(const Box&)> whileBoxOpen;
   bool cursorVisible = true;
   bool mouseCaptured = false;
   int cursorX = 0, cursorY = 0;

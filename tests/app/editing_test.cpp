@@ -2,6 +2,7 @@
 // history and its menu entries, Delete Object and Duplicate Object, Save and Save As, the title's
 // '*', the question about unsaved changes, and Ctrl shortcuts that leave the camera alone.
 #include <filesystem>
+#include <functional>
 
 #include "camera/camera.h"
 #include "editing_fixture.h"
@@ -149,18 +150,23 @@ TEST_F(EditingTest, ShiftWithLeftOrRightTurnsTheSelectionBy15DegreesAboutTheVert
   const Vector3 turned = tower->rotation;
   const float step = 15.0f * 3.14159265f / 180.0f;
   SetFlyMode(false);
-  KeyWith({kVkShift}, kVkLeft);
+  // Presses more than a second apart: each its own step.
+  const auto press = [](int key) {
+    SetEditClock(EditClock() + 2);
+    KeyWith({kVkShift}, key);
+  };
+  press(kVkLeft);
   EXPECT_NEAR(tower->rotation.z, turned.z + step, 1e-5f);
   EXPECT_EQ(tower->rotation.x, turned.x);
   EXPECT_EQ(tower->rotation.y, turned.y);
-  KeyWith({kVkShift}, kVkLeft);
+  press(kVkLeft);
   EXPECT_NEAR(tower->rotation.z, turned.z + 2 * step, 1e-5f);
   EXPECT_EQ(UndoLabel(), "&Undo Turn demo_tower");
   KeyWith({kVkControl}, 'Z');
   EXPECT_NEAR(tower->rotation.z, turned.z + step, 1e-5f);
-  KeyWith({kVkShift}, kVkRight);
+  press(kVkRight);
   EXPECT_NEAR(tower->rotation.z, turned.z, 1e-5f);
-  KeyWith({kVkShift}, kVkUp);  // Shift turns with left and right only
+  press(kVkUp);  // Shift turns with left and right only
   EXPECT_EQ(UndoLabel(), "&Undo Turn demo_tower");
   KeyWith({kVkControl}, 'Z');
   KeyWith({kVkControl}, 'Z');
@@ -374,6 +380,180 @@ TEST_F(EditingTest, TheNextFrameTakesTheTerrainMarks) {
   EXPECT_FALSE(gTerrainMarks.heights);
   KeyWith({kVkControl}, 'Z');
   EXPECT_FALSE(gTerrainMarks.areas.empty());
+}
+
+// The scene build lays a terrain-surface object on the ground; its entry keeps the height it was
+// given, and no way of moving or turning it in the window loses that height.
+TEST_F(EditingTest, ATerrainTileKeepsItsStoredHeightWhateverMovesIt) {
+  SceneObject* field = Named("demo_field");
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(gTerrainLayers.count(2), 1u);
+  ASSERT_EQ(gTerrainLayers[2].front(), field);
+  const float shown = field->position.z;
+  Placement stored;
+  ASSERT_TRUE(StoredPlacement(field->id, stored));
+  MoveObject raise(field->id, Vector3(stored.position.x, stored.position.y, 7.5f));
+  std::string error;
+  ASSERT_TRUE(raise.Apply(error)) << error;
+  ASSERT_EQ(field->position.z, shown);
+  gSelected = field;
+  SetFlyMode(false);
+  ResizeViewport(800, 600);
+  Command(kCmdProperties);
+  const auto panelEdit = [&](const char* name, const char* value) {
+    PropertyRequest request;
+    request.kind = PropertyRequest::kSet;
+    request.objectId = field->id;
+    request.name = name;
+    request.value = value;
+    request.placement = true;
+    platform.properties.requests.push_back(request);
+    Send(kWmPropertiesEdit);
+  };
+  const struct {
+    const char* path;
+    std::function<void()> move;
+  } paths[] = {
+      {"arrow key", [] { Key(kVkRight); }},
+      {"shift and arrow", [] { KeyWith({kVkShift}, kVkLeft); }},
+      {"G",
+       [] {
+         for (int key : {int{'G'}, int{'X'}, int{'2'}, int{kVkReturn}}) Key(key);
+       }},
+      {"R",
+       [] {
+         for (int key : {int{'R'}, int{'9'}, int{'0'}, int{kVkReturn}}) Key(key);
+       }},
+      {"panel position", [&] { panelEdit("Position X", "20"); }},
+      {"panel rotation", [&] { panelEdit("Rotation Z", "45"); }},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.path);
+    SetEditClock(EditClock() + 10);  // each its own step
+    const std::string before = UndoLabel();
+    path.move();
+    EXPECT_NE(UndoLabel(), before);
+    ASSERT_TRUE(StoredPlacement(field->id, stored));
+    EXPECT_EQ(stored.position.z, 7.5f);
+    EXPECT_EQ(field->position.z, shown);
+    EXPECT_EQ(platform.properties.content.fields[2].value, "7.5");  // Position Z
+  }
+}
+
+// A redo that cannot apply (here: its object went behind the history's back) leaves the step
+// undone, says why and keeps the title.
+TEST_F(EditingTest, AFailedRedoLeavesTheStepUndoneAndSaysWhy) {
+  MoveTowerBy(Vector3(2, 0, 0));
+  KeyWith({kVkControl}, 'Z');
+  DeleteObject gone(Named("demo_tower")->id);
+  std::string error;
+  ASSERT_TRUE(gone.Apply(error)) << error;
+  KeyWith({kVkControl}, 'Y');
+  EXPECT_TRUE(CanRedo());
+  EXPECT_FALSE(CanUndo());
+  EXPECT_EQ(StatusLine().rfind("Redo Move demo_tower failed: ", 0), 0u) << StatusLine();
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);
+  EXPECT_FALSE(HasUnsavedChanges());
+  // Once the object is back the same step applies.
+  gone.Revert();
+  KeyWith({kVkControl}, 'Y');
+  EXPECT_TRUE(CanUndo());
+  EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");
+}
+
+// Held or repeated keys, and typing in one field, make a run of the same change to the same object
+// that is one undo step; a pause of more than a second, another kind of change and an undo or a
+// redo in between begin a new one.
+TEST_F(EditingTest, ARunOfTheSameChangeWithinASecondIsOneStep) {
+  SceneObject* tower = SelectTower();
+  const Vector3 at = tower->position, turned = tower->rotation;
+  SetFlyMode(false);
+  gCameraYaw = 0;  // right is +x
+  // Right held for 1.5 s: the key repeats 23 times.
+  for (int i = 0; i < 23; ++i) {
+    SetEditClock(100 + i * 0.065);
+    Send(kWmKeyDown, kVkRight);
+  }
+  Send(kWmKeyUp, kVkRight);
+  EXPECT_EQ(tower->position, at + Vector3(23, 0, 0));
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_EQ(tower->position, at);
+  EXPECT_FALSE(CanUndo());
+  KeyWith({kVkControl}, 'Y');
+  EXPECT_EQ(tower->position, at + Vector3(23, 0, 0));
+
+  SetEditClock(102);
+  Key(kVkRight);  // after a redo
+  SetEditClock(103.5);
+  Key(kVkRight);  // after a pause
+  SetEditClock(103.6);
+  KeyWith({kVkShift}, kVkLeft);  // a turn
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_EQ(tower->rotation, turned);
+  EXPECT_EQ(tower->position, at + Vector3(25, 0, 0));
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_EQ(tower->position, at + Vector3(24, 0, 0));
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_EQ(tower->position, at + Vector3(23, 0, 0));
+
+  // Typing in one field: the value as it was before the first key comes back.
+  SceneObject* monument = Named("demo_monument");
+  for (float diffuse : {0.5f, 0.25f, 0.125f}) {
+    SetEditClock(EditClock() + 0.3);
+    PropertyValue value;
+    value.type = ValueType::Float;
+    value.floatValue = diffuse;
+    ASSERT_TRUE(DoEdit(std::make_unique<SetProperty>(monument->id, "Diffuse", value),
+                       "Set Diffuse on demo_monument"));
+  }
+  EXPECT_EQ(gValueTable.FindMember(monument->propertiesIndex, "Diffuse")->floatValue, 0.125f);
+  KeyWith({kVkControl}, 'Z');
+  EXPECT_EQ(gValueTable.FindMember(monument->propertiesIndex, "Diffuse")->floatValue, 1.0f);
+  EXPECT_EQ(UndoLabel(), "&Undo Move demo_tower");
+}
+
+// The program's start values leave no move running and no stamps of a level loaded before.
+TEST_F(EditingTest, TheStartValuesForgetTheMoveAndTheLoadedFiles) {
+  SelectTower();
+  SetFlyMode(false);
+  Key('G');
+  ASSERT_EQ(RunningMove(), MoveKind::kMove);
+  ASSERT_TRUE(LoadedGrfStamp().exists);
+  ResetEditCommands();
+  EXPECT_EQ(RunningMove(), MoveKind::kNone);
+  EXPECT_FALSE(LoadedGrfStamp().exists);
+}
+
+// The history window moves in the history without a command: the title follows at once.
+TEST_F(EditingTest, TheTitleFollowsTheHistoryWhoeverMovesInIt) {
+  MoveTowerBy(Vector3(2, 0, 0));
+  ASSERT_EQ(platform.windowTitle, kTitleDemo + "*");
+  platform.history.Undo();
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);
+  platform.history.Redo();
+  EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");
+  platform.history.SetClean();
+  EXPECT_EQ(platform.windowTitle, kTitleDemo);
+}
+
+// The history keeps its newest steps up to its limit; a save whose place went is no longer clean.
+TEST_F(EditingTest, TheHistoryKeepsItsNewestStepsUpToItsLimit) {
+  platform.history.limit = 3;
+  const Vector3 start = Named("demo_tower")->position;
+  for (int i = 0; i < 5; ++i) {
+    SetEditClock(100 + 10 * i);  // each its own step
+    MoveTowerBy(Vector3(1, 0, 0));
+    if (i == 0) KeyWith({kVkControl}, 'S');
+  }
+  int undone = 0;
+  while (CanUndo()) {
+    Command(kCmdUndo);
+    ++undone;
+  }
+  EXPECT_EQ(undone, 3);
+  EXPECT_EQ(Named("demo_tower")->position, start + Vector3(2, 0, 0));
+  EXPECT_TRUE(HasUnsavedChanges());  // the saved place was the first step's
+  EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(MoveInViewTest, EscapeAndRightClickPutTheObjectBackExactly) {
       ASSERT_NE(RunningMove(), MoveKind::kNone);
       MouseTo(470, 260);
       ASSERT_TRUE(tower->position != at || tower->rotation != turned);
-      EXPECT_FALSE(LevelAsBefore());
+      EXPECT_TRUE(LevelAsBefore());  // the preview is not in the archive
       Keys({'Z', '5'});
       if (rightClick) {
         Send(kWmRButtonDown, 0, MakeLParam(470, 260));

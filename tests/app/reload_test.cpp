@@ -171,6 +171,37 @@ TEST_F(ReloadTest, AReloadOfDamagedOrMissingFilesKeepsTheLevelInMemoryAndSaysWhy
   EXPECT_EQ(Reloads(), 0u);
 }
 
+// The files are checked before the question about the changes; one that breaks while the question
+// is open is found before anything is released, and the level stays as it was.
+TEST_F(ReloadTest, AFileThatBreaksBetweenTheCheckAndTheLoadKeepsTheLevel) {
+  MoveTowerBy(Vector3(0, 0, 1));
+  const size_t objects = gSceneObjects.size();
+  platform.whileBoxOpen = [&](const HeadlessPlatform::Box&) {
+    platform.whileBoxOpen = nullptr;
+    Replace(grfPath, original.substr(0, 100));
+  };
+  platform.boxAnswers = {kIdNo};  // discard the changes
+  Reload();
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[0].title, "Unsaved Changes");
+  EXPECT_EQ(platform.boxes[1].title, "Reload");
+  EXPECT_NE(platform.boxes[1].text.find("'" + grfPath + "' does not load"), std::string::npos)
+      << platform.boxes[1].text;
+  EXPECT_TRUE(gLevelLoaded);
+  EXPECT_EQ(gSceneObjects.size(), objects);
+  EXPECT_EQ(Named("demo_tower")->position, towerStart + Vector3(0, 0, 1));
+  EXPECT_TRUE(CanUndo());
+  EXPECT_EQ(Reloads(), 0u);
+
+  // Mended, it reloads; the bytes loaded are the ones checked.
+  Replace(grfPath, changed);
+  platform.boxAnswers = {kIdNo};
+  Reload();
+  EXPECT_EQ(Reloads(), 1u);
+  EXPECT_EQ(Named("demo_tower")->position, towerStart + Vector3(2, 0, 0));
+  EXPECT_FALSE(HasUnsavedChanges());
+}
+
 TEST_F(ReloadTest, TheReloadCommandAsksAboutUnsavedChangesFirst) {
   MoveTowerBy(Vector3(0, 0, 1));
   platform.boxAnswers = {kIdCancel};
@@ -299,6 +330,33 @@ TEST_F(ReloadTest, TheRecoveryFileIsWrittenAfterItsIntervalAndGoesWithTheChanges
     EXPECT_FALSE(fs::exists(fs::path(path).replace_extension(".info")));
     now += 100;
   }
+}
+
+// The preview of a move in the view is not in the archive: a recovery file written while the
+// move runs holds what was confirmed, and the move still ends as it would have.
+TEST_F(ReloadTest, ARecoveryFileWrittenDuringAMoveHoldsTheConfirmedState) {
+  MoveTowerBy(Vector3(1, 0, 0));
+  SceneObject* tower = Named("demo_tower");
+  gSelected = tower;
+  SetFlyMode(false);
+  ResizeViewport(800, 600);
+  for (int key : {int{'G'}, int{'X'}, int{'9'}}) Key(key);
+  ASSERT_EQ(RunningMove(), MoveKind::kMove);
+  ASSERT_EQ(tower->position, towerStart + Vector3(10, 0, 0));  // the preview shows
+  KeepRecovery(1000);
+  KeepRecovery(1030);
+  ASSERT_TRUE(fs::exists(Recovery()));
+  GrfFile recovered;
+  ASSERT_TRUE(recovered.Load(Recovery().c_str()));
+  RegionEntry entry;
+  ASSERT_TRUE(ReadRegionEntry(*recovered.FindBlock(".region"), tower->regionIndex, entry));
+  EXPECT_EQ(entry.position, towerStart + Vector3(1, 0, 0));
+  EXPECT_EQ(ArchiveDifference(grf, recovered), "");
+
+  Key(kVkReturn);
+  EXPECT_EQ(tower->position, towerStart + Vector3(10, 0, 0));
+  ASSERT_TRUE(ReadRegionEntry(*grf.FindBlock(".region"), tower->regionIndex, entry));
+  EXPECT_EQ(entry.position, towerStart + Vector3(10, 0, 0));
 }
 
 TEST_F(ReloadTest, AfterARunThatDidNotEndTheLevelOffersItsChangesAndRestoresThem) {

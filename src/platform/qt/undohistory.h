@@ -13,10 +13,10 @@ class MainWindowState;
 class QtUndoHistory : public UndoHistory {
  public:
   // The history window is owned by the window's main window.
-  explicit QtUndoHistory(const MainWindowState& window) : owner_(window) {}
+  explicit QtUndoHistory(const MainWindowState& window);
   ~QtUndoHistory() override;
 
-  void Push(std::unique_ptr<UndoStep> step) override;
+  bool Push(std::unique_ptr<UndoStep> step) override;
   void Undo() override { stack_.undo(); }
   void Redo() override { stack_.redo(); }
   bool CanUndo() const override { return stack_.canUndo(); }
@@ -30,6 +30,9 @@ class QtUndoHistory : public UndoHistory {
   void ShowWindow() override;
 
  private:
+  // A redo that failed leaves its step undone, and those after it too.
+  void StopAtFailedRedo();
+
   QUndoStack stack_;
   QPointer<QWidget> window_;
   const MainWindowState& owner_;

@@ -1,7 +1,5 @@
 // What the user keeps of a view: screenshots, the nine saved views of a level, the camera as a
-// command-line option; and the status line that reports them on the on-screen display.
-#include <GL/gl.h>
-
+// command-line option.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,14 +15,6 @@
 int gScreenshotsPending = 0;
 
 namespace {
-
-constexpr double kStatusSeconds = 3.0;
-
-std::string gStatusText;
-// Set at the first frame that draws the text: a busy program (a level being built) shows it for
-// its seconds all the same.
-double gStatusUntil = -1;
-constexpr double kNotDrawnYet = -1;
 
 // The fewest decimals that read back as the same float.
 std::string FloatText(float value) {
@@ -77,30 +67,8 @@ std::string UnusedPath(const std::string& folder, const std::string& fileName) {
 
 }  // namespace
 
-void ShowStatus(const std::string& text) {
-  gStatusText = text;
-  gStatusUntil = kNotDrawnYet;
-}
-
-std::string StatusLine() {
-  if (RunningMove() != MoveKind::kNone) return MoveStatus();
-  return gStatusUntil != kNotDrawnYet && TimeNow() > gStatusUntil ? std::string() : gStatusText;
-}
-
-void DrawStatusLine() {
-  const std::string line = StatusLine();
-  if (line.empty()) return;
-  if (RunningMove() == MoveKind::kNone && gStatusUntil == kNotDrawnYet)
-    gStatusUntil = TimeNow() + kStatusSeconds;
-  glColor3f(0, 0, 0);
-  glRasterPos2i(10, 10);
-  glColor3f(1, 1, 1);
-  PrintBoxed("%s", line.c_str());
-}
-
 void ResetViewerState() {
-  gStatusText.clear();
-  gStatusUntil = kNotDrawnYet;
+  ResetStatusLine();
   gScreenshotsPending = 0;
   gLevelLoaded = false;
 }
