@@ -41,7 +41,10 @@ class FilePieces {
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i) & 0xFF);
     Put(bytes.data(), bytes.size());
   }
-  void PutPadding(size_t count, uint8_t fill) { Put(&owned_.emplace_back(count, fill)[0], count); }
+  void PutPadding(size_t count, uint8_t fill) {
+    if (count == 0) return;
+    Put(owned_.emplace_back(count, fill).data(), count);
+  }
 
   bool WriteTo(const std::string& path, std::string& error) const {
     if (path == "-") return WriteToStandardOutput(error);
