@@ -57,6 +57,8 @@ test_packages=(
   xvfb xauth x11-utils xdotool
   # the tests' probe of the pointer grab (Xlib)
   libx11-dev
+  # the README's examples, which a test runs
+  jq
 )
 packages=("${run_packages[@]}")
 [[ $mode == run ]] || packages+=("${test_packages[@]}")

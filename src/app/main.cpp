@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/app.h"
 #include "camera/camera.h"
@@ -24,6 +25,23 @@ bool HasEnvironment(const char* name) {
   return value && *value;
 }
 
+// Why the platform did not start, with what to do about it. The viewer asks for X11 (XWayland
+// on a Wayland desktop), so a Wayland display alone is not enough.
+std::string DisplayFailureHint() {
+  if (HasEnvironment("DISPLAY")) {
+    return std::string("the display '") + std::getenv("DISPLAY") +
+           "' does not answer: is its X server running, and may this user connect to it?";
+  }
+  if (HasEnvironment("WAYLAND_DISPLAY") && !HasEnvironment("QT_QPA_PLATFORM")) {
+    return "no X display: the viewer runs on Wayland through XWayland; set DISPLAY to "
+           "XWayland's display";
+  }
+  if (HasEnvironment("QT_QPA_PLATFORM")) {
+    return std::string("Qt's platform '") + std::getenv("QT_QPA_PLATFORM") + "' could not start";
+  }
+  return kNoDisplay;
+}
+
 // Qt ends the program with abort() when its platform cannot start (a display that does not
 // answer, say); while the application is built that becomes a message and exit status 1.
 void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context,
@@ -36,8 +54,7 @@ void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context,
     }
     return;
   }
-  std::fprintf(stderr, "veldview: the display could not be opened (%s)\nveldview: %s\n",
-               HasEnvironment("DISPLAY") ? std::getenv("DISPLAY") : "", kNoDisplay);
+  std::fprintf(stderr, "veldview: %s\n", DisplayFailureHint().c_str());
   std::_Exit(1);
 }
 

@@ -203,20 +203,28 @@ TEST(EndToEnd, ALevelFileThatIsNotThereOrNotAFileEndsTheRunAtOnce) {
       << unanswered.err;
 }
 
-TEST(EndToEnd, WithoutADisplayTheProgramSaysSoAndEndsWithOne) {
-  const char* environments[] = {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ",
-                                // a display that no server holds: Qt's abort is caught
-                                "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:65000 "};
-  for (const char* environment : environments) {
-    std::string command = std::string(environment) + kVeldview + " --frames 1 2>&1";
+TEST(EndToEnd, WithoutADisplayTheProgramSaysWhyAndEndsWithOne) {
+  struct Case {
+    const char* environment;
+    const char* message;
+  } cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ",
+       "veldview: no display: set DISPLAY (X11) or WAYLAND_DISPLAY\n"},
+      // a display that no server holds: Qt's abort is caught
+      {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:65000 ",
+       "veldview: the display ':65000' does not answer: is its X server running"},
+      // the viewer needs X11, which a Wayland desktop gives through XWayland
+      {"env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=wayland-65000 ",
+       "veldview: no X display: the viewer runs on Wayland through XWayland; set DISPLAY"},
+  };
+  for (const Case& c : cases) {
+    std::string command = std::string(c.environment) + kVeldview + " --frames 1 2>&1";
     std::string output;
     int status = 0;
     ASSERT_TRUE(RunForOutput(command, output, status));
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;
-    EXPECT_NE(output.find("veldview: no display: set DISPLAY (X11) or WAYLAND_DISPLAY\n"),
-              std::string::npos)
-        << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
   }
 }
 

@@ -8,7 +8,7 @@ const path = require('path');
 const [prefix, ...files] = process.argv.slice(2);
 let validator;
 try {
-  validator = require(path.join(prefix, 'node_modules', 'gltf-validator'));
+  validator = require(path.resolve(prefix, 'node_modules', 'gltf-validator'));
 } catch (e) {
   console.error(`the glTF validator is not installed under ${prefix} (scripts/install-deps.sh ` +
                 `installs it): ${e.message}`);
