@@ -37,7 +37,9 @@ void SetPlatform(Platform* platform) {
 int HeadlessPlatform::MessageBox(const std::string& text, const std::string& title,
                                  unsigned style) {
   boxes.push_back(Box{text, title, style});
-  if (echoBoxesToStderr) std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
+  if (echoBoxesToStderr)
+    std::fprintf(stderr, "%s%s[%s] %s\n", echoProgram.c_str(), echoProgram.empty() ? "" : ": ",
+                 title.c_str(), text.c_str());
   if (whileBoxOpen) whileBoxOpen(boxes.back());
   if (boxAnswers.empty()) return DefaultAnswer(style);
   int answer = boxAnswers.front();

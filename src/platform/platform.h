@@ -346,7 +346,8 @@ class HeadlessPlatform : public Platform {
   std::deque<int> boxAnswers;
   std::vector<FileRequest> fileRequests;
   std::deque<std::string> fileAnswers;  // chosen paths in order; when empty: cancel ("")
-  bool echoBoxesToStderr = false;       // command-line tools show recorded boxes on stderr
+  bool echoBoxesToStderr = false;       // command-line tools show recorded boxes on stderr,
+  std::string echoProgram;              // each line after this program's name and ": "
   // Called as each box is shown, before it is answered: what happens while a box is open.
   std::function<void(const Box&)> whileBoxOpen;
   bool cursorVisible = true;

@@ -180,7 +180,7 @@ TEST(EndToEnd, AFailedLoadInAScriptedRunSaysWhichFileAndWhyAndEndsWithOne) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::string detail = "'" + (run.dir / "disc/data/e2e.grf").string() +
                              "': the file is shorter than the 48-byte header";
-  EXPECT_NE(run.err.find("[ERROR] Could not load GRF file\n" + detail), std::string::npos)
+  EXPECT_NE(run.err.find("veldview: [ERROR] Could not load GRF file\n" + detail), std::string::npos)
       << run.err;
   EXPECT_NE(run.log.find("\n *** grf.Load failed ***\n " + detail), std::string::npos) << run.log;
 }

@@ -139,7 +139,8 @@ TEST_F(InspectSceneTest, PrintsTheSceneOfAWrittenLevel) {
   ASSERT_EQ(scene["messages"].size(), 1u);
   EXPECT_EQ(scene["messages"][0]["title"].text, "Unexpected Veldmoor Event");
   EXPECT_EQ(scene["messages"][0]["text"].text, "Main block has no geometry");
-  EXPECT_NE(err.find("[Unexpected Veldmoor Event] Main block has no geometry"), std::string::npos);
+  EXPECT_NE(err.find("veldview-inspect: [Unexpected Veldmoor Event] Main block has no geometry"),
+            std::string::npos);
   EXPECT_NE(err.find("Loading object 'box'"), std::string::npos);
 }
 

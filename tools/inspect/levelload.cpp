@@ -42,6 +42,7 @@ bool LoadLevelHeadless(const LevelOptions& options, HeadlessPlatform& platform) 
                 options.grfPath, options.pidPath, options.swpPath);
 
   platform.echoBoxesToStderr = true;
+  platform.echoProgram = "veldview-inspect";
   SetPlatform(&platform);
   StdoutToStderr redirect;
   return InitModels();

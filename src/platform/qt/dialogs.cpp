@@ -33,6 +33,7 @@ void QtPlatform::SetNonInteractive(bool nonInteractive) {
   impl_->script.reset(nonInteractive ? new HeadlessPlatform : nullptr);
   if (!impl_->script) return;
   impl_->script->echoBoxesToStderr = true;
+  impl_->script->echoProgram = "veldview";
   AddFileAnswersFromEnvironment(impl_->script->fileAnswers);
 }
 
