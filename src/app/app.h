@@ -113,8 +113,8 @@ long long MainWndProc(WindowHandle window, unsigned message, unsigned long long 
 void SetFlyMode(bool on);
 // Removes an object from the scene: from gSceneObjects keeping the order, else the first
 // occurrence in the layers of gTerrainLayers in key order, by moving the layer's last object into
-// its place. The object goes to gRemovedObjects, which frees it with the level. False when it is
-// in neither.
+// its place (LevelDocument::Remove). The object goes to gRemovedObjects and stays in the level.
+// False when it is in neither.
 bool RemoveFromScene(SceneObject* object);
 // Selects every object whose id is names[0] (the last match stays selected) with triangle
 // names[1].

@@ -53,24 +53,6 @@ void ForgetRemovedSelection() {
   }
 }
 
-// While it lives, what the View menu hides is back in the scene: an edit, its undo and its redo
-// see the same scene whatever was hidden in between, and change only their own part of it.
-class WholeScene {
- public:
-  WholeScene() : hidden_(PutHiddenBackForEdits()) {}
-  ~WholeScene() { HideAgainAfterEdits(hidden_); }
-  WholeScene(const WholeScene&) = delete;
-  WholeScene& operator=(const WholeScene&) = delete;
-
- private:
-  HiddenForEdits hidden_;
-};
-
-bool ApplyToWholeScene(EditOperation& operation, std::string& error) {
-  WholeScene whole;
-  return operation.Apply(error);
-}
-
 // A run of the same change to the same object within this many seconds of the last is one step.
 constexpr double kCollateSeconds = 1.0;
 
@@ -92,7 +74,7 @@ class EditStep : public UndoStep {
     std::string error;
     std::string* pushError = pushError_;
     pushError_ = nullptr;
-    if (!ApplyToWholeScene(*operation_, error)) {
+    if (!operation_->Apply(error)) {
       const std::string what = pushError ? text_ : "Redo " + text_;
       LogMessage("\n *** %s failed: %s ***", what.c_str(), error.c_str());
       ShowStatus(what + " failed: " + error);
@@ -107,10 +89,7 @@ class EditStep : public UndoStep {
   }
   void Undo() override {
     CancelMove();
-    {
-      WholeScene whole;
-      operation_->Revert();
-    }
+    operation_->Revert();
     open_ = false;
     ForgetRemovedSelection();
     OutlinerChanged();

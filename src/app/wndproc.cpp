@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "camera/camera.h"
+#include "level/level.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
@@ -204,21 +205,7 @@ void ExitCommand(int) {
 }
 
 bool RemoveFromScene(SceneObject* object) {
-  auto found = std::find(gSceneObjects.begin(), gSceneObjects.end(), object);
-  if (found != gSceneObjects.end()) {
-    gSceneObjects.erase(found);
-    gRemovedObjects.push_back(object);
-    return true;
-  }
-  for (auto& [key, layer] : gTerrainLayers) {
-    auto inLayer = std::find(layer.begin(), layer.end(), object);
-    if (inLayer == layer.end()) continue;
-    *inLayer = layer.back();
-    layer.pop_back();
-    gRemovedObjects.push_back(object);
-    return true;
-  }
-  return false;
+  return gDocument.Remove(object);
 }
 
 void SelectPickedObject(const unsigned names[2]) {

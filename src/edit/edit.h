@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "level/level.h"
 #include "math/mathlib.h"
 #include "scene/scene.h"
 
 // ---- The level being edited -------------------------------------------------------------------
 
-// Opens the level InitModels loaded for editing; complete is what InitModels returned. Edits of a
-// level that did not load completely are refused.
+// Opens the level InitModels loaded for editing (gDocument takes its objects); complete is what
+// InitModels returned. Edits of a level that did not load completely are refused.
 void StartEditing(bool complete);
-// Forgets the editing state and deletes the objects that edits took out of the scene (before
+// Forgets the editing state and closes gDocument, which frees the objects of the level (before
 // KillModels, or when the level is released; operations still held must be dropped first).
 void StopEditing();
 
@@ -28,7 +29,7 @@ std::string EditRefusal();
 // could not follow in place (a new model, layer or sky); loading the saved level shows it.
 extern std::string gSceneGap;
 
-// A placed object by its id: in gSceneObjects or in a terrain layer; null when neither has it.
+// A shown object by its id: in gSceneObjects or in a terrain layer; null when neither has it.
 SceneObject* FindEditableObject(int32_t id);
 
 // Where an object's region entry places it. A terrain-surface object is shown on the ground
@@ -223,17 +224,6 @@ class RemoveProperty : public PropertyEdit {
   PropertyValue oldValue;
 };
 
-// Which list holds an object of the level (gSceneObjects, a terrain layer, the objects edits
-// or the Delete key took out of view), and its place there; the operations keep it to take back
-// their own change of the lists.
-class ObjectPlace {
- public:
-  enum Holder { kScene, kLayer, kHiddenByEdit, kRemoved };
-  Holder holder = kScene;
-  int32_t layer = 0;  // kLayer: the key
-  size_t index = 0;   // kLayer, kRemoved: the position in the list (the others are in id order)
-};
-
 // Removes the object's region entry (its property list stays in the table) and the object.
 class DeleteObject : public EditOperation {
  public:
@@ -247,7 +237,7 @@ class DeleteObject : public EditOperation {
 
  private:
   std::unique_ptr<LevelChange> change_;
-  SceneObject* removed_ = nullptr;  // owned while the deletion stands
+  SceneObject* removed_ = nullptr;  // while the deletion stands (gDocument owns it)
   ObjectPlace place_;               // where it was
   std::string name_;
 };
@@ -268,7 +258,7 @@ class DuplicateObject : public EditOperation {
 
  private:
   std::unique_ptr<LevelChange> change_;
-  SceneObject* copy_ = nullptr;  // owned by the scene while applied, by this while reverted
+  SceneObject* copy_ = nullptr;  // in gDocument from the first apply on
   ObjectPlace place_;            // where the copy goes when applied
   bool onGround_ = false;        // the original is a terrain-surface object
   bool applied_ = false;

@@ -51,21 +51,20 @@ Vector3 PlacedPosition(const SceneObject& object, const Vector3& position) {
   return Vector3(position.x, position.y, object.position.z);
 }
 
+// Every object in the level (not the deleted ones, whose indices their operations keep).
 void ForEveryObject(void (*visit)(SceneObject*, uint32_t), uint32_t index) {
-  for (SceneObject* object : gSceneObjects) visit(object, index);
-  for (SceneObject* object : gHiddenByEdit) visit(object, index);
-  for (SceneObject* object : gRemovedObjects) visit(object, index);
-  for (const auto& [key, layer] : gTerrainLayers) {
-    for (SceneObject* object : layer) visit(object, index);
+  for (auto& [id, stored] : gDocument.objects) {
+    if (stored.presence != Presence::kDeleted) visit(stored.object.get(), index);
   }
 }
 
-// The layer that holds the object; gTerrainLayers.end() for a mesh object.
-std::map<int32_t, std::vector<SceneObject*>>::iterator LayerOf(const SceneObject* object) {
-  for (auto it = gTerrainLayers.begin(); it != gTerrainLayers.end(); ++it) {
-    if (std::find(it->second.begin(), it->second.end(), object) != it->second.end()) return it;
+// The list of the layer, shown or hidden; null when neither has the key.
+std::vector<SceneObject*>* LayerList(int32_t key) {
+  for (auto* layers : {&gTerrainLayers, &gDocument.hiddenLayers}) {
+    auto found = layers->find(key);
+    if (found != layers->end()) return &found->second;
   }
-  return gTerrainLayers.end();
+  return nullptr;
 }
 
 bool ById(const SceneObject* a, const SceneObject* b) {
@@ -217,10 +216,7 @@ void PlacementPreview::TakeBack() {
 // ---- Delete -----------------------------------------------------------------------------------
 
 DeleteObject::DeleteObject(int32_t objectId) : id(objectId) {}
-
-DeleteObject::~DeleteObject() {
-  delete removed_;
-}
+DeleteObject::~DeleteObject() = default;
 
 bool DeleteObject::Apply(std::string& error) {
   RegionEntry entry;
@@ -238,9 +234,11 @@ bool DeleteObject::Apply(std::string& error) {
   GrfSymbol* symbol = SymbolWithHandle(static_cast<int32_t>(entry.nameSymbol));
   if (symbol && symbol->useCount > 1) change_->ChangeUseCount(entry.nameSymbol, -1);
 
-  TakeOut(object, place_);
-  if (place_.holder == ObjectPlace::kLayer && gTerrainLayers[place_.layer].empty())
-    gTerrainLayers.erase(place_.layer);
+  gDocument.TakeOut(object, place_);
+  const StoredObject* stored = gDocument.Record(object);
+  const bool inLayer =
+      place_.presence == Presence::kShown || place_.presence == Presence::kHiddenByView;
+  if (stored->terrain && inLayer) gDocument.DropLayerIfEmpty(stored->layer);
   ForEveryObject(
       [](SceneObject* o, uint32_t gone) {
         if (o->regionIndex > gone) --o->regionIndex;
@@ -260,7 +258,7 @@ void DeleteObject::Revert() {
         if (o->regionIndex >= gone) ++o->regionIndex;
       },
       removed_->regionIndex);
-  PutBack(removed_, place_);
+  gDocument.PutBack(removed_, place_);
   MarkTerrainAround(*removed_);
   removed_ = nullptr;
   change_.reset();
@@ -307,10 +305,7 @@ int32_t CopyPropertyList(int32_t list, ByteEdits& edits) {
 }  // namespace
 
 DuplicateObject::DuplicateObject(int32_t objectId, const Vector3& by) : id(objectId), offset(by) {}
-
-DuplicateObject::~DuplicateObject() {
-  if (!applied_) delete copy_;
-}
+DuplicateObject::~DuplicateObject() = default;
 
 bool DuplicateObject::Apply(std::string& error) {
   RegionEntry entry;
@@ -345,15 +340,13 @@ bool DuplicateObject::Apply(std::string& error) {
 
   if (!copy_) {
     // Its first place: beside the original. An undo keeps where it was then.
-    copy_ = new SceneObject();
-    onGround_ = IsTerrainObject(object);
-    auto layer = LayerOf(object);
-    if (layer != gTerrainLayers.end()) {
-      const std::vector<SceneObject*>& into = layer->second;
-      place_ =
-          ObjectPlace{ObjectPlace::kLayer, layer->first,
-                      static_cast<size_t>(std::upper_bound(into.begin(), into.end(), copy_, ById) -
-                                          into.begin())};
+    const StoredObject* original = gDocument.Record(object);
+    std::vector<SceneObject*>* layer = original->terrain ? LayerList(original->layer) : nullptr;
+    onGround_ = layer != nullptr;
+    copy_ = gDocument.Add(std::make_unique<SceneObject>(), onGround_, original->layer);
+    if (layer) {
+      place_.index = static_cast<size_t>(
+          std::upper_bound(layer->begin(), layer->end(), copy_, ById) - layer->begin());
     }
   }
   copy_->objectHandle = object->objectHandle;
@@ -369,7 +362,7 @@ bool DuplicateObject::Apply(std::string& error) {
   copy_->unlit = object->unlit;
   copy_->regionIndex = count;
   RecomputeBounds(*copy_);
-  PutBack(copy_, place_);
+  gDocument.PutBack(copy_, place_);
   MarkTerrainAround(*copy_);
   newId = copy_->id;
   applied_ = true;
@@ -379,7 +372,7 @@ bool DuplicateObject::Apply(std::string& error) {
 void DuplicateObject::Revert() {
   if (!applied_) return;
   MarkTerrainAround(*copy_);
-  TakeOut(copy_, place_);  // the Delete key may have taken it out of view since
+  gDocument.TakeOut(copy_, place_);  // the Delete key may have taken it out of view since
   change_->Revert();
   change_.reset();
   applied_ = false;

@@ -128,22 +128,30 @@ void NoteGap(const SceneObject& object) {
   }
 }
 
-bool ById(const SceneObject* a, const SceneObject* b) {
-  return a->id < b->id;
+// Into view (where the View menu lets it be) or hidden by an edit, from where it is.
+void MoveTo(SceneObject* object, Presence presence) {
+  ObjectPlace place;
+  if (!gDocument.TakeOut(object, place)) return;
+  place.presence = presence;
+  gDocument.PutBack(object, place);
 }
 
-void InsertById(std::vector<SceneObject*>& objects, SceneObject* object) {
-  objects.insert(std::upper_bound(objects.begin(), objects.end(), object, ById), object);
-}
-
-void Erase(std::vector<SceneObject*>& objects, SceneObject* object) {
-  auto found = std::find(objects.begin(), objects.end(), object);
-  if (found != objects.end()) objects.erase(found);
+// The mesh objects of the level in id order: those in view or hidden by the View menu (visible),
+// and those an edit hid.
+void MeshObjects(std::vector<SceneObject*>& visible, std::vector<SceneObject*>& hidden) {
+  for (auto& [id, stored] : gDocument.objects) {
+    if (stored.terrain) continue;
+    if (stored.presence == Presence::kShown || stored.presence == Presence::kHiddenByView) {
+      visible.push_back(stored.object.get());
+    } else if (stored.presence == Presence::kHiddenByEdit) {
+      hidden.push_back(stored.object.get());
+    }
+  }
 }
 
 // Flags and presence of a CInstance, and a class that makes nothing, follow in place; a change
 // of anything else would need another model, layer, sky, light or camera. shown: whether the
-// object is in gSceneObjects (else it is in gHiddenByEdit); after a change the scene could not
+// object is visible (else an edit hid it); after a change the scene could not
 // follow, that may differ from was.present. An object that goes into or out of the scene is added
 // to moved.
 void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
@@ -157,13 +165,7 @@ void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
   if (shown != now.present) {
     MarkTerrainAround(*object);
     moved.push_back(object);
-    if (now.present) {
-      Erase(gHiddenByEdit, object);
-      InsertById(gSceneObjects, object);
-    } else {
-      Erase(gSceneObjects, object);
-      InsertById(gHiddenByEdit, object);
-    }
+    MoveTo(object, now.present ? Presence::kShown : Presence::kHiddenByEdit);
   }
   if (object->castsShadow != now.castsShadow) MarkTerrainAround(*object);
   change.flags.push_back(
@@ -177,7 +179,8 @@ void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
 
 void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved,
                       LevelChange& change) {
-  const std::vector<SceneObject*> shown = gSceneObjects, hidden = gHiddenByEdit;
+  std::vector<SceneObject*> shown, hidden;
+  MeshObjects(shown, hidden);
   for (const std::vector<SceneObject*>* objects : {&shown, &hidden}) {
     for (SceneObject* object : *objects) {
       if (object->propertiesIndex < 0) continue;  // no list: a CInstance with the defaults
@@ -186,8 +189,12 @@ void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved
     }
   }
   // A terrain-surface object's class, height or diffuse value shapes its layer and model.
-  for (const auto& [key, layer] : gTerrainLayers) {
-    for (SceneObject* object : layer) {
+  std::map<int32_t, const std::vector<SceneObject*>*> layers;
+  for (const auto* from : {&gTerrainLayers, &gDocument.hiddenLayers}) {
+    for (const auto& [key, layer] : *from) layers[key] = &layer;
+  }
+  for (const auto& [key, layer] : layers) {
+    for (SceneObject* object : *layer) {
       if (!(LookOf(before, object->propertiesIndex) ==
             LookOf(gValueTable, object->propertiesIndex))) {
         NoteGap(*object);
@@ -220,18 +227,19 @@ void PropertyEdit::Revert() {
   // Back where they were; one the Delete key has taken out of view since stays out.
   for (SceneObject* object : moved_) {
     ObjectPlace place;
-    if (!TakeOut(object, place)) continue;
-    if (place.holder == ObjectPlace::kScene) {
-      place.holder = ObjectPlace::kHiddenByEdit;
-    } else if (place.holder == ObjectPlace::kHiddenByEdit) {
-      place.holder = ObjectPlace::kScene;
+    if (!gDocument.TakeOut(object, place)) continue;
+    if (place.presence == Presence::kShown || place.presence == Presence::kHiddenByView) {
+      place.presence = Presence::kHiddenByEdit;
+    } else if (place.presence == Presence::kHiddenByEdit) {
+      place.presence = Presence::kShown;
     }
-    PutBack(object, place);
+    gDocument.PutBack(object, place);
   }
   moved_.clear();
   // The objects that moved in or out of the scene leave their marks for the terrain again.
-  std::vector<SceneObject*> meshes = gSceneObjects;
-  meshes.insert(meshes.end(), gHiddenByEdit.begin(), gHiddenByEdit.end());
+  std::vector<SceneObject*> meshes, hidden;
+  MeshObjects(meshes, hidden);
+  meshes.insert(meshes.end(), hidden.begin(), hidden.end());
   for (SceneObject* object : meshes) {
     if (object->propertiesIndex < 0) continue;
     Look was = LookOf(edited, object->propertiesIndex);
