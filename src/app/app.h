@@ -262,7 +262,7 @@ void DuplicateObjectCommand(int command);
 // Options > Grid Step: the step of the moves and of Duplicate Object, kept in the settings.
 void GridStepCommand(int command);
 bool IsGridStepChosen(int command);
-// In selection mode with an object selected: an arrow key moves it one grid step along the world
+// In selection mode with objects selected: an arrow key moves them one grid step along the world
 // axis closest to the camera's right or forward direction, Page Up and Page Down move it up and
 // down, Shift+Left and Shift+Right turn it by 15 degrees about the vertical; a run of presses of
 // one key is one undo step. False, and nothing done, for any other key or state.
@@ -271,6 +271,15 @@ void SaveCommand(int command);
 void SaveAsCommand(int command);
 // The selected object when edits may change it; null otherwise.
 SceneObject* EditableSelection();
+// The selected objects, gSelected the active one among them: the document's selection while its
+// active object is gSelected, else gSelected alone (a selection made by setting gSelected).
+std::vector<SceneObject*> SelectedObjects();
+// The selection is objects with active (one of them, or null) active; gSelected follows.
+void SetSelection(const std::vector<SceneObject*>& objects, SceneObject* active);
+// The selected objects when edits may change every one of them; empty otherwise. The arrow keys,
+// Delete, Shift+Delete and Duplicate work on all of them as one step; G, R and the properties
+// panel on the active one.
+std::vector<SceneObject*> EditableSelectedObjects();
 // What a history step calls the object: its model's name ("demo_tower"), else its own.
 std::string StepName(const SceneObject& object);
 

@@ -34,8 +34,10 @@ void CentreCursor() {
 // without it (its shadow, or its tile).
 void DeleteSelected() {
   if (!gSelected) return;
-  if (RemoveFromScene(gSelected) && gTerrainRoot) gTerrainRoot->MarkDirty();
-  gSelected = nullptr;
+  bool removed = false;
+  for (SceneObject* object : SelectedObjects()) removed = RemoveFromScene(object) || removed;
+  if (removed && gTerrainRoot) gTerrainRoot->MarkDirty();
+  SetSelection({}, nullptr);
   OutlinerChanged();
 }
 

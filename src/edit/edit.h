@@ -98,6 +98,8 @@ class PlaceObject : public EditOperation {
   void Revert() override;
   std::string Describe() const override;
   bool Absorb(EditOperation& later) override;
+  // next changes the same field and axes of the same object: Absorb takes it in.
+  bool Continues(const PlaceObject& next) const;
 
   int32_t id;
   Field field;
@@ -262,6 +264,21 @@ class DuplicateObject : public EditOperation {
   ObjectPlace place_;            // where the copy goes when applied
   bool onGround_ = false;        // the original is a terrain-surface object
   bool applied_ = false;
+};
+
+// The same change to several objects (a selection of several) as one: applied in order, taken
+// back in the reverse order; when one part fails, the parts applied before are taken back.
+class EditGroup : public EditOperation {
+ public:
+  std::vector<std::unique_ptr<EditOperation>> parts;
+
+  explicit EditGroup(std::vector<std::unique_ptr<EditOperation>> operations);
+  bool Apply(std::string& error) override;
+  void Revert() override;
+  // The parts' lines, one a line.
+  std::string Describe() const override;
+  // A group of placements of the same objects, each continuing its part.
+  bool Absorb(EditOperation& later) override;
 };
 
 // ---- Saving -----------------------------------------------------------------------------------

@@ -163,12 +163,14 @@ void PlaceObject::Revert() {
   });
 }
 
+bool PlaceObject::Continues(const PlaceObject& next) const {
+  return next.id == id && next.field == field &&
+         ChangedAxes(oldValue, value) == ChangedAxes(next.oldValue, next.value);
+}
+
 bool PlaceObject::Absorb(EditOperation& later) {
   const auto* next = dynamic_cast<const PlaceObject*>(&later);
-  if (!next || next->id != id || next->field != field ||
-      ChangedAxes(oldValue, value) != ChangedAxes(next->oldValue, next->value)) {
-    return false;
-  }
+  if (!next || !Continues(*next)) return false;
   value = next->value;
   return true;
 }
@@ -381,4 +383,40 @@ void DuplicateObject::Revert() {
 std::string DuplicateObject::Describe() const {
   return Who(id) + ": duplicated as object " + std::to_string(newId) + " at offset " +
          VectorText(offset);
+}
+
+// ---- Groups -----------------------------------------------------------------------------------
+
+EditGroup::EditGroup(std::vector<std::unique_ptr<EditOperation>> operations)
+    : parts(std::move(operations)) {}
+
+bool EditGroup::Apply(std::string& error) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i]->Apply(error)) continue;
+    while (i-- > 0) parts[i]->Revert();
+    return false;
+  }
+  return true;
+}
+
+void EditGroup::Revert() {
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) (*part)->Revert();
+}
+
+std::string EditGroup::Describe() const {
+  std::string lines;
+  for (const auto& part : parts) lines += (lines.empty() ? "" : "\n") + part->Describe();
+  return lines;
+}
+
+bool EditGroup::Absorb(EditOperation& later) {
+  auto* next = dynamic_cast<EditGroup*>(&later);
+  if (!next || next->parts.size() != parts.size()) return false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const auto* mine = dynamic_cast<const PlaceObject*>(parts[i].get());
+    const auto* theirs = dynamic_cast<const PlaceObject*>(next->parts[i].get());
+    if (!mine || !theirs || !mine->Continues(*theirs)) return false;
+  }
+  for (size_t i = 0; i < parts.size(); ++i) parts[i]->Absorb(*next->parts[i]);
+  return true;
 }

@@ -73,6 +73,7 @@ void LevelDocument::Close() {
   for (auto& [name, list] : hiddenClasses) drop(list);
   dropLayers(gTerrainLayers);
   dropLayers(hiddenLayers);
+  Select(nullptr);
   objects.clear();
   owned_.clear();
   open = false;
@@ -188,6 +189,24 @@ bool LevelDocument::Remove(SceneObject* object) {
   gRemovedObjects.push_back(object);
   SetPresence(object, Presence::kRemoved);
   return true;
+}
+
+void LevelDocument::Select(SceneObject* object) {
+  selection.clear();
+  if (object) selection.push_back(object);
+  active = object;
+}
+
+void LevelDocument::AddToSelection(SceneObject* object) {
+  if (!object) return;
+  Deselect(object);
+  selection.push_back(object);
+  active = object;
+}
+
+void LevelDocument::Deselect(const SceneObject* object) {
+  selection.erase(std::remove(selection.begin(), selection.end(), object), selection.end());
+  if (active == object) active = selection.empty() ? nullptr : selection.back();
 }
 
 void LevelDocument::HideClass(const std::string& className) {

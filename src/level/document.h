@@ -49,6 +49,10 @@ class LevelDocument {
   std::map<int32_t, std::vector<SceneObject*>> hiddenLayers;
   // What edits hid, in id order.
   std::vector<SceneObject*> hiddenByEdit;
+  // The selected objects in the order they were selected, and the active one among them (the one
+  // outlined, dumped and shown in the panel); a single selection is a set of one.
+  std::vector<SceneObject*> selection;
+  SceneObject* active = nullptr;
   bool open = false;
 
   LevelDocument() = default;
@@ -80,6 +84,13 @@ class LevelDocument {
   // holds it by moving that layer's last object into its place; into gRemovedObjects. False
   // when it is in neither.
   bool Remove(SceneObject* object);
+
+  // The selection is object alone (none for null).
+  void Select(SceneObject* object);
+  // object joins the selection (once) and becomes its active object.
+  void AddToSelection(SceneObject* object);
+  // object leaves the selection; the last selected of the others becomes active.
+  void Deselect(const SceneObject* object);
 
   // The View menu: the shown objects of the class, or the layer, go out of view and back.
   void HideClass(const std::string& className);

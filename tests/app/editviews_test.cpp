@@ -112,10 +112,12 @@ std::vector<uint8_t> LevelBytes() {
 
 class Case {
  public:
-  // "select NAME" (EditViewsTest::ids), "Delete" (the key: out of view
-  // only), "Shift+Delete", "Ctrl+D" (the copy is selected), "Ctrl+Z", "Ctrl+Y", "Right" (the
-  // arrow key), "untick Visible" (in the properties panel), "toggle CLASS" and "toggle layer of
-  // NAME" (the View menu), "keep" (the lists and the level's bytes as they are then).
+  // "select NAME" (EditViewsTest::ids), "also NAME" (joins the selection, active), "Delete" (the
+  // key: out of view only), "Shift+Delete", "Ctrl+D" (the copy is selected), "Ctrl+Z", "Ctrl+Y",
+  // "Right" (the arrow key), "untick Visible" (in the properties panel), "toggle CLASS" and "toggle
+  // layer of NAME" (the View menu), "keep" (the lists and the level's bytes as they are then). The
+  // clock stands still: presses of one key are one step. Ctrl+D names the copies "copy 1", "copy
+  // 2", … in the order of the selection and the active one "copy".
   std::vector<std::string> steps;
   std::map<std::string, const char*> expected;  // object -> presence
   bool bytesAsOpened;                           // else as kept
@@ -142,6 +144,7 @@ class EditViewsTest : public EditingTest {
       }
     }
     SetFlyMode(false);  // the arrow keys move the selection
+    SetEditClock(100);
   }
 
   void Run(const std::string& step) {
@@ -152,6 +155,12 @@ class EditViewsTest : public EditingTest {
     if (verb == "select") {
       Send(kWmOutlinerSelect, 0, ids[object]);
       ASSERT_NE(gSelected, nullptr) << object;
+    } else if (verb == "also") {
+      std::vector<SceneObject*> selected = SelectedObjects();
+      SceneObject* added = FindEditableObject(ids[object]);
+      ASSERT_NE(added, nullptr) << object;
+      selected.push_back(added);
+      SetSelection(selected, added);
     } else if (verb == "Delete") {
       Key(kVkDelete);
     } else if (verb == "Shift+Delete") {
@@ -160,6 +169,9 @@ class EditViewsTest : public EditingTest {
       KeyWith({kVkControl}, 'D');
       ASSERT_NE(gSelected, nullptr);
       ids["copy"] = gSelected->id;
+      const std::vector<SceneObject*> copies = SelectedObjects();
+      for (size_t i = 0; i < copies.size(); ++i)
+        ids["copy " + std::to_string(i + 1)] = copies[i]->id;
     } else if (verb == "Ctrl+Z") {
       KeyWith({kVkControl}, 'Z');
     } else if (verb == "Ctrl+Y") {
@@ -277,6 +289,49 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyThePresencesOfTheirOwnObjects) {
        {{"demo_path 1", kShown}},
        kOpened,
        false},
+      // A selection of several objects: each step changes all of them, one undo takes it back.
+      {{"select demo_tower", "also demo_house", "Shift+Delete", "keep", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kDeleted}, {"demo_house", kDeleted}},
+       kKept,
+       false},
+      {{"select demo_tower", "also demo_house", "Shift+Delete", "Ctrl+Z"},
+       {{"demo_tower", kShown}, {"demo_house", kShown}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_path 1", "Shift+Delete", "keep", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kDeleted}, {"demo_path 1", kDeleted}, {"demo_path 2", kShown}},
+       kKept,
+       false},
+      {{"select demo_tower", "also demo_house", "Ctrl+D", "keep"},
+       {{"copy 1", kShown}, {"copy 2", kShown}, {"copy", kShown}, {"demo_tower", kShown}},
+       kKept,
+       false},
+      {{"select demo_tower", "also demo_house", "Ctrl+D", "Ctrl+Z"},
+       {{"copy 1", kDeleted}, {"copy 2", kDeleted}, {"demo_house", kShown}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_path 1", "Right", "Right", "Right", "Ctrl+Z"},
+       {{"demo_tower", kShown}, {"demo_path 1", kShown}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_path 1", "Right", "Delete", "Ctrl+Z"},
+       {{"demo_tower", kRemoved}, {"demo_path 1", kRemoved}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_house", "Ctrl+D", "keep", "toggle CInstance", "Ctrl+Z",
+        "Ctrl+Y"},
+       {{"copy 1", kClassHidden}, {"copy 2", kClassHidden}, {"demo_tower", kClassHidden}},
+       kKept,
+       false},
+      {{"select demo_field 1", "also demo_path 2", "Shift+Delete", "toggle layer of demo_path",
+        "Ctrl+Z"},
+       {{"demo_field 1", kShown}, {"demo_path 2", kLayerHidden}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_house", "Delete", "keep", "Ctrl+Z"},
+       {{"demo_tower", kRemoved}, {"demo_house", kRemoved}},
+       kKept,
+       true},
   };
   for (const Case& c : cases) {
     std::string name;
