@@ -75,7 +75,7 @@ class EditStep : public UndoStep {
     std::string error;
     std::string* pushError = pushError_;
     pushError_ = nullptr;
-    if (!operation_->Apply(error)) {
+    if (!operation_->Apply(gDocument, error)) {
       const std::string what = pushError ? text_ : "Redo " + text_;
       LogMessage("\n *** %s failed: %s ***", what.c_str(), error.c_str());
       ShowStatus(what + " failed: " + error);
@@ -90,7 +90,7 @@ class EditStep : public UndoStep {
   }
   void Undo() override {
     CancelMove();
-    operation_->Revert();
+    operation_->Revert(gDocument);
     open_ = false;
     ForgetRemovedSelection();
     OutlinerChanged();

@@ -71,10 +71,10 @@ void ApplyTerrainMarks(const Vector3& camera);
 class EditOperation {
  public:
   virtual ~EditOperation() = default;
-  // Applies the change. False, with error set, changes nothing.
-  virtual bool Apply(std::string& error) = 0;
-  // Takes back the last Apply exactly: every byte, the scene objects, the value table.
-  virtual void Revert() = 0;
+  // Applies the change to the document's level. False, with error set, changes nothing.
+  virtual bool Apply(LevelDocument& document, std::string& error) = 0;
+  // Takes back the last Apply exactly: every byte, the objects' presences, the value table.
+  virtual void Revert(LevelDocument& document) = 0;
   // One line on the change: the object, what changed, old -> new.
   virtual std::string Describe() const = 0;
   // Takes in later, applied right after this one, when it changes the same fields of the same
@@ -94,8 +94,8 @@ class PlaceObject : public EditOperation {
   enum Field { kPosition, kRotation, kScale };
   // A scale is value.x.
   PlaceObject(int32_t objectId, Field changed, const Vector3& newValue);
-  bool Apply(std::string& error) override;
-  void Revert() override;
+  bool Apply(LevelDocument& document, std::string& error) override;
+  void Revert(LevelDocument& document) override;
   std::string Describe() const override;
   bool Absorb(EditOperation& later) override;
   // next changes the same field and axes of the same object: Absorb takes it in.
@@ -179,20 +179,20 @@ class PropertyEdit : public EditOperation {
  public:
   PropertyEdit();
   ~PropertyEdit() override;
-  void Revert() override;
+  void Revert(LevelDocument& document) override;
 
  protected:
   std::unique_ptr<LevelChange> change_;  // made by Commit
   std::vector<SceneObject*> moved_;      // into or out of the scene by Commit
   // Installs the edited table bytes, keeping what they replaced, and lets the scene follow.
-  void Commit(ByteEdits&& table);
+  void Commit(LevelDocument& document, ByteEdits&& table);
 };
 
 // Sets an existing member of the object's property list; value's type must be the stored one.
 class SetProperty : public PropertyEdit {
  public:
   SetProperty(int32_t objectId, const std::string& propertyName, const PropertyValue& newValue);
-  bool Apply(std::string& error) override;
+  bool Apply(LevelDocument& document, std::string& error) override;
   std::string Describe() const override;
   bool Absorb(EditOperation& later) override;
 
@@ -206,7 +206,7 @@ class SetProperty : public PropertyEdit {
 class AddProperty : public PropertyEdit {
  public:
   AddProperty(int32_t objectId, const std::string& propertyName, const PropertyValue& newValue);
-  bool Apply(std::string& error) override;
+  bool Apply(LevelDocument& document, std::string& error) override;
   std::string Describe() const override;
 
   int32_t id;
@@ -218,7 +218,7 @@ class AddProperty : public PropertyEdit {
 class RemoveProperty : public PropertyEdit {
  public:
   RemoveProperty(int32_t objectId, const std::string& propertyName);
-  bool Apply(std::string& error) override;
+  bool Apply(LevelDocument& document, std::string& error) override;
   std::string Describe() const override;
 
   int32_t id;
@@ -231,8 +231,8 @@ class DeleteObject : public EditOperation {
  public:
   explicit DeleteObject(int32_t objectId);
   ~DeleteObject() override;
-  bool Apply(std::string& error) override;
-  void Revert() override;
+  bool Apply(LevelDocument& document, std::string& error) override;
+  void Revert(LevelDocument& document) override;
   std::string Describe() const override;
 
   int32_t id;
@@ -250,8 +250,8 @@ class DuplicateObject : public EditOperation {
  public:
   DuplicateObject(int32_t objectId, const Vector3& by);
   ~DuplicateObject() override;
-  bool Apply(std::string& error) override;
-  void Revert() override;
+  bool Apply(LevelDocument& document, std::string& error) override;
+  void Revert(LevelDocument& document) override;
   std::string Describe() const override;
 
   int32_t id;
@@ -273,8 +273,8 @@ class EditGroup : public EditOperation {
   std::vector<std::unique_ptr<EditOperation>> parts;
 
   explicit EditGroup(std::vector<std::unique_ptr<EditOperation>> operations);
-  bool Apply(std::string& error) override;
-  void Revert() override;
+  bool Apply(LevelDocument& document, std::string& error) override;
+  void Revert(LevelDocument& document) override;
   // The parts' lines, one a line.
   std::string Describe() const override;
   // A group of placements of the same objects, each continuing its part.

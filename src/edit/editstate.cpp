@@ -94,10 +94,13 @@ SceneObject* FindLevelObject(int32_t id) {
   return stored && stored->presence != Presence::kDeleted ? stored->object.get() : nullptr;
 }
 
-SceneObject* EditableObject(int32_t id, RegionEntry& entry, std::string& error) {
+SceneObject* EditableObject(LevelDocument& document, int32_t id, RegionEntry& entry,
+                            std::string& error) {
   error = EditRefusal();
   if (!error.empty()) return nullptr;
-  SceneObject* object = FindLevelObject(id);
+  const StoredObject* stored = document.Find(id);
+  SceneObject* object =
+      stored && stored->presence != Presence::kDeleted ? stored->object.get() : nullptr;
   if (!object) {
     error = "no object " + std::to_string(id) + " in the scene";
     return nullptr;

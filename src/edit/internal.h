@@ -34,9 +34,10 @@ inline size_t RegionEntryOffset(uint32_t index) {
 // The object with id whatever hides it (the View menu, an edit, the Delete key): it is still in
 // the level, and an undo or redo of an edit made before still changes it. Null when none.
 SceneObject* FindLevelObject(int32_t id);
-// The object with id (FindLevelObject) and its region entry, checked against each other; null
-// with error set.
-SceneObject* EditableObject(int32_t id, RegionEntry& entry, std::string& error);
+// The document's object with id (any presence but deleted) and its region entry, checked against
+// each other; null with error set.
+SceneObject* EditableObject(LevelDocument& document, int32_t id, RegionEntry& entry,
+                            std::string& error);
 // The object's property list: the index of a List value in gValueTable; -1 with error set.
 int32_t PropertyListOf(const SceneObject& object, const RegionEntry& entry, std::string& error);
 
@@ -154,5 +155,5 @@ void InstallValueTable(std::vector<uint8_t>&& table);
 // follow without a new build (a model, a layer, the sky) is noted in gSceneGap. The objects that
 // went into or out of the scene are added to moved, the flags of those whose flags changed to
 // flags.
-void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved,
-                      LevelChange& change);
+void FollowProperties(LevelDocument& document, const ValueTable& before,
+                      std::vector<SceneObject*>& moved, LevelChange& change);

@@ -52,15 +52,16 @@ Vector3 PlacedPosition(const SceneObject& object, const Vector3& position) {
 }
 
 // Every object in the level (not the deleted ones, whose indices their operations keep).
-void ForEveryObject(void (*visit)(SceneObject*, uint32_t), uint32_t index) {
-  for (auto& [id, stored] : gDocument.objects) {
+void ForEveryObject(LevelDocument& document, void (*visit)(SceneObject*, uint32_t),
+                    uint32_t index) {
+  for (auto& [id, stored] : document.objects) {
     if (stored.presence != Presence::kDeleted) visit(stored.object.get(), index);
   }
 }
 
 // The list of the layer, shown or hidden; null when neither has the key.
-std::vector<SceneObject*>* LayerList(int32_t key) {
-  for (auto* layers : {&gTerrainLayers, &gDocument.hiddenLayers}) {
+std::vector<SceneObject*>* LayerList(LevelDocument& document, int32_t key) {
+  for (auto* layers : {&gTerrainLayers, &document.hiddenLayers}) {
     auto found = layers->find(key);
     if (found != layers->end()) return &found->second;
   }
@@ -138,9 +139,9 @@ void Show(SceneObject& object, PlaceObject::Field field, const Vector3& value) {
 PlaceObject::PlaceObject(int32_t objectId, Field changed, const Vector3& newValue)
     : id(objectId), field(changed), value(newValue) {}
 
-bool PlaceObject::Apply(std::string& error) {
+bool PlaceObject::Apply(LevelDocument& document, std::string& error) {
   RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
+  SceneObject* object = EditableObject(document, id, entry, error);
   if (!object) return false;
   oldValue = EntryValue(entry, field);
   oldBytes_ = EntryField(object->regionIndex, FieldOffset(field), FieldSize(field));
@@ -154,8 +155,9 @@ bool PlaceObject::Apply(std::string& error) {
   return true;
 }
 
-void PlaceObject::Revert() {
-  SceneObject* object = FindLevelObject(id);
+void PlaceObject::Revert(LevelDocument& document) {
+  const StoredObject* stored = document.Find(id);
+  SceneObject* object = stored ? stored->object.get() : nullptr;
   if (!object) return;
   Replace(*object, [&](SceneObject& o) {
     SetEntryField(o.regionIndex, FieldOffset(field), oldBytes_);
@@ -220,9 +222,9 @@ void PlacementPreview::TakeBack() {
 DeleteObject::DeleteObject(int32_t objectId) : id(objectId) {}
 DeleteObject::~DeleteObject() = default;
 
-bool DeleteObject::Apply(std::string& error) {
+bool DeleteObject::Apply(LevelDocument& document, std::string& error) {
   RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
+  SceneObject* object = EditableObject(document, id, entry, error);
   if (!object) return false;
   change_ = std::make_unique<LevelChange>();
   MarkTerrainAround(*object);
@@ -236,12 +238,13 @@ bool DeleteObject::Apply(std::string& error) {
   GrfSymbol* symbol = SymbolWithHandle(static_cast<int32_t>(entry.nameSymbol));
   if (symbol && symbol->useCount > 1) change_->ChangeUseCount(entry.nameSymbol, -1);
 
-  gDocument.TakeOut(object, place_);
-  const StoredObject* stored = gDocument.Record(object);
+  document.TakeOut(object, place_);
+  const StoredObject* stored = document.Record(object);
   const bool inLayer =
       place_.presence == Presence::kShown || place_.presence == Presence::kHiddenByView;
-  if (stored->terrain && inLayer) gDocument.DropLayerIfEmpty(stored->layer);
+  if (stored->terrain && inLayer) document.DropLayerIfEmpty(stored->layer);
   ForEveryObject(
+      document,
       [](SceneObject* o, uint32_t gone) {
         if (o->regionIndex > gone) --o->regionIndex;
       },
@@ -251,16 +254,17 @@ bool DeleteObject::Apply(std::string& error) {
   return true;
 }
 
-void DeleteObject::Revert() {
+void DeleteObject::Revert(LevelDocument& document) {
   if (!removed_) return;
   change_->Revert();
   // The entries after the one removed move back up, and it takes its place again.
   ForEveryObject(
+      document,
       [](SceneObject* o, uint32_t gone) {
         if (o->regionIndex >= gone) ++o->regionIndex;
       },
       removed_->regionIndex);
-  gDocument.PutBack(removed_, place_);
+  document.PutBack(removed_, place_);
   MarkTerrainAround(*removed_);
   removed_ = nullptr;
   change_.reset();
@@ -309,9 +313,9 @@ int32_t CopyPropertyList(int32_t list, ByteEdits& edits) {
 DuplicateObject::DuplicateObject(int32_t objectId, const Vector3& by) : id(objectId), offset(by) {}
 DuplicateObject::~DuplicateObject() = default;
 
-bool DuplicateObject::Apply(std::string& error) {
+bool DuplicateObject::Apply(LevelDocument& document, std::string& error) {
   RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
+  SceneObject* object = EditableObject(document, id, entry, error);
   if (!object) return false;
   int32_t list = -1;
   if (entry.hasProperties) {
@@ -342,10 +346,11 @@ bool DuplicateObject::Apply(std::string& error) {
 
   if (!copy_) {
     // Its first place: beside the original. An undo keeps where it was then.
-    const StoredObject* original = gDocument.Record(object);
-    std::vector<SceneObject*>* layer = original->terrain ? LayerList(original->layer) : nullptr;
+    const StoredObject* original = document.Record(object);
+    std::vector<SceneObject*>* layer =
+        original->terrain ? LayerList(document, original->layer) : nullptr;
     onGround_ = layer != nullptr;
-    copy_ = gDocument.Add(std::make_unique<SceneObject>(), onGround_, original->layer);
+    copy_ = document.Add(std::make_unique<SceneObject>(), onGround_, original->layer);
     if (layer) {
       place_.index = static_cast<size_t>(
           std::upper_bound(layer->begin(), layer->end(), copy_, ById) - layer->begin());
@@ -364,17 +369,17 @@ bool DuplicateObject::Apply(std::string& error) {
   copy_->unlit = object->unlit;
   copy_->regionIndex = count;
   RecomputeBounds(*copy_);
-  gDocument.PutBack(copy_, place_);
+  document.PutBack(copy_, place_);
   MarkTerrainAround(*copy_);
   newId = copy_->id;
   applied_ = true;
   return true;
 }
 
-void DuplicateObject::Revert() {
+void DuplicateObject::Revert(LevelDocument& document) {
   if (!applied_) return;
   MarkTerrainAround(*copy_);
-  gDocument.TakeOut(copy_, place_);  // the Delete key may have taken it out of view since
+  document.TakeOut(copy_, place_);  // the Delete key may have taken it out of view since
   change_->Revert();
   change_.reset();
   applied_ = false;
@@ -390,17 +395,17 @@ std::string DuplicateObject::Describe() const {
 EditGroup::EditGroup(std::vector<std::unique_ptr<EditOperation>> operations)
     : parts(std::move(operations)) {}
 
-bool EditGroup::Apply(std::string& error) {
+bool EditGroup::Apply(LevelDocument& document, std::string& error) {
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i]->Apply(error)) continue;
-    while (i-- > 0) parts[i]->Revert();
+    if (parts[i]->Apply(document, error)) continue;
+    while (i-- > 0) parts[i]->Revert(document);
     return false;
   }
   return true;
 }
 
-void EditGroup::Revert() {
-  for (auto part = parts.rbegin(); part != parts.rend(); ++part) (*part)->Revert();
+void EditGroup::Revert(LevelDocument& document) {
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) (*part)->Revert(document);
 }
 
 std::string EditGroup::Describe() const {
