@@ -1,0 +1,23 @@
+// The GL window: its creation and its release.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "math/mathlib.h"
+#include "platform/platform.h"
+#include "ui/ui.h"
+
+class EditOperation;
+class SceneObject;
+
+extern WindowHandle g_hWnd;
+extern bool gFullscreen;
+
+bool CreateGLWindow(const char* title, int width, int height, int bits, bool fullscreen);
+void KillGLWindow();
+bool InitGL();
+void ResizeViewport(int width, int height);
+void SetPerspective();
