@@ -1,17 +1,12 @@
 // The command line: what it adds to the specified behaviour and its parse.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 // What the command line adds to the specified behaviour; without arguments nothing changes.
 class RunOptions {

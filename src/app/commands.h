@@ -1,17 +1,11 @@
 // The menu commands and their table.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 // The ids of the commands; their menus, labels and keys are in the command table (commands.cpp).
 constexpr int kCmdFreezeUpdate = 40001;

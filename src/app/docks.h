@@ -1,17 +1,10 @@
 // The docks: whether each showed at the end of the last run.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 // Keeps whether the dock shows in the viewer's settings under key ("View/Outliner").
 void RememberDock(const char* key, bool shown);

@@ -1,12 +1,10 @@
 // Editing in the window: the history, the selection's edits, the save, the grid step.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
 

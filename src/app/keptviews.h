@@ -1,17 +1,10 @@
 // What the user keeps of a view: screenshots, saved views, the camera option.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 // Screenshots asked for since the last frame: each is saved, as a file of its own, after the next
 // frame is drawn.

@@ -1,17 +1,11 @@
 // The levels opened from the window: open, drop, the title, the recent levels.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 constexpr const char* kWindowTitle = "Veldmoor Level Viewer (VeldView v0.0)";
 

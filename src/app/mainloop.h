@@ -1,17 +1,10 @@
 // The program's entry and its main loop.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 extern double gStartTime;       // TimeNow() of the first frame; negative until then
 extern double gFrameStartTime;  // TimeNow() at the start of the current frame

@@ -1,17 +1,10 @@
 // The move in the view: G and R with the mouse.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 // In selection mode with an object selected, G moves it on the level plane through its position
 // under the cursor and R turns it about the vertical by the cursor's horizontal motion. During the

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "platform/platform.h"
 #include "ui/ui.h"
 
-class EditOperation;
 class SceneObject;
 
 // The tree of the level's objects: a group per object class (those of kObjectClasses first, in

@@ -1,17 +1,10 @@
 // Recovery files of unsaved changes, and their restore.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 // Recovery files: every few minutes while there are unsaved changes (the setting
 // "Editing/RecoveryMinutes", 2 by default, 0 for never; VELDVIEW_RECOVERY_SECONDS overrides it),

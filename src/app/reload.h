@@ -2,16 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 // What a file on disk is now: its size, modification time and file (a rename over it is another).
 class FileStamp {

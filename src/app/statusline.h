@@ -1,17 +1,10 @@
 // The status line at the bottom of the on-screen display.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 // One line at the bottom of the on-screen display, for 3 seconds from the first frame that
 // draws it.

@@ -1,17 +1,10 @@
 // The GL window: its creation and its release.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
-
-class EditOperation;
-class SceneObject;
 
 extern WindowHandle g_hWnd;
 extern bool gFullscreen;

@@ -1,16 +1,11 @@
 // The window procedure: keys, mouse, the fly and selection modes, the program's state.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "math/mathlib.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
 
-class EditOperation;
 class SceneObject;
 
 // The boxes of the export commands.
