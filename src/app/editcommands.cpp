@@ -47,11 +47,7 @@ float GridStep() {
 
 // The selection goes with the objects an undo or redo took out of the scene.
 void ForgetRemovedSelection() {
-  for (SceneObject* object : SelectedObjects()) {
-    if (FindEditableObject(object->id) != object) gDocument.Deselect(object);
-  }
-  if (gSelected != gDocument.active) gSelectedTri = 0;
-  gSelected = gDocument.active;
+  KeepInSelection(IsShownInLevel);
 }
 
 // A run of the same change to the same object within this many seconds of the last is one step.
@@ -164,11 +160,23 @@ void SetSelection(const std::vector<SceneObject*>& objects, SceneObject* active)
   gSelectedTri = 0;
 }
 
+void KeepInSelection(bool (*keep)(const SceneObject* object)) {
+  for (SceneObject* object : SelectedObjects()) {
+    if (!keep(object)) gDocument.Deselect(object);
+  }
+  if (gSelected != gDocument.active) gSelectedTri = 0;
+  gSelected = gDocument.active;
+}
+
+bool IsShownInLevel(const SceneObject* object) {
+  return FindEditableObject(object->id) == object;
+}
+
 std::vector<SceneObject*> EditableSelectedObjects() {
   if (!EditableSelection()) return {};
   std::vector<SceneObject*> objects = SelectedObjects();
   for (const SceneObject* object : objects) {
-    if (FindEditableObject(object->id) != object) return {};
+    if (!IsShownInLevel(object)) return {};
   }
   return objects;
 }

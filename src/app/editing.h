@@ -64,8 +64,13 @@ SceneObject* EditableSelection();
 // The selected objects, gSelected the active one among them: the document's selection while its
 // active object is gSelected, else gSelected alone (a selection made by setting gSelected).
 std::vector<SceneObject*> SelectedObjects();
-// The selection is objects with active (one of them, or null) active; gSelected follows.
+// The selection is objects with active (one of them, or null) active; gSelected follows, its
+// picked triangle none.
 void SetSelection(const std::vector<SceneObject*>& objects, SceneObject* active);
+// The selected objects for which keep is false leave the selection; gSelected follows.
+void KeepInSelection(bool (*keep)(const SceneObject* object));
+// The object is shown in the level (not hidden, removed or deleted).
+bool IsShownInLevel(const SceneObject* object);
 // The selected objects when edits may change every one of them; empty otherwise. The arrow keys,
 // Delete, Shift+Delete and Duplicate work on all of them as one step; G, R and the properties
 // panel on the active one.

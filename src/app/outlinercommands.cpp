@@ -176,7 +176,7 @@ void SelectFromOutliner(int32_t id) {
   if (!object) return;
   // As a menu command does, the row takes a running move back first.
   CancelMove();
-  gSelected = object;
+  SetSelection({object}, object);
   gSelectedTri = -1;
   object->TraceInstance();
 }

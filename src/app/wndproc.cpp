@@ -213,7 +213,7 @@ bool RemoveFromScene(SceneObject* object) {
 void SelectPickedObject(const unsigned names[2]) {
   ForEachSceneObject([&](SceneObject* object) {
     if (static_cast<unsigned>(object->id) != names[0]) return;
-    gSelected = object;
+    SetSelection({object}, object);
     gSelectedTri = static_cast<int>(names[1]);
     object->TraceInstance();
   });

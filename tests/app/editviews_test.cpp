@@ -375,4 +375,24 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyThePresencesOfTheirOwnObjects) {
   }
 }
 
+TEST_F(EditViewsTest, TheSelectionLosesWhatGoesOutOfViewAndAPickSelectsOneAgain) {
+  Opened();
+  ASSERT_NO_FATAL_FAILURE(Run("select demo_path 1"));
+  ASSERT_NO_FATAL_FAILURE(Run("also demo_tower"));
+  ASSERT_NO_FATAL_FAILURE(Run("also demo_house"));
+  SceneObject* tile = FindEditableObject(ids["demo_path 1"]);
+  EXPECT_EQ(SelectedObjects().size(), 3u);
+  EXPECT_EQ(gSelected->id, ids["demo_house"]);
+
+  ASSERT_NO_FATAL_FAILURE(Run("toggle CInstance"));
+  EXPECT_EQ(SelectedObjects(), std::vector<SceneObject*>{tile});
+  EXPECT_EQ(gSelected, tile);  // the last selected of those left is active
+
+  ASSERT_NO_FATAL_FAILURE(Run("toggle CInstance"));
+  ASSERT_NO_FATAL_FAILURE(Run("also demo_tower"));
+  ASSERT_NO_FATAL_FAILURE(Run("select demo_house"));
+  EXPECT_EQ(SelectedObjects(), std::vector<SceneObject*>{gSelected});
+  EXPECT_EQ(gSelected->id, ids["demo_house"]);
+}
+
 }  // namespace
