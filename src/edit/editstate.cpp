@@ -90,17 +90,14 @@ SceneObject* FindEditableObject(int32_t id) {
 }
 
 SceneObject* FindLevelObject(int32_t id) {
-  const StoredObject* stored = gDocument.Find(id);
-  return stored && stored->presence != Presence::kDeleted ? stored->object.get() : nullptr;
+  return gDocument.InLevel(id);
 }
 
 SceneObject* EditableObject(LevelDocument& document, int32_t id, RegionEntry& entry,
                             std::string& error) {
   error = EditRefusal();
   if (!error.empty()) return nullptr;
-  const StoredObject* stored = document.Find(id);
-  SceneObject* object =
-      stored && stored->presence != Presence::kDeleted ? stored->object.get() : nullptr;
+  SceneObject* object = document.InLevel(id);
   if (!object) {
     error = "no object " + std::to_string(id) + " in the scene";
     return nullptr;

@@ -156,8 +156,7 @@ bool PlaceObject::Apply(LevelDocument& document, std::string& error) {
 }
 
 void PlaceObject::Revert(LevelDocument& document) {
-  const StoredObject* stored = document.Find(id);
-  SceneObject* object = stored ? stored->object.get() : nullptr;
+  SceneObject* object = document.InLevel(id);
   if (!object) return;
   Replace(*object, [&](SceneObject& o) {
     SetEntryField(o.regionIndex, FieldOffset(field), oldBytes_);

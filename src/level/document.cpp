@@ -84,6 +84,11 @@ StoredObject* LevelDocument::Find(int32_t id) {
   return found != objects.end() ? &found->second : nullptr;
 }
 
+SceneObject* LevelDocument::InLevel(int32_t id) {
+  const StoredObject* stored = Find(id);
+  return stored && stored->presence != Presence::kDeleted ? stored->object.get() : nullptr;
+}
+
 StoredObject* LevelDocument::Record(const SceneObject* object) {
   StoredObject* stored = object ? Find(object->id) : nullptr;
   return stored && stored->object.get() == object ? stored : nullptr;

@@ -66,6 +66,8 @@ class LevelDocument {
 
   // The record of the object with id; null when the store has none.
   StoredObject* Find(int32_t id);
+  // The object with id while it is in the level (any presence but deleted); null otherwise.
+  SceneObject* InLevel(int32_t id);
   // The record of this object; null when the store does not hold it.
   StoredObject* Record(const SceneObject* object);
   // Takes a new object into the store, deleted until PutBack places it.
