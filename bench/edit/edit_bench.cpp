@@ -56,12 +56,12 @@ void BM_MoveUntilTheNextFrame(benchmark::State& state) {
     start = std::chrono::steady_clock::now();
     MoveObject operation(id, from + Vector3(3, 2, 0));
     std::string error;
-    if (!operation.Apply(error)) state.SkipWithError(error.c_str());
+    if (!operation.Apply(gDocument, error)) state.SkipWithError(error.c_str());
     ApplyTerrainMarks(gCameraPos);
     move = std::min(move, Seconds(start));
 
     state.PauseTiming();
-    operation.Revert();
+    operation.Revert(gDocument);
     ApplyTerrainMarks(gCameraPos);
     state.ResumeTiming();
   }

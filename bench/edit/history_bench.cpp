@@ -94,7 +94,7 @@ void BM_HistoryOfOneKind(benchmark::State& state) {
     {
       std::unique_ptr<EditOperation> warmUp = StepOf(kind, kSteps, ids);
       std::string error;
-      if (warmUp->Apply(error)) warmUp->Revert();
+      if (warmUp->Apply(gDocument, error)) warmUp->Revert(gDocument);
       gTerrainMarks = TerrainMarks();
     }
     const double before = HeapBytes();
@@ -105,7 +105,7 @@ void BM_HistoryOfOneKind(benchmark::State& state) {
       std::unique_ptr<EditOperation> step = StepOf(kind, static_cast<int>(history.size()), ids);
       std::string error;
       const auto start = std::chrono::steady_clock::now();
-      if (!step->Apply(error)) {
+      if (!step->Apply(gDocument, error)) {
         state.SkipWithError(error.c_str());
         return;
       }
@@ -130,7 +130,7 @@ void BM_HistoryOfOneKind(benchmark::State& state) {
     }
     while (!history.empty()) {
       const auto start = std::chrono::steady_clock::now();
-      history.back()->Revert();
+      history.back()->Revert(gDocument);
       if (history.size() <= kTimedSteps) {
         ApplyTerrainMarks(gCameraPos);
         undo = std::min(undo, Seconds(start));

@@ -45,30 +45,9 @@ float GridStep() {
   return kGridSteps[GridStepIndex()];
 }
 
-// The selection went with the object an undo or redo took out of the scene.
+// The selection goes with the objects an undo or redo took out of the scene.
 void ForgetRemovedSelection() {
-  if (gSelected && FindEditableObject(gSelected->id) != gSelected) {
-    gSelected = nullptr;
-    gSelectedTri = 0;
-  }
-}
-
-// While it lives, what the View menu hides is back in the scene: an edit, its undo and its redo
-// see the same scene whatever was hidden in between, and change only their own part of it.
-class WholeScene {
- public:
-  WholeScene() : hidden_(PutHiddenBackForEdits()) {}
-  ~WholeScene() { HideAgainAfterEdits(hidden_); }
-  WholeScene(const WholeScene&) = delete;
-  WholeScene& operator=(const WholeScene&) = delete;
-
- private:
-  HiddenForEdits hidden_;
-};
-
-bool ApplyToWholeScene(EditOperation& operation, std::string& error) {
-  WholeScene whole;
-  return operation.Apply(error);
+  KeepInSelection(IsShownInLevel);
 }
 
 // A run of the same change to the same object within this many seconds of the last is one step.
@@ -92,7 +71,7 @@ class EditStep : public UndoStep {
     std::string error;
     std::string* pushError = pushError_;
     pushError_ = nullptr;
-    if (!ApplyToWholeScene(*operation_, error)) {
+    if (!operation_->Apply(gDocument, error)) {
       const std::string what = pushError ? text_ : "Redo " + text_;
       LogMessage("\n *** %s failed: %s ***", what.c_str(), error.c_str());
       ShowStatus(what + " failed: " + error);
@@ -107,10 +86,7 @@ class EditStep : public UndoStep {
   }
   void Undo() override {
     CancelMove();
-    {
-      WholeScene whole;
-      operation_->Revert();
-    }
+    operation_->Revert(gDocument);
     open_ = false;
     ForgetRemovedSelection();
     OutlinerChanged();
@@ -146,6 +122,18 @@ std::string HistoryLabel(const char* verb, const std::string& text) {
   return label;
 }
 
+// The operation of each object as one: itself for one object.
+std::unique_ptr<EditOperation> OneForAll(std::vector<std::unique_ptr<EditOperation>> operations) {
+  if (operations.size() == 1) return std::move(operations.front());
+  return std::make_unique<EditGroup>(std::move(operations));
+}
+
+// "Move demo_tower", or "Move 3 objects" for several.
+std::string StepNameFor(const std::string& verb, const std::vector<SceneObject*>& objects) {
+  if (objects.size() == 1) return verb + " " + StepName(*objects.front());
+  return verb + " " + std::to_string(objects.size()) + " objects";
+}
+
 }  // namespace
 
 std::string StepName(const SceneObject& object) {
@@ -155,6 +143,42 @@ std::string StepName(const SceneObject& object) {
 SceneObject* EditableSelection() {
   if (!gSelected || !EditRefusal().empty()) return nullptr;
   return FindEditableObject(gSelected->id) == gSelected ? gSelected : nullptr;
+}
+
+std::vector<SceneObject*> SelectedObjects() {
+  if (gDocument.active != gSelected) gDocument.Select(gSelected);
+  return gDocument.selection;
+}
+
+void SetSelection(const std::vector<SceneObject*>& objects, SceneObject* active) {
+  gDocument.Select(nullptr);
+  for (SceneObject* object : objects) {
+    if (object != active) gDocument.AddToSelection(object);
+  }
+  gDocument.AddToSelection(active);
+  gSelected = gDocument.active;
+  gSelectedTri = 0;
+}
+
+void KeepInSelection(bool (*keep)(const SceneObject* object)) {
+  for (SceneObject* object : SelectedObjects()) {
+    if (!keep(object)) gDocument.Deselect(object);
+  }
+  if (gSelected != gDocument.active) gSelectedTri = 0;
+  gSelected = gDocument.active;
+}
+
+bool IsShownInLevel(const SceneObject* object) {
+  return FindEditableObject(object->id) == object;
+}
+
+std::vector<SceneObject*> EditableSelectedObjects() {
+  if (!EditableSelection()) return {};
+  std::vector<SceneObject*> objects = SelectedObjects();
+  for (const SceneObject* object : objects) {
+    if (!IsShownInLevel(object)) return {};
+  }
+  return objects;
 }
 
 namespace {
@@ -391,21 +415,38 @@ void UndoHistoryCommand(int) {
 }
 
 void DeleteObjectCommand(int) {
-  SceneObject* object = EditableSelection();
-  if (!object) return;
-  if (!DoEdit(std::make_unique<DeleteObject>(object->id), "Delete " + StepName(*object))) return;
-  gSelected = nullptr;
-  gSelectedTri = 0;
+  const std::vector<SceneObject*> objects = EditableSelectedObjects();
+  if (objects.empty()) return;
+  std::vector<std::unique_ptr<EditOperation>> deletes;
+  for (const SceneObject* object : objects)
+    deletes.push_back(std::make_unique<DeleteObject>(object->id));
+  if (!DoEdit(OneForAll(std::move(deletes)), StepNameFor("Delete", objects))) return;
+  SetSelection({}, nullptr);
 }
 
+// The copies are selected, the copy of the active object active.
 void DuplicateObjectCommand(int) {
-  SceneObject* object = EditableSelection();
-  if (!object) return;
-  auto operation = std::make_unique<DuplicateObject>(object->id, GridStepToTheRight());
-  DuplicateObject& duplicate = *operation;
-  if (!DoEdit(std::move(operation), "Duplicate " + StepName(*object))) return;
-  gSelected = FindEditableObject(duplicate.newId);
-  gSelectedTri = 0;
+  const std::vector<SceneObject*> objects = EditableSelectedObjects();
+  if (objects.empty()) return;
+  const Vector3 by = GridStepToTheRight();
+  std::vector<std::unique_ptr<EditOperation>> copies;
+  std::vector<const DuplicateObject*> made;
+  for (const SceneObject* object : objects) {
+    auto duplicate = std::make_unique<DuplicateObject>(object->id, by);
+    made.push_back(duplicate.get());
+    copies.push_back(std::move(duplicate));
+  }
+  const SceneObject* active = gSelected;
+  if (!DoEdit(OneForAll(std::move(copies)), StepNameFor("Duplicate", objects))) return;
+  std::vector<SceneObject*> selected;
+  SceneObject* activeCopy = nullptr;
+  for (size_t i = 0; i < made.size(); ++i) {
+    SceneObject* copy = FindEditableObject(made[i]->newId);
+    if (!copy) continue;
+    selected.push_back(copy);
+    if (objects[i] == active) activeCopy = copy;
+  }
+  SetSelection(selected, activeCopy);
 }
 
 void SaveCommand(int) {
@@ -425,17 +466,21 @@ bool MoveSelectedByKey(int key) {
   const bool turn = gKeys[kVkShift];
   Vector3 by;
   if (turn ? key != kVkLeft && key != kVkRight : !KeyMove(key, by)) return false;
-  SceneObject* object = EditableSelection();
-  Placement stored;
-  if (!object || !StoredPlacement(object->id, stored)) return false;
-  if (turn) {
-    const float angle = key == kVkLeft ? kTurnStep : -kTurnStep;
-    DoEdit(std::make_unique<RotateObject>(object->id, stored.rotation + Vector3(0, 0, angle)),
-           "Turn " + StepName(*object));
-  } else {
-    DoEdit(std::make_unique<MoveObject>(object->id, stored.position + by),
-           "Move " + StepName(*object));
+  const std::vector<SceneObject*> objects = EditableSelectedObjects();
+  if (objects.empty()) return false;
+  const float angle = key == kVkLeft ? kTurnStep : -kTurnStep;
+  std::vector<std::unique_ptr<EditOperation>> placements;
+  for (const SceneObject* object : objects) {
+    Placement stored;
+    if (!StoredPlacement(object->id, stored)) return false;
+    if (turn) {
+      placements.push_back(
+          std::make_unique<RotateObject>(object->id, stored.rotation + Vector3(0, 0, angle)));
+    } else {
+      placements.push_back(std::make_unique<MoveObject>(object->id, stored.position + by));
+    }
   }
+  DoEdit(OneForAll(std::move(placements)), StepNameFor(turn ? "Turn" : "Move", objects));
   return true;
 }
 

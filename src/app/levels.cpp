@@ -35,8 +35,7 @@ std::string RecentLabel(int index, const std::string& swpPath) {
 
 // The selection and the level go (ReleaseLevel); the hidden objects first go back to the level.
 void UnloadLevel() {
-  gSelected = nullptr;
-  gSelectedTri = 0;
+  SetSelection({}, nullptr);
   StopLevelEditing();
   ShowAllViews();
   ReleaseLevel();

@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "edit/edit.h"
 #include "geometry/geometry.h"
+#include "level/level.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "views/showhide.h"
@@ -63,7 +64,7 @@ void AddClassGroups(std::vector<OutlinerGroup>& tree) {
     byClass[className].push_back(RowOf(*object, className));
   };
   for (const SceneObject* object : gSceneObjects) add(object);
-  for (const auto& [className, objects] : gHidden.objects)
+  for (const auto& [className, objects] : gDocument.hiddenClasses)
     for (const SceneObject* object : objects) add(object);
   const size_t first = tree.size();
   for (auto& [className, rows] : byClass) {
@@ -83,7 +84,8 @@ void AddClassGroups(std::vector<OutlinerGroup>& tree) {
 void AddLayerGroups(std::vector<OutlinerGroup>& tree) {
   for (int32_t key : TerrainLayerKeys()) {
     const bool shown = IsTerrainLayerShown(key);
-    const std::vector<SceneObject*>& objects = shown ? gTerrainLayers[key] : gHidden.layers[key];
+    const std::vector<SceneObject*>& objects =
+        shown ? gTerrainLayers[key] : gDocument.hiddenLayers[key];
     if (objects.empty()) continue;
     OutlinerGroup group;
     char name[48];
@@ -174,7 +176,7 @@ void SelectFromOutliner(int32_t id) {
   if (!object) return;
   // As a menu command does, the row takes a running move back first.
   CancelMove();
-  gSelected = object;
+  SetSelection({object}, object);
   gSelectedTri = -1;
   object->TraceInstance();
 }

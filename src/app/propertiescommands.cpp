@@ -262,10 +262,7 @@ void TakePropertyEdits() {
     view.SetMessage(ApplyRequest(request, error) ? "" : error);
     // "Visible" unticked takes the object out of the scene, and out of the selection, as an undo
     // that takes it away does.
-    if (gSelected && FindEditableObject(gSelected->id) != gSelected) {
-      gSelected = nullptr;
-      gSelectedTri = 0;
-    }
+    KeepInSelection(IsShownInLevel);
     // A refused value goes back to the one the level holds.
     if (!error.empty()) gFed = false;
   }

@@ -85,7 +85,8 @@ SceneObject* FindAgain(const SelectionKey& key) {
 }
 
 void SelectAgain(const SelectionKey& key) {
-  gSelected = FindAgain(key);
+  SceneObject* found = FindAgain(key);
+  SetSelection(found ? std::vector<SceneObject*>{found} : std::vector<SceneObject*>{}, found);
   const bool fits = gSelected && gSelected->model &&
                     key.triangle < static_cast<int>(gSelected->model->triangles.size());
   gSelectedTri = fits ? key.triangle : 0;
@@ -186,8 +187,7 @@ void LoadLevelFrom(LevelFiles& files) {
   const float yaw = gCameraYaw, pitch = gCameraPitch;
   const SelectionKey selection = KeyOfSelection();
   const HiddenViews hidden = KeepHiddenViews();
-  gSelected = nullptr;
-  gSelectedTri = 0;
+  SetSelection({}, nullptr);
   StopLevelEditing();
   ShowAllViews();
   ReleaseLevel();

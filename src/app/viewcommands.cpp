@@ -55,7 +55,7 @@ void ShowClassCommand(int command) {
   const std::string className = kObjectClasses[command - kCmdShowClassFirst];
   const bool shown = !IsClassShown(className);
   SetClassShown(className, shown);
-  if (gSelected && IsHidden(gSelected)) gSelected = nullptr;
+  KeepInSelection([](const SceneObject* object) { return !IsHidden(object); });
   OutlinerChanged();
   ThePlatform().CheckMenuItem(g_hWnd, command, shown);
 }
@@ -66,7 +66,7 @@ void ShowLayerCommand(int command) {
   if (index >= keys.size()) return;
   const bool shown = !IsTerrainLayerShown(keys[index]);
   SetTerrainLayerShown(keys[index], shown);
-  if (gSelected && IsHidden(gSelected)) gSelected = nullptr;
+  KeepInSelection([](const SceneObject* object) { return !IsHidden(object); });
   OutlinerChanged();
   ThePlatform().CheckMenuItem(g_hWnd, command, shown);
 }

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "camera/camera.h"
+#include "level/level.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
@@ -33,8 +34,10 @@ void CentreCursor() {
 // without it (its shadow, or its tile).
 void DeleteSelected() {
   if (!gSelected) return;
-  if (RemoveFromScene(gSelected) && gTerrainRoot) gTerrainRoot->MarkDirty();
-  gSelected = nullptr;
+  bool removed = false;
+  for (SceneObject* object : SelectedObjects()) removed = RemoveFromScene(object) || removed;
+  if (removed && gTerrainRoot) gTerrainRoot->MarkDirty();
+  SetSelection({}, nullptr);
   OutlinerChanged();
 }
 
@@ -204,27 +207,13 @@ void ExitCommand(int) {
 }
 
 bool RemoveFromScene(SceneObject* object) {
-  auto found = std::find(gSceneObjects.begin(), gSceneObjects.end(), object);
-  if (found != gSceneObjects.end()) {
-    gSceneObjects.erase(found);
-    gRemovedObjects.push_back(object);
-    return true;
-  }
-  for (auto& [key, layer] : gTerrainLayers) {
-    auto inLayer = std::find(layer.begin(), layer.end(), object);
-    if (inLayer == layer.end()) continue;
-    *inLayer = layer.back();
-    layer.pop_back();
-    gRemovedObjects.push_back(object);
-    return true;
-  }
-  return false;
+  return gDocument.Remove(object);
 }
 
 void SelectPickedObject(const unsigned names[2]) {
   ForEachSceneObject([&](SceneObject* object) {
     if (static_cast<unsigned>(object->id) != names[0]) return;
-    gSelected = object;
+    SetSelection({object}, object);
     gSelectedTri = static_cast<int>(names[1]);
     object->TraceInstance();
   });

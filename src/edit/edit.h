@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "level/level.h"
 #include "math/mathlib.h"
 #include "scene/scene.h"
 
 // ---- The level being edited -------------------------------------------------------------------
 
-// Opens the level InitModels loaded for editing; complete is what InitModels returned. Edits of a
-// level that did not load completely are refused.
+// Opens the level InitModels loaded for editing (gDocument takes its objects); complete is what
+// InitModels returned. Edits of a level that did not load completely are refused.
 void StartEditing(bool complete);
-// Forgets the editing state and deletes the objects that edits took out of the scene (before
+// Forgets the editing state and closes gDocument, which frees the objects of the level (before
 // KillModels, or when the level is released; operations still held must be dropped first).
 void StopEditing();
 
@@ -28,7 +29,7 @@ std::string EditRefusal();
 // could not follow in place (a new model, layer or sky); loading the saved level shows it.
 extern std::string gSceneGap;
 
-// A placed object by its id: in gSceneObjects or in a terrain layer; null when neither has it.
+// A shown object by its id: in gSceneObjects or in a terrain layer; null when neither has it.
 SceneObject* FindEditableObject(int32_t id);
 
 // Where an object's region entry places it. A terrain-surface object is shown on the ground
@@ -70,10 +71,10 @@ void ApplyTerrainMarks(const Vector3& camera);
 class EditOperation {
  public:
   virtual ~EditOperation() = default;
-  // Applies the change. False, with error set, changes nothing.
-  virtual bool Apply(std::string& error) = 0;
-  // Takes back the last Apply exactly: every byte, the scene objects, the value table.
-  virtual void Revert() = 0;
+  // Applies the change to the document's level. False, with error set, changes nothing.
+  virtual bool Apply(LevelDocument& document, std::string& error) = 0;
+  // Takes back the last Apply exactly: every byte, the objects' presences, the value table.
+  virtual void Revert(LevelDocument& document) = 0;
   // One line on the change: the object, what changed, old -> new.
   virtual std::string Describe() const = 0;
   // Takes in later, applied right after this one, when it changes the same fields of the same
@@ -93,10 +94,12 @@ class PlaceObject : public EditOperation {
   enum Field { kPosition, kRotation, kScale };
   // A scale is value.x.
   PlaceObject(int32_t objectId, Field changed, const Vector3& newValue);
-  bool Apply(std::string& error) override;
-  void Revert() override;
+  bool Apply(LevelDocument& document, std::string& error) override;
+  void Revert(LevelDocument& document) override;
   std::string Describe() const override;
   bool Absorb(EditOperation& later) override;
+  // next changes the same field and axes of the same object: Absorb takes it in.
+  bool Continues(const PlaceObject& next) const;
 
   int32_t id;
   Field field;
@@ -176,20 +179,20 @@ class PropertyEdit : public EditOperation {
  public:
   PropertyEdit();
   ~PropertyEdit() override;
-  void Revert() override;
+  void Revert(LevelDocument& document) override;
 
  protected:
   std::unique_ptr<LevelChange> change_;  // made by Commit
   std::vector<SceneObject*> moved_;      // into or out of the scene by Commit
   // Installs the edited table bytes, keeping what they replaced, and lets the scene follow.
-  void Commit(ByteEdits&& table);
+  void Commit(LevelDocument& document, ByteEdits&& table);
 };
 
 // Sets an existing member of the object's property list; value's type must be the stored one.
 class SetProperty : public PropertyEdit {
  public:
   SetProperty(int32_t objectId, const std::string& propertyName, const PropertyValue& newValue);
-  bool Apply(std::string& error) override;
+  bool Apply(LevelDocument& document, std::string& error) override;
   std::string Describe() const override;
   bool Absorb(EditOperation& later) override;
 
@@ -203,7 +206,7 @@ class SetProperty : public PropertyEdit {
 class AddProperty : public PropertyEdit {
  public:
   AddProperty(int32_t objectId, const std::string& propertyName, const PropertyValue& newValue);
-  bool Apply(std::string& error) override;
+  bool Apply(LevelDocument& document, std::string& error) override;
   std::string Describe() const override;
 
   int32_t id;
@@ -215,7 +218,7 @@ class AddProperty : public PropertyEdit {
 class RemoveProperty : public PropertyEdit {
  public:
   RemoveProperty(int32_t objectId, const std::string& propertyName);
-  bool Apply(std::string& error) override;
+  bool Apply(LevelDocument& document, std::string& error) override;
   std::string Describe() const override;
 
   int32_t id;
@@ -223,31 +226,20 @@ class RemoveProperty : public PropertyEdit {
   PropertyValue oldValue;
 };
 
-// Which list holds an object of the level (gSceneObjects, a terrain layer, the objects edits
-// or the Delete key took out of view), and its place there; the operations keep it to take back
-// their own change of the lists.
-class ObjectPlace {
- public:
-  enum Holder { kScene, kLayer, kHiddenByEdit, kRemoved };
-  Holder holder = kScene;
-  int32_t layer = 0;  // kLayer: the key
-  size_t index = 0;   // kLayer, kRemoved: the position in the list (the others are in id order)
-};
-
 // Removes the object's region entry (its property list stays in the table) and the object.
 class DeleteObject : public EditOperation {
  public:
   explicit DeleteObject(int32_t objectId);
   ~DeleteObject() override;
-  bool Apply(std::string& error) override;
-  void Revert() override;
+  bool Apply(LevelDocument& document, std::string& error) override;
+  void Revert(LevelDocument& document) override;
   std::string Describe() const override;
 
   int32_t id;
 
  private:
   std::unique_ptr<LevelChange> change_;
-  SceneObject* removed_ = nullptr;  // owned while the deletion stands
+  SceneObject* removed_ = nullptr;  // while the deletion stands (gDocument owns it)
   ObjectPlace place_;               // where it was
   std::string name_;
 };
@@ -258,8 +250,8 @@ class DuplicateObject : public EditOperation {
  public:
   DuplicateObject(int32_t objectId, const Vector3& by);
   ~DuplicateObject() override;
-  bool Apply(std::string& error) override;
-  void Revert() override;
+  bool Apply(LevelDocument& document, std::string& error) override;
+  void Revert(LevelDocument& document) override;
   std::string Describe() const override;
 
   int32_t id;
@@ -268,10 +260,25 @@ class DuplicateObject : public EditOperation {
 
  private:
   std::unique_ptr<LevelChange> change_;
-  SceneObject* copy_ = nullptr;  // owned by the scene while applied, by this while reverted
+  SceneObject* copy_ = nullptr;  // in gDocument from the first apply on
   ObjectPlace place_;            // where the copy goes when applied
   bool onGround_ = false;        // the original is a terrain-surface object
   bool applied_ = false;
+};
+
+// The same change to several objects (a selection of several) as one: applied in order, taken
+// back in the reverse order; when one part fails, the parts applied before are taken back.
+class EditGroup : public EditOperation {
+ public:
+  std::vector<std::unique_ptr<EditOperation>> parts;
+
+  explicit EditGroup(std::vector<std::unique_ptr<EditOperation>> operations);
+  bool Apply(LevelDocument& document, std::string& error) override;
+  void Revert(LevelDocument& document) override;
+  // The parts' lines, one a line.
+  std::string Describe() const override;
+  // A group of placements of the same objects, each continuing its part.
+  bool Absorb(EditOperation& later) override;
 };
 
 // ---- Saving -----------------------------------------------------------------------------------

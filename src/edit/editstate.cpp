@@ -9,7 +9,6 @@
 
 TerrainMarks gTerrainMarks;
 std::string gSceneGap;
-std::vector<SceneObject*> gHiddenByEdit;
 
 namespace {
 
@@ -67,14 +66,14 @@ void MarkQuads(TerrainNode& node, const GroundArea& area) {
 
 void StartEditing(bool complete) {
   StopEditing();
+  gDocument.Open();
   gEditing = true;
   gRefusal = complete ? CheckRegion() : "the level did not load completely";
   if (gRefusal.empty()) gRefusal = CheckValueTable();
 }
 
 void StopEditing() {
-  for (SceneObject* object : gHiddenByEdit) delete object;
-  gHiddenByEdit.clear();
+  gDocument.Close();
   gTerrainMarks = TerrainMarks();
   gSceneGap.clear();
   gEditing = false;
@@ -86,27 +85,19 @@ std::string EditRefusal() {
 }
 
 SceneObject* FindEditableObject(int32_t id) {
-  auto hasId = [id](const SceneObject* object) { return object->id == id; };
-  auto found = std::find_if(gSceneObjects.begin(), gSceneObjects.end(), hasId);
-  if (found != gSceneObjects.end()) return *found;
-  for (const auto& [key, layer] : gTerrainLayers) {
-    auto inLayer = std::find_if(layer.begin(), layer.end(), hasId);
-    if (inLayer != layer.end()) return *inLayer;
-  }
-  return nullptr;
+  const StoredObject* stored = gDocument.Find(id);
+  return stored && stored->presence == Presence::kShown ? stored->object.get() : nullptr;
 }
 
 SceneObject* FindLevelObject(int32_t id) {
-  if (SceneObject* object = FindEditableObject(id)) return object;
-  auto found = std::find_if(gRemovedObjects.begin(), gRemovedObjects.end(),
-                            [id](const SceneObject* object) { return object->id == id; });
-  return found != gRemovedObjects.end() ? *found : nullptr;
+  return gDocument.InLevel(id);
 }
 
-SceneObject* EditableObject(int32_t id, RegionEntry& entry, std::string& error) {
+SceneObject* EditableObject(LevelDocument& document, int32_t id, RegionEntry& entry,
+                            std::string& error) {
   error = EditRefusal();
   if (!error.empty()) return nullptr;
-  SceneObject* object = FindLevelObject(id);
+  SceneObject* object = document.InLevel(id);
   if (!object) {
     error = "no object " + std::to_string(id) + " in the scene";
     return nullptr;
@@ -158,10 +149,8 @@ int32_t PropertyListOf(const SceneObject& object, const RegionEntry& entry, std:
 }
 
 bool IsTerrainObject(const SceneObject* object) {
-  for (const auto& [key, layer] : gTerrainLayers) {
-    if (std::find(layer.begin(), layer.end(), object) != layer.end()) return true;
-  }
-  return false;
+  const StoredObject* stored = gDocument.Record(object);
+  return stored && stored->terrain;
 }
 
 void MarkTerrainAround(const SceneObject& object) {
@@ -212,73 +201,6 @@ uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
   uint32_t value = 0;
   for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
   return value;
-}
-
-// ---- The lists that hold the objects ---------------------------------------------------------
-
-namespace {
-
-bool ById(const SceneObject* a, const SceneObject* b) {
-  return a->id < b->id;
-}
-
-// The object's position in objects, or false.
-bool Position(const std::vector<SceneObject*>& objects, const SceneObject* object, size_t& at) {
-  auto found = std::find(objects.begin(), objects.end(), object);
-  at = static_cast<size_t>(found - objects.begin());
-  return found != objects.end();
-}
-
-}  // namespace
-
-bool TakeOut(SceneObject* object, ObjectPlace& place) {
-  std::vector<SceneObject*>* holder = nullptr;
-  size_t at = 0;
-  if (Position(gSceneObjects, object, at)) {
-    place = ObjectPlace{ObjectPlace::kScene, 0, at};
-    holder = &gSceneObjects;
-  } else if (Position(gHiddenByEdit, object, at)) {
-    place = ObjectPlace{ObjectPlace::kHiddenByEdit, 0, at};
-    holder = &gHiddenByEdit;
-  } else if (Position(gRemovedObjects, object, at)) {
-    place = ObjectPlace{ObjectPlace::kRemoved, 0, at};
-    holder = &gRemovedObjects;
-  } else {
-    for (auto& [key, layer] : gTerrainLayers) {
-      if (!Position(layer, object, at)) continue;
-      place = ObjectPlace{ObjectPlace::kLayer, key, at};
-      holder = &layer;
-      break;
-    }
-  }
-  if (!holder) return false;
-  holder->erase(holder->begin() + static_cast<std::ptrdiff_t>(at));
-  return true;
-}
-
-void PutBack(SceneObject* object, const ObjectPlace& place) {
-  auto at = [&](std::vector<SceneObject*>& objects) {
-    return objects.begin() + static_cast<std::ptrdiff_t>(std::min(place.index, objects.size()));
-  };
-  auto byId = [&](std::vector<SceneObject*>& objects) {
-    return std::upper_bound(objects.begin(), objects.end(), object, ById);
-  };
-  switch (place.holder) {
-    case ObjectPlace::kScene:
-      gSceneObjects.insert(byId(gSceneObjects), object);
-      break;
-    case ObjectPlace::kHiddenByEdit:
-      gHiddenByEdit.insert(byId(gHiddenByEdit), object);
-      break;
-    case ObjectPlace::kRemoved:
-      gRemovedObjects.insert(at(gRemovedObjects), object);
-      break;
-    case ObjectPlace::kLayer: {
-      std::vector<SceneObject*>& layer = gTerrainLayers[place.layer];
-      layer.insert(at(layer), object);
-      break;
-    }
-  }
 }
 
 // ---- What a step changed ---------------------------------------------------------------------

@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "edit/edit.h"
+#include "level/level.h"
 #include "scene/scene.h"
-
-// Objects that edits took out of the scene ("Visible" false, a class that makes nothing), in id
-// order; owned here until they come back or StopEditing deletes them.
-extern std::vector<SceneObject*> gHiddenByEdit;
 
 // ---- Block bytes --------------------------------------------------------------------------------
 
@@ -34,12 +31,13 @@ inline size_t RegionEntryOffset(uint32_t index) {
   return 4 + kRegionEntrySize * size_t{index};
 }
 
-// The object with id, also when the Delete key took it out of view (gRemovedObjects): it is still
-// in the level, and an undo or redo of an edit made before still changes it. Null when none.
+// The object with id whatever hides it (the View menu, an edit, the Delete key): it is still in
+// the level, and an undo or redo of an edit made before still changes it. Null when none.
 SceneObject* FindLevelObject(int32_t id);
-// The object with id (FindLevelObject) and its region entry, checked against each other; null
-// with error set.
-SceneObject* EditableObject(int32_t id, RegionEntry& entry, std::string& error);
+// The document's object with id (any presence but deleted) and its region entry, checked against
+// each other; null with error set.
+SceneObject* EditableObject(LevelDocument& document, int32_t id, RegionEntry& entry,
+                            std::string& error);
 // The object's property list: the index of a List value in gValueTable; -1 with error set.
 int32_t PropertyListOf(const SceneObject& object, const RegionEntry& entry, std::string& error);
 
@@ -90,13 +88,6 @@ bool StoredValue(const Value& value, PropertyValue& out);
 // bytes as the layout read them, before any splice moves the counts.
 class ByteEdits;
 void PatchCounts(ByteEdits& table, const ValueTableLayout& layout, int valueDelta, int nameDelta);
-
-// ---- The lists that hold the objects ---------------------------------------------------------
-
-// Takes the object out of the list that holds it (a layer left empty stays); false when none does.
-bool TakeOut(SceneObject* object, ObjectPlace& place);
-// Puts it back into its list, at its place as far as the list still reaches.
-void PutBack(SceneObject* object, const ObjectPlace& place);
 
 // ---- What a step changed -----------------------------------------------------------------------
 
@@ -164,6 +155,5 @@ void InstallValueTable(std::vector<uint8_t>&& table);
 // follow without a new build (a model, a layer, the sky) is noted in gSceneGap. The objects that
 // went into or out of the scene are added to moved, the flags of those whose flags changed to
 // flags.
-void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved,
-                      LevelChange& change);
-
+void FollowProperties(LevelDocument& document, const ValueTable& before,
+                      std::vector<SceneObject*>& moved, LevelChange& change);

@@ -51,21 +51,21 @@ Vector3 PlacedPosition(const SceneObject& object, const Vector3& position) {
   return Vector3(position.x, position.y, object.position.z);
 }
 
-void ForEveryObject(void (*visit)(SceneObject*, uint32_t), uint32_t index) {
-  for (SceneObject* object : gSceneObjects) visit(object, index);
-  for (SceneObject* object : gHiddenByEdit) visit(object, index);
-  for (SceneObject* object : gRemovedObjects) visit(object, index);
-  for (const auto& [key, layer] : gTerrainLayers) {
-    for (SceneObject* object : layer) visit(object, index);
+// Every object in the level (not the deleted ones, whose indices their operations keep).
+void ForEveryObject(LevelDocument& document, void (*visit)(SceneObject*, uint32_t),
+                    uint32_t index) {
+  for (auto& [id, stored] : document.objects) {
+    if (stored.presence != Presence::kDeleted) visit(stored.object.get(), index);
   }
 }
 
-// The layer that holds the object; gTerrainLayers.end() for a mesh object.
-std::map<int32_t, std::vector<SceneObject*>>::iterator LayerOf(const SceneObject* object) {
-  for (auto it = gTerrainLayers.begin(); it != gTerrainLayers.end(); ++it) {
-    if (std::find(it->second.begin(), it->second.end(), object) != it->second.end()) return it;
+// The list of the layer, shown or hidden; null when neither has the key.
+std::vector<SceneObject*>* LayerList(LevelDocument& document, int32_t key) {
+  for (auto* layers : {&gTerrainLayers, &document.hiddenLayers}) {
+    auto found = layers->find(key);
+    if (found != layers->end()) return &found->second;
   }
-  return gTerrainLayers.end();
+  return nullptr;
 }
 
 bool ById(const SceneObject* a, const SceneObject* b) {
@@ -139,9 +139,9 @@ void Show(SceneObject& object, PlaceObject::Field field, const Vector3& value) {
 PlaceObject::PlaceObject(int32_t objectId, Field changed, const Vector3& newValue)
     : id(objectId), field(changed), value(newValue) {}
 
-bool PlaceObject::Apply(std::string& error) {
+bool PlaceObject::Apply(LevelDocument& document, std::string& error) {
   RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
+  SceneObject* object = EditableObject(document, id, entry, error);
   if (!object) return false;
   oldValue = EntryValue(entry, field);
   oldBytes_ = EntryField(object->regionIndex, FieldOffset(field), FieldSize(field));
@@ -155,8 +155,8 @@ bool PlaceObject::Apply(std::string& error) {
   return true;
 }
 
-void PlaceObject::Revert() {
-  SceneObject* object = FindLevelObject(id);
+void PlaceObject::Revert(LevelDocument& document) {
+  SceneObject* object = document.InLevel(id);
   if (!object) return;
   Replace(*object, [&](SceneObject& o) {
     SetEntryField(o.regionIndex, FieldOffset(field), oldBytes_);
@@ -164,12 +164,14 @@ void PlaceObject::Revert() {
   });
 }
 
+bool PlaceObject::Continues(const PlaceObject& next) const {
+  return next.id == id && next.field == field &&
+         ChangedAxes(oldValue, value) == ChangedAxes(next.oldValue, next.value);
+}
+
 bool PlaceObject::Absorb(EditOperation& later) {
   const auto* next = dynamic_cast<const PlaceObject*>(&later);
-  if (!next || next->id != id || next->field != field ||
-      ChangedAxes(oldValue, value) != ChangedAxes(next->oldValue, next->value)) {
-    return false;
-  }
+  if (!next || !Continues(*next)) return false;
   value = next->value;
   return true;
 }
@@ -217,14 +219,11 @@ void PlacementPreview::TakeBack() {
 // ---- Delete -----------------------------------------------------------------------------------
 
 DeleteObject::DeleteObject(int32_t objectId) : id(objectId) {}
+DeleteObject::~DeleteObject() = default;
 
-DeleteObject::~DeleteObject() {
-  delete removed_;
-}
-
-bool DeleteObject::Apply(std::string& error) {
+bool DeleteObject::Apply(LevelDocument& document, std::string& error) {
   RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
+  SceneObject* object = EditableObject(document, id, entry, error);
   if (!object) return false;
   change_ = std::make_unique<LevelChange>();
   MarkTerrainAround(*object);
@@ -238,10 +237,13 @@ bool DeleteObject::Apply(std::string& error) {
   GrfSymbol* symbol = SymbolWithHandle(static_cast<int32_t>(entry.nameSymbol));
   if (symbol && symbol->useCount > 1) change_->ChangeUseCount(entry.nameSymbol, -1);
 
-  TakeOut(object, place_);
-  if (place_.holder == ObjectPlace::kLayer && gTerrainLayers[place_.layer].empty())
-    gTerrainLayers.erase(place_.layer);
+  document.TakeOut(object, place_);
+  const StoredObject* stored = document.Record(object);
+  const bool inLayer =
+      place_.presence == Presence::kShown || place_.presence == Presence::kHiddenByView;
+  if (stored->terrain && inLayer) document.DropLayerIfEmpty(stored->layer);
   ForEveryObject(
+      document,
       [](SceneObject* o, uint32_t gone) {
         if (o->regionIndex > gone) --o->regionIndex;
       },
@@ -251,16 +253,17 @@ bool DeleteObject::Apply(std::string& error) {
   return true;
 }
 
-void DeleteObject::Revert() {
+void DeleteObject::Revert(LevelDocument& document) {
   if (!removed_) return;
   change_->Revert();
   // The entries after the one removed move back up, and it takes its place again.
   ForEveryObject(
+      document,
       [](SceneObject* o, uint32_t gone) {
         if (o->regionIndex >= gone) ++o->regionIndex;
       },
       removed_->regionIndex);
-  PutBack(removed_, place_);
+  document.PutBack(removed_, place_);
   MarkTerrainAround(*removed_);
   removed_ = nullptr;
   change_.reset();
@@ -307,14 +310,11 @@ int32_t CopyPropertyList(int32_t list, ByteEdits& edits) {
 }  // namespace
 
 DuplicateObject::DuplicateObject(int32_t objectId, const Vector3& by) : id(objectId), offset(by) {}
+DuplicateObject::~DuplicateObject() = default;
 
-DuplicateObject::~DuplicateObject() {
-  if (!applied_) delete copy_;
-}
-
-bool DuplicateObject::Apply(std::string& error) {
+bool DuplicateObject::Apply(LevelDocument& document, std::string& error) {
   RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
+  SceneObject* object = EditableObject(document, id, entry, error);
   if (!object) return false;
   int32_t list = -1;
   if (entry.hasProperties) {
@@ -345,15 +345,14 @@ bool DuplicateObject::Apply(std::string& error) {
 
   if (!copy_) {
     // Its first place: beside the original. An undo keeps where it was then.
-    copy_ = new SceneObject();
-    onGround_ = IsTerrainObject(object);
-    auto layer = LayerOf(object);
-    if (layer != gTerrainLayers.end()) {
-      const std::vector<SceneObject*>& into = layer->second;
-      place_ =
-          ObjectPlace{ObjectPlace::kLayer, layer->first,
-                      static_cast<size_t>(std::upper_bound(into.begin(), into.end(), copy_, ById) -
-                                          into.begin())};
+    const StoredObject* original = document.Record(object);
+    std::vector<SceneObject*>* layer =
+        original->terrain ? LayerList(document, original->layer) : nullptr;
+    onGround_ = layer != nullptr;
+    copy_ = document.Add(std::make_unique<SceneObject>(), onGround_, original->layer);
+    if (layer) {
+      place_.index = static_cast<size_t>(
+          std::upper_bound(layer->begin(), layer->end(), copy_, ById) - layer->begin());
     }
   }
   copy_->objectHandle = object->objectHandle;
@@ -369,17 +368,17 @@ bool DuplicateObject::Apply(std::string& error) {
   copy_->unlit = object->unlit;
   copy_->regionIndex = count;
   RecomputeBounds(*copy_);
-  PutBack(copy_, place_);
+  document.PutBack(copy_, place_);
   MarkTerrainAround(*copy_);
   newId = copy_->id;
   applied_ = true;
   return true;
 }
 
-void DuplicateObject::Revert() {
+void DuplicateObject::Revert(LevelDocument& document) {
   if (!applied_) return;
   MarkTerrainAround(*copy_);
-  TakeOut(copy_, place_);  // the Delete key may have taken it out of view since
+  document.TakeOut(copy_, place_);  // the Delete key may have taken it out of view since
   change_->Revert();
   change_.reset();
   applied_ = false;
@@ -388,4 +387,40 @@ void DuplicateObject::Revert() {
 std::string DuplicateObject::Describe() const {
   return Who(id) + ": duplicated as object " + std::to_string(newId) + " at offset " +
          VectorText(offset);
+}
+
+// ---- Groups -----------------------------------------------------------------------------------
+
+EditGroup::EditGroup(std::vector<std::unique_ptr<EditOperation>> operations)
+    : parts(std::move(operations)) {}
+
+bool EditGroup::Apply(LevelDocument& document, std::string& error) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i]->Apply(document, error)) continue;
+    while (i-- > 0) parts[i]->Revert(document);
+    return false;
+  }
+  return true;
+}
+
+void EditGroup::Revert(LevelDocument& document) {
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) (*part)->Revert(document);
+}
+
+std::string EditGroup::Describe() const {
+  std::string lines;
+  for (const auto& part : parts) lines += (lines.empty() ? "" : "\n") + part->Describe();
+  return lines;
+}
+
+bool EditGroup::Absorb(EditOperation& later) {
+  auto* next = dynamic_cast<EditGroup*>(&later);
+  if (!next || next->parts.size() != parts.size()) return false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const auto* mine = dynamic_cast<const PlaceObject*>(parts[i].get());
+    const auto* theirs = dynamic_cast<const PlaceObject*>(next->parts[i].get());
+    if (!mine || !theirs || !mine->Continues(*theirs)) return false;
+  }
+  for (size_t i = 0; i < parts.size(); ++i) parts[i]->Absorb(*next->parts[i]);
+  return true;
 }

@@ -69,9 +69,10 @@ bool SameValue(const PropertyValue& a, const PropertyValue& b) {
 }
 
 // The object and its property list, for a property edit.
-SceneObject* ObjectWithList(int32_t id, int32_t& list, std::string& error) {
+SceneObject* ObjectWithList(LevelDocument& document, int32_t id, int32_t& list,
+                            std::string& error) {
   RegionEntry entry;
-  SceneObject* object = EditableObject(id, entry, error);
+  SceneObject* object = EditableObject(document, id, entry, error);
   if (!object) return nullptr;
   list = PropertyListOf(*object, entry, error);
   return list < 0 ? nullptr : object;
@@ -128,26 +129,35 @@ void NoteGap(const SceneObject& object) {
   }
 }
 
-bool ById(const SceneObject* a, const SceneObject* b) {
-  return a->id < b->id;
+// Into view (where the View menu lets it be) or hidden by an edit, from where it is.
+void MoveTo(LevelDocument& document, SceneObject* object, Presence presence) {
+  ObjectPlace place;
+  if (!document.TakeOut(object, place)) return;
+  place.presence = presence;
+  document.PutBack(object, place);
 }
 
-void InsertById(std::vector<SceneObject*>& objects, SceneObject* object) {
-  objects.insert(std::upper_bound(objects.begin(), objects.end(), object, ById), object);
-}
-
-void Erase(std::vector<SceneObject*>& objects, SceneObject* object) {
-  auto found = std::find(objects.begin(), objects.end(), object);
-  if (found != objects.end()) objects.erase(found);
+// The mesh objects of the level in id order: those in view or hidden by the View menu (visible),
+// and those an edit hid.
+void MeshObjects(LevelDocument& document, std::vector<SceneObject*>& visible,
+                 std::vector<SceneObject*>& hidden) {
+  for (auto& [id, stored] : document.objects) {
+    if (stored.terrain) continue;
+    if (stored.presence == Presence::kShown || stored.presence == Presence::kHiddenByView) {
+      visible.push_back(stored.object.get());
+    } else if (stored.presence == Presence::kHiddenByEdit) {
+      hidden.push_back(stored.object.get());
+    }
+  }
 }
 
 // Flags and presence of a CInstance, and a class that makes nothing, follow in place; a change
 // of anything else would need another model, layer, sky, light or camera. shown: whether the
-// object is in gSceneObjects (else it is in gHiddenByEdit); after a change the scene could not
+// object is visible (else an edit hid it); after a change the scene could not
 // follow, that may differ from was.present. An object that goes into or out of the scene is added
 // to moved.
-void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
-            std::vector<SceneObject*>& moved, LevelChange& change) {
+void Follow(LevelDocument& document, SceneObject* object, bool shown, const Look& was,
+            const Look& now, std::vector<SceneObject*>& moved, LevelChange& change) {
   if (was == now) return;
   auto inPlace = [](const Look& look) { return look.className == "CInstance" || !look.makes; };
   if (!inPlace(was) || !inPlace(now) || was.diffuse != now.diffuse) {
@@ -157,13 +167,7 @@ void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
   if (shown != now.present) {
     MarkTerrainAround(*object);
     moved.push_back(object);
-    if (now.present) {
-      Erase(gHiddenByEdit, object);
-      InsertById(gSceneObjects, object);
-    } else {
-      Erase(gSceneObjects, object);
-      InsertById(gHiddenByEdit, object);
-    }
+    MoveTo(document, object, now.present ? Presence::kShown : Presence::kHiddenByEdit);
   }
   if (object->castsShadow != now.castsShadow) MarkTerrainAround(*object);
   change.flags.push_back(
@@ -175,19 +179,24 @@ void Follow(SceneObject* object, bool shown, const Look& was, const Look& now,
 
 }  // namespace
 
-void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved,
-                      LevelChange& change) {
-  const std::vector<SceneObject*> shown = gSceneObjects, hidden = gHiddenByEdit;
+void FollowProperties(LevelDocument& document, const ValueTable& before,
+                      std::vector<SceneObject*>& moved, LevelChange& change) {
+  std::vector<SceneObject*> shown, hidden;
+  MeshObjects(document, shown, hidden);
   for (const std::vector<SceneObject*>* objects : {&shown, &hidden}) {
     for (SceneObject* object : *objects) {
       if (object->propertiesIndex < 0) continue;  // no list: a CInstance with the defaults
-      Follow(object, objects == &shown, LookOf(before, object->propertiesIndex),
+      Follow(document, object, objects == &shown, LookOf(before, object->propertiesIndex),
              LookOf(gValueTable, object->propertiesIndex), moved, change);
     }
   }
   // A terrain-surface object's class, height or diffuse value shapes its layer and model.
-  for (const auto& [key, layer] : gTerrainLayers) {
-    for (SceneObject* object : layer) {
+  std::map<int32_t, const std::vector<SceneObject*>*> layers;
+  for (const auto* from : {&gTerrainLayers, &document.hiddenLayers}) {
+    for (const auto& [key, layer] : *from) layers[key] = &layer;
+  }
+  for (const auto& [key, layer] : layers) {
+    for (SceneObject* object : *layer) {
       if (!(LookOf(before, object->propertiesIndex) ==
             LookOf(gValueTable, object->propertiesIndex))) {
         NoteGap(*object);
@@ -201,17 +210,17 @@ void FollowProperties(const ValueTable& before, std::vector<SceneObject*>& moved
 PropertyEdit::PropertyEdit() = default;
 PropertyEdit::~PropertyEdit() = default;
 
-void PropertyEdit::Commit(ByteEdits&& table) {
+void PropertyEdit::Commit(LevelDocument& document, ByteEdits&& table) {
   change_ = std::make_unique<LevelChange>();
   ValueTable previous = std::move(gValueTable);
   previous.Reindex();
   gValueTable = ValueTable();
   change_->SetTable(std::move(table));
   moved_.clear();
-  FollowProperties(previous, moved_, *change_);
+  FollowProperties(document, previous, moved_, *change_);
 }
 
-void PropertyEdit::Revert() {
+void PropertyEdit::Revert(LevelDocument& document) {
   if (!change_) return;
   ValueTable edited = std::move(gValueTable);
   edited.Reindex();
@@ -220,18 +229,19 @@ void PropertyEdit::Revert() {
   // Back where they were; one the Delete key has taken out of view since stays out.
   for (SceneObject* object : moved_) {
     ObjectPlace place;
-    if (!TakeOut(object, place)) continue;
-    if (place.holder == ObjectPlace::kScene) {
-      place.holder = ObjectPlace::kHiddenByEdit;
-    } else if (place.holder == ObjectPlace::kHiddenByEdit) {
-      place.holder = ObjectPlace::kScene;
+    if (!document.TakeOut(object, place)) continue;
+    if (place.presence == Presence::kShown || place.presence == Presence::kHiddenByView) {
+      place.presence = Presence::kHiddenByEdit;
+    } else if (place.presence == Presence::kHiddenByEdit) {
+      place.presence = Presence::kShown;
     }
-    PutBack(object, place);
+    document.PutBack(object, place);
   }
   moved_.clear();
   // The objects that moved in or out of the scene leave their marks for the terrain again.
-  std::vector<SceneObject*> meshes = gSceneObjects;
-  meshes.insert(meshes.end(), gHiddenByEdit.begin(), gHiddenByEdit.end());
+  std::vector<SceneObject*> meshes, hidden;
+  MeshObjects(document, meshes, hidden);
+  meshes.insert(meshes.end(), hidden.begin(), hidden.end());
   for (SceneObject* object : meshes) {
     if (object->propertiesIndex < 0) continue;
     Look was = LookOf(edited, object->propertiesIndex);
@@ -249,9 +259,9 @@ SetProperty::SetProperty(int32_t objectId, const std::string& propertyName,
                          const PropertyValue& newValue)
     : id(objectId), name(propertyName), value(newValue) {}
 
-bool SetProperty::Apply(std::string& error) {
+bool SetProperty::Apply(LevelDocument& document, std::string& error) {
   int32_t list;
-  if (!ObjectWithList(id, list, error)) return false;
+  if (!ObjectWithList(document, id, list, error)) return false;
   int32_t position = MemberPosition(list, name);
   if (position < 0) {
     error = Who(id) + " has no property " + name + " (--add adds one)";
@@ -279,7 +289,7 @@ bool SetProperty::Apply(std::string& error) {
   const ValueEntryLayout& entry = layout.values[index];
   ByteEdits table(std::move(bytes));
   table.Splice(entry.payload, entry.end - 8, EncodePayload(value));
-  Commit(std::move(table));
+  Commit(document, std::move(table));
   return true;
 }
 
@@ -308,9 +318,9 @@ AddProperty::AddProperty(int32_t objectId, const std::string& propertyName,
                          const PropertyValue& newValue)
     : id(objectId), name(propertyName), value(newValue) {}
 
-bool AddProperty::Apply(std::string& error) {
+bool AddProperty::Apply(LevelDocument& document, std::string& error) {
   int32_t list;
-  if (!ObjectWithList(id, list, error)) return false;
+  if (!ObjectWithList(document, id, list, error)) return false;
   if (name.empty() || name.find('\0') != std::string::npos) {
     error = "a property needs a name without zero bytes";
     return false;
@@ -345,7 +355,7 @@ bool AddProperty::Apply(std::string& error) {
     PutU32(nameEntry, name.size() + 1, key);
     table.Splice(layout.namesEnd, layout.namesEnd, nameEntry);
   }
-  Commit(std::move(table));
+  Commit(document, std::move(table));
   return true;
 }
 
@@ -358,9 +368,9 @@ std::string AddProperty::Describe() const {
 RemoveProperty::RemoveProperty(int32_t objectId, const std::string& propertyName)
     : id(objectId), name(propertyName) {}
 
-bool RemoveProperty::Apply(std::string& error) {
+bool RemoveProperty::Apply(LevelDocument& document, std::string& error) {
   int32_t list;
-  if (!ObjectWithList(id, list, error)) return false;
+  if (!ObjectWithList(document, id, list, error)) return false;
   int32_t position = MemberPosition(list, name);
   if (position < 0) {
     error = Who(id) + " has no property " + name;
@@ -377,7 +387,7 @@ bool RemoveProperty::Apply(std::string& error) {
   size_t at = listEntry.payload + 4 + kListMemberSize * static_cast<size_t>(position);
   table.Splice(at, at + kListMemberSize, {});
   table.PutU32(listEntry.payload, static_cast<uint32_t>(listEntry.listCount - 1));
-  Commit(std::move(table));
+  Commit(document, std::move(table));
   return true;
 }
 

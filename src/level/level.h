@@ -12,6 +12,8 @@
 #include "location/location.h"
 // What a load builds: the scene objects, the value table, the sky, the light, the player start.
 #include "scene/scene.h"
+// The level opened for editing: its object store and the lists the store keeps.
+#include "level/document.h"
 
 // ---- Locating -------------------------------------------------------------------------------
 
@@ -47,7 +49,8 @@ class LevelFiles {
 };
 // InitModels on files read before: the files on disk are not read again (files keeps nothing).
 bool InitModels(LevelFiles& files);
-// Releases the models, the scene objects and the terrain objects (KillTerrain).
+// Releases the models, the scene objects and the terrain objects (KillTerrain); the document
+// closes first, freeing the objects it owns.
 void KillModels();
 // The last InitModels ran to the end (set by it; the release leaves it as it was).
 extern bool gLevelLoaded;

@@ -142,6 +142,7 @@ bool InitModels(LevelFiles& files) {
 
 void KillModels() {
   LogMessage("\n\n    KillModels");
+  gDocument.Close();  // it owns the objects while it is open
   ReleaseModels();
   for (SceneObject* object : gSceneObjects) delete object;
   gSceneObjects.clear();

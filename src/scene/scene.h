@@ -181,12 +181,12 @@ extern bool gBoundsMayUseAvx2;
 // The class the object was built from: its "Class" property, "CInstance" without properties.
 std::string ObjectClass(const SceneObject& object);
 
-// Placed mesh objects in region order; owns them (deleted by KillModels).
+// Placed mesh objects in region order; owns them (deleted by KillModels) unless the level is open
+// for editing, whose document owns every object and keeps these lists.
 extern std::vector<SceneObject*> gSceneObjects;
-// Terrain-surface objects by layer key; owns them (deleted by KillTerrain).
+// Terrain-surface objects by layer key; owns them (deleted by KillTerrain), as gSceneObjects.
 extern std::map<int32_t, std::vector<SceneObject*>> gTerrainLayers;
-// Objects taken out of the scene for good (the Delete key); owns them until the level is
-// released (KillModels), as the objects of the scene.
+// Objects taken out of the scene for good (the Delete key); owned as gSceneObjects.
 extern std::vector<SceneObject*> gRemovedObjects;
 // The sky's texture, or null.
 extern std::unique_ptr<TextureEntry> gSkyTexture;

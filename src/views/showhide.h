@@ -1,7 +1,7 @@
 // What the View menu shows and hides: objects by class, terrain layers, the sky and the terrain.
-// Headless. A hidden object is taken out of gSceneObjects (a hidden layer out of gTerrainLayers,
-// a hidden sky out of gSkyTexture) and kept here, so nothing draws, picks or bakes it; showing
-// it puts it back where it was.
+// Headless. A hidden object is taken out of gSceneObjects (a hidden layer out of gTerrainLayers)
+// and kept in the level document's lists of what is hidden, a hidden sky out of gSkyTexture and
+// kept here, so nothing draws, picks or bakes it; showing it puts it back where it was.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,6 @@ constexpr int kObjectClassCount = 3;
 
 class HiddenScene {
  public:
-  std::map<std::string, std::vector<SceneObject*>> objects;  // by class, in scene order
-  std::map<int32_t, std::vector<SceneObject*>> layers;       // by layer key
   std::unique_ptr<TextureEntry> sky;
   bool skyHidden = false;
   bool terrainHidden = false;  // the program stops drawing the terrain
@@ -42,19 +40,6 @@ void SetTerrainLayerShown(int32_t key, bool shown);
 // Whether the level has a sky, shown or hidden.
 bool SkyInScene();
 void SetSkyShown(bool shown);
-
-// What PutHiddenBackForEdits put back into the scene.
-class HiddenForEdits {
- public:
-  std::vector<std::string> classes;
-  std::vector<int32_t> layers;
-};
-// The edits of the level, their undo and redo, work on the whole scene: the hidden objects and
-// layers go back into it for that time (the ground is not repainted for it), and then the same
-// classes and layers are hidden again, with the objects the edit brought into them. A class or
-// layer that no longer has objects stays shown.
-HiddenForEdits PutHiddenBackForEdits();
-void HideAgainAfterEdits(const HiddenForEdits& hidden);
 
 // Puts every hidden object, layer and the sky back (before the scene is released).
 void ShowEverything();

@@ -394,7 +394,7 @@ TEST_F(EditingTest, ATerrainTileKeepsItsStoredHeightWhateverMovesIt) {
   ASSERT_TRUE(StoredPlacement(field->id, stored));
   MoveObject raise(field->id, Vector3(stored.position.x, stored.position.y, 7.5f));
   std::string error;
-  ASSERT_TRUE(raise.Apply(error)) << error;
+  ASSERT_TRUE(raise.Apply(gDocument, error)) << error;
   ASSERT_EQ(field->position.z, shown);
   gSelected = field;
   SetFlyMode(false);
@@ -447,7 +447,7 @@ TEST_F(EditingTest, AFailedRedoLeavesTheStepUndoneAndSaysWhy) {
   KeyWith({kVkControl}, 'Z');
   DeleteObject gone(Named("demo_tower")->id);
   std::string error;
-  ASSERT_TRUE(gone.Apply(error)) << error;
+  ASSERT_TRUE(gone.Apply(gDocument, error)) << error;
   KeyWith({kVkControl}, 'Y');
   EXPECT_TRUE(CanRedo());
   EXPECT_FALSE(CanUndo());
@@ -455,7 +455,7 @@ TEST_F(EditingTest, AFailedRedoLeavesTheStepUndoneAndSaysWhy) {
   EXPECT_EQ(platform.windowTitle, kTitleDemo);
   EXPECT_FALSE(HasUnsavedChanges());
   // Once the object is back the same step applies.
-  gone.Revert();
+  gone.Revert(gDocument);
   KeyWith({kVkControl}, 'Y');
   EXPECT_TRUE(CanUndo());
   EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");

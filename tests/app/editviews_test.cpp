@@ -1,6 +1,6 @@
 // Undo and redo beside what the Delete key and the View menu took out of view, driven through the
 // window procedure on the headless platform: each step takes back or applies again its own change
-// of the level, and every object stays in exactly one of the lists that hold objects.
+// of the level, and every object has one presence, in the one list that stands for it.
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,27 +12,29 @@
 
 namespace {
 
-// Where an object of the level is, by the list that holds it.
-constexpr const char* kScene = "scene";
-constexpr const char* kLayer = "layer";
-constexpr const char* kRemoved = "removed by the Delete key";
+// Where an object of the level is: its presence in the document.
+constexpr const char* kShown = "shown";
 constexpr const char* kClassHidden = "hidden with its class";
 constexpr const char* kLayerHidden = "hidden with its layer";
 constexpr const char* kEditHidden = "hidden by an edit";
-constexpr const char* kNowhere = "in no list";
+constexpr const char* kRemoved = "removed by the Delete key";
+constexpr const char* kDeleted = "deleted";
 
-// Each list that holds objects of the level, with the name of that place.
-std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> Holders() {
-  std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> holders = {
-      {kScene, &gSceneObjects}, {kRemoved, &gRemovedObjects}, {kEditHidden, &gHiddenByEdit}};
-  for (const auto& [key, layer] : gTerrainLayers) holders.push_back({kLayer, &layer});
-  for (const auto& [name, objects] : gHidden.objects) holders.push_back({kClassHidden, &objects});
-  for (const auto& [key, layer] : gHidden.layers) holders.push_back({kLayerHidden, &layer});
-  return holders;
+// Each list the document keeps, with the presence its objects have.
+std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> Lists() {
+  std::vector<std::pair<const char*, const std::vector<SceneObject*>*>> lists = {
+      {kShown, &gSceneObjects},
+      {kRemoved, &gRemovedObjects},
+      {kEditHidden, &gDocument.hiddenByEdit}};
+  for (const auto& [key, layer] : gTerrainLayers) lists.push_back({kShown, &layer});
+  for (const auto& [name, objects] : gDocument.hiddenClasses)
+    lists.push_back({kClassHidden, &objects});
+  for (const auto& [key, layer] : gDocument.hiddenLayers) lists.push_back({kLayerHidden, &layer});
+  return lists;
 }
 
 // The lists as text: which objects each holds, in its order.
-std::string Lists() {
+std::string ListsText() {
   std::string text;
   auto add = [&](const std::string& name, const std::vector<SceneObject*>& objects) {
     if (objects.empty()) return;
@@ -40,34 +42,64 @@ std::string Lists() {
     for (const SceneObject* object : objects) text += " " + std::to_string(object->id);
     text += "\n";
   };
-  add(kScene, gSceneObjects);
+  add("scene", gSceneObjects);
   add(kRemoved, gRemovedObjects);
-  add(kEditHidden, gHiddenByEdit);
+  add(kEditHidden, gDocument.hiddenByEdit);
   for (const auto& [key, layer] : gTerrainLayers) add("layer " + std::to_string(key), layer);
-  for (const auto& [name, objects] : gHidden.objects) add("hidden " + name, objects);
-  for (const auto& [key, layer] : gHidden.layers) add("hidden layer " + std::to_string(key), layer);
+  for (const auto& [name, objects] : gDocument.hiddenClasses) add("hidden " + name, objects);
+  for (const auto& [key, layer] : gDocument.hiddenLayers)
+    add("hidden layer " + std::to_string(key), layer);
   return text;
 }
 
-// Where each object is. An object found twice, or whose region entry is not its own (another
-// object's index, an entry of another geometry), is reported in failure.
-std::map<int32_t, const char*> Places(std::string& failure) {
-  std::map<int32_t, const char*> places;
+const char* PresenceName(Presence presence, bool terrain) {
+  switch (presence) {
+    case Presence::kShown:
+      return kShown;
+    case Presence::kHiddenByView:
+      return terrain ? kLayerHidden : kClassHidden;
+    case Presence::kHiddenByEdit:
+      return kEditHidden;
+    case Presence::kRemoved:
+      return kRemoved;
+    case Presence::kDeleted:
+      return kDeleted;
+  }
+  return "";
+}
+
+// Each object's presence. An object that the lists hold other than once or in another list than
+// its presence says, or whose region entry is not its own (another object's index, an entry of
+// another geometry), is reported in failure.
+std::map<int32_t, const char*> Presences(std::string& failure) {
+  std::map<const SceneObject*, std::vector<const char*>> held;
+  for (const auto& [where, objects] : Lists()) {
+    for (const SceneObject* object : *objects) held[object].push_back(where);
+  }
+  std::map<int32_t, const char*> presences;
   std::set<uint32_t> entries;
-  for (const auto& [where, objects] : Holders()) {
-    for (const SceneObject* object : *objects) {
-      const std::string who = "object " + std::to_string(object->id);
-      auto [found, isNew] = places.emplace(object->id, where);
-      if (!isNew) failure += who + " is " + found->second + " and " + where + "; ";
-      RegionEntry entry;
-      if (!entries.insert(object->regionIndex).second ||
-          !ReadRegionEntry(*grf.FindBlock(".region"), object->regionIndex, entry) ||
-          entry.objectHandle != object->objectHandle) {
-        failure += who + " has the wrong region entry; ";
-      }
+  for (const auto& [id, stored] : gDocument.objects) {
+    const std::string who = "object " + std::to_string(id);
+    const char* presence = PresenceName(stored.presence, stored.terrain);
+    presences[id] = presence;
+    std::vector<const char*>& lists = held[stored.object.get()];
+    const bool deleted = stored.presence == Presence::kDeleted;
+    if (lists.size() != (deleted ? 0u : 1u) || (!deleted && lists[0] != presence)) {
+      failure += who + " is " + presence + " but in " + std::to_string(lists.size()) + " lists; ";
+    }
+    held.erase(stored.object.get());
+    if (deleted) continue;
+    RegionEntry entry;
+    if (!entries.insert(stored.object->regionIndex).second ||
+        !ReadRegionEntry(*grf.FindBlock(".region"), stored.object->regionIndex, entry) ||
+        entry.objectHandle != stored.object->objectHandle) {
+      failure += who + " has the wrong region entry; ";
     }
   }
-  return places;
+  for (const auto& [object, lists] : held) {
+    failure += "object " + std::to_string(object->id) + " is in a list but not in the store; ";
+  }
+  return presences;
 }
 
 // The bytes the edits change: the region entries and the value table.
@@ -80,12 +112,14 @@ std::vector<uint8_t> LevelBytes() {
 
 class Case {
  public:
-  // "select NAME" (EditViewsTest::ids), "Delete" (the key: out of view
-  // only), "Shift+Delete", "Ctrl+D" (the copy is selected), "Ctrl+Z", "Ctrl+Y", "Right" (the
-  // arrow key), "untick Visible" (in the properties panel), "toggle CLASS" and "toggle layer of
-  // NAME" (the View menu), "keep" (the lists and the level's bytes as they are then).
+  // "select NAME" (EditViewsTest::ids), "also NAME" (joins the selection, active), "Delete" (the
+  // key: out of view only), "Shift+Delete", "Ctrl+D" (the copy is selected), "Ctrl+Z", "Ctrl+Y",
+  // "Right" (the arrow key), "untick Visible" (in the properties panel), "toggle CLASS" and "toggle
+  // layer of NAME" (the View menu), "keep" (the lists and the level's bytes as they are then). The
+  // clock stands still: presses of one key are one step. Ctrl+D names the copies "copy 1", "copy
+  // 2", … in the order of the selection and the active one "copy".
   std::vector<std::string> steps;
-  std::map<std::string, const char*> expected;  // object -> where
+  std::map<std::string, const char*> expected;  // object -> presence
   bool bytesAsOpened;                           // else as kept
   bool listsAsKept;
 };
@@ -110,6 +144,7 @@ class EditViewsTest : public EditingTest {
       }
     }
     SetFlyMode(false);  // the arrow keys move the selection
+    SetEditClock(100);
   }
 
   void Run(const std::string& step) {
@@ -120,6 +155,12 @@ class EditViewsTest : public EditingTest {
     if (verb == "select") {
       Send(kWmOutlinerSelect, 0, ids[object]);
       ASSERT_NE(gSelected, nullptr) << object;
+    } else if (verb == "also") {
+      std::vector<SceneObject*> selected = SelectedObjects();
+      SceneObject* added = FindEditableObject(ids[object]);
+      ASSERT_NE(added, nullptr) << object;
+      selected.push_back(added);
+      SetSelection(selected, added);
     } else if (verb == "Delete") {
       Key(kVkDelete);
     } else if (verb == "Shift+Delete") {
@@ -128,6 +169,9 @@ class EditViewsTest : public EditingTest {
       KeyWith({kVkControl}, 'D');
       ASSERT_NE(gSelected, nullptr);
       ids["copy"] = gSelected->id;
+      const std::vector<SceneObject*> copies = SelectedObjects();
+      for (size_t i = 0; i < copies.size(); ++i)
+        ids["copy " + std::to_string(i + 1)] = copies[i]->id;
     } else if (verb == "Ctrl+Z") {
       KeyWith({kVkControl}, 'Z');
     } else if (verb == "Ctrl+Y") {
@@ -153,23 +197,23 @@ class EditViewsTest : public EditingTest {
       Command(kCmdShowClassFirst + static_cast<int>(found - std::begin(kObjectClasses)));
     } else if (verb == "keep") {
       keptBytes = LevelBytes();
-      keptLists = Lists();
+      keptLists = ListsText();
     } else {
       FAIL() << "no step " << step;
     }
   }
 };
 
-TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
+TEST_F(EditViewsTest, UndoAndRedoChangeOnlyThePresencesOfTheirOwnObjects) {
   const bool kOpened = true, kKept = false;
   const std::vector<Case> cases = {
       // An edit, then the Delete key, then undo and redo.
       {{"select demo_tower", "Ctrl+D", "select demo_tower", "Delete", "Ctrl+Z"},
-       {{"demo_tower", kRemoved}, {"copy", kNowhere}},
+       {{"demo_tower", kRemoved}, {"copy", kDeleted}},
        kOpened,
        false},
       {{"select demo_tower", "Ctrl+D", "keep", "select demo_tower", "Delete", "Ctrl+Z", "Ctrl+Y"},
-       {{"demo_tower", kRemoved}, {"copy", kScene}},
+       {{"demo_tower", kRemoved}, {"copy", kShown}},
        kKept,
        false},
       {{"select demo_tower", "Right", "Delete", "Ctrl+Z"},
@@ -182,7 +226,7 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
        false},
       {{"select demo_tower", "Shift+Delete", "keep", "Ctrl+Z", "select demo_tower", "Delete",
         "Ctrl+Y"},
-       {{"demo_tower", kNowhere}},
+       {{"demo_tower", kDeleted}},
        kKept,
        false},
       {{"select demo_tower", "Shift+Delete", "Ctrl+Z", "select demo_tower", "Delete", "Ctrl+Y",
@@ -197,22 +241,22 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
        false},
       // Duplicate, the Delete key on the copy, undo, redo: the copy stays out of view.
       {{"select demo_tower", "Ctrl+D", "keep", "Delete", "Ctrl+Z", "Ctrl+Y"},
-       {{"demo_tower", kScene}, {"copy", kRemoved}},
+       {{"demo_tower", kShown}, {"copy", kRemoved}},
        kKept,
        false},
       // The Delete key, then an edit, then undo (and redo).
       {{"select demo_field 1", "Delete", "keep", "select demo_tower", "Ctrl+D", "Ctrl+Z"},
-       {{"demo_field 1", kRemoved}, {"copy", kNowhere}},
+       {{"demo_field 1", kRemoved}, {"copy", kDeleted}},
        kOpened,
        true},
       {{"select demo_field 1", "Delete", "select demo_house", "Shift+Delete", "keep", "Ctrl+Z",
         "Ctrl+Y"},
-       {{"demo_field 1", kRemoved}, {"demo_house", kNowhere}},
+       {{"demo_field 1", kRemoved}, {"demo_house", kDeleted}},
        kKept,
        true},
       // The Delete key moves the last tile of a layer into the place of the one it takes.
       {{"select demo_path 2", "Delete", "keep", "select demo_path 3", "Shift+Delete", "Ctrl+Z"},
-       {{"demo_path 2", kRemoved}, {"demo_path 4", kLayer}},
+       {{"demo_path 2", kRemoved}, {"demo_path 4", kShown}},
        kOpened,
        true},
       // A class or a layer hidden after the edit, or before it and shown since.
@@ -221,15 +265,15 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
        kKept,
        true},
       {{"select demo_tower", "Ctrl+D", "toggle CInstance", "Ctrl+Z", "toggle CInstance"},
-       {{"demo_tower", kScene}, {"copy", kNowhere}},
+       {{"demo_tower", kShown}, {"copy", kDeleted}},
        kOpened,
        false},
       {{"toggle CSky", "select demo_tower", "Ctrl+D", "toggle CSky", "Ctrl+Z"},
-       {{"demo_sky", kScene}, {"copy", kNowhere}},
+       {{"demo_sky", kShown}, {"copy", kDeleted}},
        kOpened,
        false},
       {{"select demo_tower", "Right", "toggle CInstance", "Ctrl+Z", "toggle CInstance"},
-       {{"demo_tower", kScene}},
+       {{"demo_tower", kShown}},
        kOpened,
        false},
       {{"select demo_tower", "untick Visible", "toggle CInstance", "Ctrl+Z"},
@@ -242,9 +286,52 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
        false},
       {{"select demo_path 1", "Shift+Delete", "toggle layer of demo_path", "Ctrl+Z",
         "toggle layer of demo_path"},
-       {{"demo_path 1", kLayer}},
+       {{"demo_path 1", kShown}},
        kOpened,
        false},
+      // A selection of several objects: each step changes all of them, one undo takes it back.
+      {{"select demo_tower", "also demo_house", "Shift+Delete", "keep", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kDeleted}, {"demo_house", kDeleted}},
+       kKept,
+       false},
+      {{"select demo_tower", "also demo_house", "Shift+Delete", "Ctrl+Z"},
+       {{"demo_tower", kShown}, {"demo_house", kShown}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_path 1", "Shift+Delete", "keep", "Ctrl+Z", "Ctrl+Y"},
+       {{"demo_tower", kDeleted}, {"demo_path 1", kDeleted}, {"demo_path 2", kShown}},
+       kKept,
+       false},
+      {{"select demo_tower", "also demo_house", "Ctrl+D", "keep"},
+       {{"copy 1", kShown}, {"copy 2", kShown}, {"copy", kShown}, {"demo_tower", kShown}},
+       kKept,
+       false},
+      {{"select demo_tower", "also demo_house", "Ctrl+D", "Ctrl+Z"},
+       {{"copy 1", kDeleted}, {"copy 2", kDeleted}, {"demo_house", kShown}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_path 1", "Right", "Right", "Right", "Ctrl+Z"},
+       {{"demo_tower", kShown}, {"demo_path 1", kShown}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_path 1", "Right", "Delete", "Ctrl+Z"},
+       {{"demo_tower", kRemoved}, {"demo_path 1", kRemoved}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_house", "Ctrl+D", "keep", "toggle CInstance", "Ctrl+Z",
+        "Ctrl+Y"},
+       {{"copy 1", kClassHidden}, {"copy 2", kClassHidden}, {"demo_tower", kClassHidden}},
+       kKept,
+       false},
+      {{"select demo_field 1", "also demo_path 2", "Shift+Delete", "toggle layer of demo_path",
+        "Ctrl+Z"},
+       {{"demo_field 1", kShown}, {"demo_path 2", kLayerHidden}},
+       kOpened,
+       false},
+      {{"select demo_tower", "also demo_house", "Delete", "keep", "Ctrl+Z"},
+       {{"demo_tower", kRemoved}, {"demo_house", kRemoved}},
+       kKept,
+       true},
   };
   for (const Case& c : cases) {
     std::string name;
@@ -252,37 +339,60 @@ TEST_F(EditViewsTest, UndoAndRedoChangeOnlyTheirOwnPartOfTheSceneLists) {
     SCOPED_TRACE(name);
     Opened();
     std::string failure;
-    const std::map<int32_t, const char*> opened = Places(failure);
+    const std::map<int32_t, const char*> opened = Presences(failure);
     const std::vector<uint8_t> openedBytes = LevelBytes();
     for (const std::string& step : c.steps) ASSERT_NO_FATAL_FAILURE(Run(step));
 
-    const std::map<int32_t, const char*> places = Places(failure);
+    const std::map<int32_t, const char*> presences = Presences(failure);
     EXPECT_EQ(failure, "");
     std::set<int32_t> gone;
-    for (const auto& [object, where] : c.expected) {
-      auto found = places.find(ids[object]);
-      EXPECT_EQ(found == places.end() ? kNowhere : found->second, std::string(where)) << object;
-      if (where == std::string(kNowhere)) gone.insert(ids[object]);
+    for (const auto& [object, presence] : c.expected) {
+      auto found = presences.find(ids[object]);
+      EXPECT_EQ(found == presences.end() ? "not in the store" : found->second,
+                std::string(presence))
+          << object;
+      if (presence == std::string(kDeleted)) gone.insert(ids[object]);
     }
-    for (const auto& [id, where] : opened) {
+    for (const auto& [id, presence] : opened) {
       if (!gone.count(id)) {
-        EXPECT_EQ(places.count(id), 1u) << "object " << id << " is lost";
+        EXPECT_NE(presences.at(id), std::string(kDeleted)) << "object " << id << " is lost";
       }
     }
     EXPECT_TRUE(LevelBytes() == (c.bytesAsOpened ? openedBytes : keptBytes));
     if (c.listsAsKept) {
-      EXPECT_EQ(Lists(), keptLists);
+      EXPECT_EQ(ListsText(), keptLists);
     }
 
-    // The release of the level: every object is put back and deleted once.
+    // The release of the level: the document takes every object out of the lists and frees it.
     gSelected = nullptr;
     StopLevelEditing();
     ShowAllViews();
-    Places(failure);
+    EXPECT_TRUE(gDocument.objects.empty());
+    Presences(failure);
     EXPECT_EQ(failure, "");
     ReleaseLevel();
     ASSERT_TRUE(OpenLevel(swp));
   }
+}
+
+TEST_F(EditViewsTest, TheSelectionLosesWhatGoesOutOfViewAndAPickSelectsOneAgain) {
+  Opened();
+  ASSERT_NO_FATAL_FAILURE(Run("select demo_path 1"));
+  ASSERT_NO_FATAL_FAILURE(Run("also demo_tower"));
+  ASSERT_NO_FATAL_FAILURE(Run("also demo_house"));
+  SceneObject* tile = FindEditableObject(ids["demo_path 1"]);
+  EXPECT_EQ(SelectedObjects().size(), 3u);
+  EXPECT_EQ(gSelected->id, ids["demo_house"]);
+
+  ASSERT_NO_FATAL_FAILURE(Run("toggle CInstance"));
+  EXPECT_EQ(SelectedObjects(), std::vector<SceneObject*>{tile});
+  EXPECT_EQ(gSelected, tile);  // the last selected of those left is active
+
+  ASSERT_NO_FATAL_FAILURE(Run("toggle CInstance"));
+  ASSERT_NO_FATAL_FAILURE(Run("also demo_tower"));
+  ASSERT_NO_FATAL_FAILURE(Run("select demo_house"));
+  EXPECT_EQ(SelectedObjects(), std::vector<SceneObject*>{gSelected});
+  EXPECT_EQ(gSelected->id, ids["demo_house"]);
 }
 
 }  // namespace

@@ -78,16 +78,16 @@ TEST_F(EditTest, EachOperationIsWhatANewBuildOfItsBytesShowsAndRevertsToTheSameB
     const std::string sceneBefore = Scene();
     std::unique_ptr<EditOperation> operation = c.make();
     std::string error;
-    ASSERT_TRUE(operation->Apply(error)) << error;
+    ASSERT_TRUE(operation->Apply(gDocument, error)) << error;
     EXPECT_EQ(gSceneGap, "");
     EXPECT_NE(DifferenceFrom(before), "");
     const std::vector<uint8_t> after = Archive();
     const std::string sceneAfter = Scene();
 
-    operation->Revert();
+    operation->Revert(gDocument);
     EXPECT_EQ(DifferenceFrom(before), "");
     EXPECT_EQ(Scene(), sceneBefore);
-    ASSERT_TRUE(operation->Apply(error)) << error;  // again, as a redo does
+    ASSERT_TRUE(operation->Apply(gDocument, error)) << error;  // again, as a redo does
     EXPECT_EQ(DifferenceFrom(after), "");
     EXPECT_EQ(Scene(), sceneAfter);
     EXPECT_EQ(RebuiltScene(), sceneAfter);
@@ -106,7 +106,7 @@ TEST_F(EditTest, ASequenceOnEveryLevelRevertsInReverseToTheSameBytes) {
     std::vector<std::unique_ptr<EditOperation>> done;
     auto apply = [&](std::unique_ptr<EditOperation> operation) {
       std::string error;
-      if (operation->Apply(error)) done.push_back(std::move(operation));
+      if (operation->Apply(gDocument, error)) done.push_back(std::move(operation));
     };
     for (size_t i = 0; i < ids.size(); i += 3) {
       int32_t id = ids[i];
@@ -120,7 +120,7 @@ TEST_F(EditTest, ASequenceOnEveryLevelRevertsInReverseToTheSameBytes) {
     EXPECT_GT(done.size(), ids.size());
     const std::string sceneAfter = Scene();
     while (!done.empty()) {
-      done.back()->Revert();
+      done.back()->Revert(gDocument);
       done.pop_back();
     }
     EXPECT_EQ(DifferenceFrom(before), "");
@@ -137,10 +137,10 @@ TEST_F(EditTest, ChangesKeepEveryByteTheyHaveNoReasonToTouch) {
   const std::vector<uint8_t> before = table();
   std::string error;
   // The same value again changes nothing.
-  ASSERT_TRUE(SetProperty(kBox, "Visible", Of(true)).Apply(error)) << error;
+  ASSERT_TRUE(SetProperty(kBox, "Visible", Of(true)).Apply(gDocument, error)) << error;
   EXPECT_EQ(table(), before);
 
-  ASSERT_TRUE(SetProperty(kBox, "Count", Of(int32_t{0x01020304})).Apply(error)) << error;
+  ASSERT_TRUE(SetProperty(kBox, "Count", Of(int32_t{0x01020304})).Apply(gDocument, error)) << error;
   std::vector<uint8_t> after = table();
   ASSERT_EQ(after.size(), before.size());
   std::vector<size_t> changed;
@@ -153,7 +153,7 @@ TEST_F(EditTest, ChangesKeepEveryByteTheyHaveNoReasonToTouch) {
 
   // A longer text moves the rest of the block along, unchanged.
   const std::vector<uint8_t> middle = table();
-  ASSERT_TRUE(SetProperty(kBox, "Note", Of("hi there")).Apply(error)) << error;
+  ASSERT_TRUE(SetProperty(kBox, "Note", Of("hi there")).Apply(gDocument, error)) << error;
   after = table();
   ASSERT_EQ(after.size(), middle.size() + 6);
   size_t at = 0;
@@ -168,19 +168,19 @@ TEST_F(EditTest, AddedAndRemovedPropertiesAreWhatTheTableReads) {
   const size_t names = gValueTable.names.size(), values = gValueTable.values.size();
   std::string error;
   const int32_t list = FindEditableObject(kBox)->propertiesIndex;
-  ASSERT_TRUE(AddProperty(kBox, "Weight", Of(int32_t{12})).Apply(error)) << error;
+  ASSERT_TRUE(AddProperty(kBox, "Weight", Of(int32_t{12})).Apply(gDocument, error)) << error;
   EXPECT_EQ(gValueTable.names.size(), names + 1);
   EXPECT_EQ(gValueTable.values.size(), values + 1);
   EXPECT_EQ(gValueTable.GetInt(list, "Weight"), 12);
-  ASSERT_TRUE(AddProperty(kBox, "Count", Of(int32_t{1})).Apply(error) == false);
+  ASSERT_TRUE(AddProperty(kBox, "Count", Of(int32_t{1})).Apply(gDocument, error) == false);
   EXPECT_NE(error.find("has a property Count already"), std::string::npos) << error;
-  ASSERT_TRUE(AddProperty(kShared, "Note", Of("shared")).Apply(error)) << error;
+  ASSERT_TRUE(AddProperty(kShared, "Note", Of("shared")).Apply(gDocument, error)) << error;
   EXPECT_EQ(gValueTable.names.size(), names + 1);  // the name was there
   EXPECT_EQ(gValueTable.GetString(FindEditableObject(kTree)->propertiesIndex, "Mesh"), "");
   EXPECT_EQ(gValueTable.FindMember(FindEditableObject(kTree)->propertiesIndex, "Note")->stringValue,
             "shared");
 
-  ASSERT_TRUE(RemoveProperty(kBox, "Weight").Apply(error)) << error;
+  ASSERT_TRUE(RemoveProperty(kBox, "Weight").Apply(gDocument, error)) << error;
   EXPECT_EQ(gValueTable.FindMember(list, "Weight"), nullptr);
   EXPECT_EQ(gValueTable.values.size(), values + 2);  // the value entries stay
 }
@@ -189,28 +189,28 @@ TEST_F(EditTest, TheSceneFollowsTheFlagsAndTheVisibility) {
   Load(kQuirky);
   std::string error;
   SceneObject* shared = FindEditableObject(kShared);
-  ASSERT_TRUE(AddProperty(kShared, "AlwaysFace", Of(true)).Apply(error)) << error;
+  ASSERT_TRUE(AddProperty(kShared, "AlwaysFace", Of(true)).Apply(gDocument, error)) << error;
   EXPECT_TRUE(shared->alwaysFace);
   EXPECT_FALSE(shared->castsShadow);
   EXPECT_TRUE(FindEditableObject(kTree)->alwaysFace);  // the same list
   EXPECT_TRUE(FindEditableObject(kBox)->unlit);
-  ASSERT_TRUE(SetProperty(kBox, "Unlit", Of(false)).Apply(error)) << error;
+  ASSERT_TRUE(SetProperty(kBox, "Unlit", Of(false)).Apply(gDocument, error)) << error;
   EXPECT_FALSE(FindEditableObject(kBox)->unlit);
 
   SetProperty hide(kBox, "Visible", Of(false));
-  ASSERT_TRUE(hide.Apply(error)) << error;
+  ASSERT_TRUE(hide.Apply(gDocument, error)) << error;
   EXPECT_EQ(FindEditableObject(kBox), nullptr);
   EXPECT_EQ(gSceneObjects.front()->id, kShared);
-  hide.Revert();
+  hide.Revert(gDocument);
   EXPECT_EQ(gSceneObjects.front()->id, kBox);
 
   // Changes the scene cannot follow without a new build are said.
   SetProperty toTerrain(kBox, "Class", Of("CTerrainObj"));
-  ASSERT_TRUE(toTerrain.Apply(error)) << error;
+  ASSERT_TRUE(toTerrain.Apply(gDocument, error)) << error;
   EXPECT_EQ(gSceneGap, "object 1: its new properties take effect when the saved level is loaded");
-  toTerrain.Revert();
+  toTerrain.Revert(gDocument);
   EXPECT_EQ(gSceneGap, "");
-  ASSERT_TRUE(SetProperty(kGround, "Height", Of(int32_t{1})).Apply(error)) << error;
+  ASSERT_TRUE(SetProperty(kGround, "Height", Of(int32_t{1})).Apply(gDocument, error)) << error;
   EXPECT_NE(gSceneGap, "");
 }
 
@@ -222,12 +222,12 @@ TEST_F(EditTest, AClassChangeTheSceneCouldNotFollowAndItsUndoingLeaveTheSceneWho
   // The sky is left in the scene as it was; its next change must not take it for hidden.
   SetProperty nothing(kSky, "Class", Of("CNothing"));
   SetProperty instance(kSky, "Class", Of("CInstance"));
-  ASSERT_TRUE(nothing.Apply(error)) << error;
+  ASSERT_TRUE(nothing.Apply(gDocument, error)) << error;
   EXPECT_NE(FindEditableObject(kSky), nullptr);
-  ASSERT_TRUE(instance.Apply(error)) << error;
+  ASSERT_TRUE(instance.Apply(gDocument, error)) << error;
   EXPECT_EQ(std::count(gSceneObjects.begin(), gSceneObjects.end(), FindEditableObject(kSky)), 1);
-  instance.Revert();
-  nothing.Revert();
+  instance.Revert(gDocument);
+  nothing.Revert(gDocument);
   EXPECT_EQ(DifferenceFrom(before), "");
   EXPECT_EQ(Scene(), scene);
 }
@@ -279,7 +279,7 @@ TEST_F(EditTest, EditsThatCannotBeExactAreRefusedWithTheReason) {
     const std::vector<uint8_t> before = Archive();
     const std::string scene = Scene();
     std::string error;
-    EXPECT_FALSE(r.make()->Apply(error));
+    EXPECT_FALSE(r.make()->Apply(gDocument, error));
     EXPECT_EQ(error, r.reason);
     EXPECT_EQ(DifferenceFrom(before), "");
     EXPECT_EQ(Scene(), scene);
@@ -293,7 +293,7 @@ TEST_F(EditTest, AMoveMarksTheHeightsAndTheNextFrameRebuildsThem) {
   std::string error;
   const float oldHeight = HeightAt(4.3f, 4.3f);
   MoveObject move(kTree, Vector3(300, 300, 20));
-  ASSERT_TRUE(move.Apply(error)) << error;
+  ASSERT_TRUE(move.Apply(gDocument, error)) << error;
   EXPECT_TRUE(gTerrainMarks.heights);
   ASSERT_EQ(gTerrainMarks.areas.size(), 2u);
   EXPECT_LE(gTerrainMarks.areas[1].minX, 300);
@@ -301,7 +301,7 @@ TEST_F(EditTest, AMoveMarksTheHeightsAndTheNextFrameRebuildsThem) {
   ApplyTerrainMarks(gCameraPos);
   EXPECT_TRUE(gTerrainMarks.areas.empty());
   EXPECT_NEAR(HeightAt(300.5f, 300.5f), 20, 0.5f);
-  move.Revert();
+  move.Revert(gDocument);
   ApplyTerrainMarks(gCameraPos);
   EXPECT_EQ(HeightAt(4.3f, 4.3f), oldHeight);
   ResetTerrain();

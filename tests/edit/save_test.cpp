@@ -42,7 +42,7 @@ class SaveTest : public EditTest {
 
   void Move() {
     std::string error;
-    ASSERT_TRUE(MoveObject(kBox, Vector3(9, 9, 9)).Apply(error)) << error;
+    ASSERT_TRUE(MoveObject(kBox, Vector3(9, 9, 9)).Apply(gDocument, error)) << error;
   }
 };
 
@@ -58,7 +58,7 @@ TEST_F(SaveTest, TheFirstSaveKeepsTheOriginalAsBakAndTheSavedFileLoadsAsTheArchi
 
   // A later save of the run leaves the .bak alone; so does a new run's, once there is one.
   Move();
-  ASSERT_TRUE(MoveObject(kBox, Vector3(1, 1, 1)).Apply(error)) << error;
+  ASSERT_TRUE(MoveObject(kBox, Vector3(1, 1, 1)).Apply(gDocument, error)) << error;
   ASSERT_TRUE(SaveLevelArchive(path, error)) << error;
   EXPECT_EQ(ReadFile(path + ".bak"), original);
   ResetSaveHistory();

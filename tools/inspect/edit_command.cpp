@@ -359,7 +359,7 @@ int RunEdit(const std::vector<std::string>& args) {
     if (status != 0) break;
     const Selection& selection = plan.selections[request.selection];
     std::unique_ptr<EditOperation> operation = MakeOperation(request, selection.object->id, error);
-    if (!operation || !operation->Apply(error)) {
+    if (!operation || !operation->Apply(gDocument, error)) {
       status =
           InspectFailure("%s %s: %s", request.option.c_str(), request.text.c_str(), error.c_str());
       break;
