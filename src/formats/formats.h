@@ -153,9 +153,14 @@ class GrfSymbol {
   int32_t handle = 0;
   int32_t useCount = 0;
   std::string text;
+  // The record's bytes after the text: its terminating zero and whatever the file's writer left
+  // after it within the stated length (empty for a record without the zero). Saved as loaded.
+  std::string padding = std::string(1, '\0');
 };
 
 class GrfIndex;
+class GrfFrame;
+class GrfLayout;
 
 // Frees the bytes of a loaded archive: mapped ones by their mapped length, others by delete[].
 class FileBytesRelease {
@@ -188,11 +193,17 @@ class GrfFile {
   bool Load(const char* fileName);
   // Load from bytes in memory (fuzzing, tests); name goes into path.
   bool LoadFromMemory(const uint8_t* bytes, size_t size, const char* name);
+  // A loaded archive is saved as it was framed: the header's and the directory's reserved words,
+  // the blocks' offsets and order, the gaps between them, the symbols' stated lengths and bytes
+  // and the bytes after the symbol table stay. A block or symbol table that changed is written
+  // where it was when it fits there (or ends the file); otherwise it goes after the file's end,
+  // its old bytes staying. Unchanged, the archive saves byte for byte as loaded. An archive built
+  // in memory is laid out afresh: the directory at 48, the blocks back to back, the symbols.
   bool Save(const char* fileName);
   // The bytes Save would write (fileOffset is updated the same way).
   bool SaveToMemory(std::vector<uint8_t>& out);
-  // Save's bytes through the safe writer, with its check, leaving path as it is; false with
-  // *error (when not null) saying why.
+  // Save's bytes through the safe writer, read back and compared byte for byte, then check,
+  // leaving path as it is; false with *error (when not null) saying why.
   bool WriteTo(const std::string& fileName, std::string* error, const SafeFileCheck& check);
   GrfBlock* GetBlock(uint32_t handle);
   // -1 when absent. Blocks made by AddBlock carry 0x80000000 and so read as negative: compare
@@ -213,11 +224,13 @@ class GrfFile {
   friend class GrfBlock;
   FileBytes fileBytes_;
   std::unique_ptr<GrfIndex> index_;
+  std::unique_ptr<GrfFrame> frame_;
   bool Parse(size_t fileSize);
+  void TakeFrame(size_t fileSize, const uint32_t* header);
   bool Fail(std::string reason);
-  uint64_t LayOut(uint64_t& tableOffset);
+  bool LayOut(GrfLayout& layout, std::string& error);
   template <class Put>
-  void Emit(uint64_t total, uint64_t tableOffset, Put&& put) const;
+  void Emit(const GrfLayout& layout, Put&& put) const;
   void EraseSymbol(size_t position);
   void SetBlockName(size_t position, uint32_t nameSymbol);
 };
