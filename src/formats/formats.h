@@ -292,17 +292,21 @@ constexpr int kBuiltInPaletteSize = 256;
 // Largest width or height ReadTexelIndices accepts; far beyond any texture the viewer draws.
 constexpr int kMaxTextureSide = 4096;
 
-// The offset just past the last texel byte of a record in the SWP file; 0 for a record that
-// reads no texels (a depth other than 8 and 16, a side out of range).
+// The bytes a texel of a record takes in the SWP file: bitsPerTexel / 8 rounded up, at least 1.
+// Only 8 and 16 bits are read; records of other depths are bounded by the same measure, so that
+// a record cannot claim more texels than the file could hold for it.
+uint64_t SwpTexelBytes(const TextureRecord& record);
+
+// The offset just past the last texel byte of a record in the SWP file; 0 for a record with a
+// side out of range.
 uint64_t SwpEndOf(const TextureRecord& record);
 
-// How many texels of a record (of 8 or 16 bits) lie whole within the first swpSize bytes of the
-// SWP file; 0 for a record that reads no texels.
+// How many texels of a record lie whole within the first swpSize bytes of the SWP file; 0 for a
+// record with a side out of range.
 uint64_t SwpTexelsWithin(const TextureRecord& record, uint64_t swpSize);
-// Whether at least half the texels of a record of 8 or 16 bits lie within the SWP file. Less
+// Whether at least half the texels of a record, of any depth, lie within the SWP file. Less
 // would be mostly made-up zeros at the full size's cost (a few bytes of file could claim a
-// texture of 64 MB), so such a record is not decoded. Records of other depths read no texels
-// and pass.
+// texture of 64 MB), so such a record is not decoded.
 bool MostlyWithinSwp(const TextureRecord& record, uint64_t swpSize);
 
 // The palette index of a 16-bit texel: its top six bits.
@@ -340,9 +344,10 @@ class PidFile {
   // Reads up to count bytes at offset of the SWP file; returns how many were read.
   size_t ReadSwp(uint64_t offset, uint8_t* out, size_t count) const;
   // The palette index of every texel of a record, row 0 first (width x height bytes). Rows or
-  // parts of rows past the end of the SWP file, and depths other than 8 and 16, give index 0.
-  // False for a bad record index, a side below 0 or above kMaxTextureSide, no SWP file, or a
-  // record of which less than half the texels lie within the SWP file (MostlyWithinSwp).
+  // parts of rows past the end of the SWP file, and depths other than 8 and 16 (nothing is read
+  // for them), give index 0. False for a bad record index, a side below 0 or above
+  // kMaxTextureSide, no SWP file, or a record of which less than half the texels lie within the
+  // SWP file (MostlyWithinSwp), whatever its depth.
   bool ReadTexelIndices(int recordIndex, std::vector<uint8_t>& indices) const;
 
  private:
