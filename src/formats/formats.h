@@ -255,9 +255,6 @@ class LzFileReader {
   std::string openError;  // why the last Open failed
 };
 
-// What a file of this stat mode is, when it is not a regular file: "is a directory", "is a named
-// pipe", "is a device", "is a socket".
-const char* NotRegularFileText(unsigned mode);
 // Whether path is a regular file that may be opened for reading, found without blocking on a
 // named pipe; otherwise reason says why ("No such file or directory", "is a named pipe", ...).
 bool IsReadableRegularFile(const std::string& path, std::string& reason);

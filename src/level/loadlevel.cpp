@@ -1,5 +1,6 @@
 // The level loading sequence and its release.
 #include "core/core.h"
+#include "core/safefile.h"
 #include "level/level.h"
 #include "platform/platform.h"
 #include "terrain/terrain.h"
@@ -49,6 +50,8 @@ bool InitModels() {
 
   // A level whose archive does not load has no textures either, not the previous level's.
   pid.Clear();
+  SetFileKeptFromWriting(kLevelPidFile, "");
+  SetFileKeptFromWriting(kLevelSwpFile, "");
   LogMessage("\n\nLoading Level '%s'", gLevelName.c_str());
   LogMessage("\nLoading GRF file: '%s'...", gGrfPath.c_str());
   if (!grf.Load(gGrfPath.c_str())) {
@@ -68,6 +71,9 @@ bool InitModels() {
     return false;
   }
   LogMessage(" done.");
+  // Textures are read from these while the level is shown; a save never writes over them.
+  SetFileKeptFromWriting(kLevelPidFile, gPidPath);
+  SetFileKeptFromWriting(kLevelSwpFile, gSwpPath);
   CheckSwpSize();
 
   gVisibleTris.value = 0;
