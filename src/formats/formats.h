@@ -202,8 +202,9 @@ class GrfFile {
   bool Save(const char* fileName);
   // The bytes Save would write (fileOffset is updated the same way).
   bool SaveToMemory(std::vector<uint8_t>& out);
-  // Save's bytes through the safe writer, read back and compared byte for byte, then check,
-  // leaving path as it is; false with *error (when not null) saying why.
+  // Save's bytes through the safe writer, leaving path as it is; with a check, the written file
+  // is first read back and compared byte for byte, then checked. False with *error (when not
+  // null) saying why.
   bool WriteTo(const std::string& fileName, std::string* error, const SafeFileCheck& check);
   GrfBlock* GetBlock(uint32_t handle);
   // -1 when absent. Blocks made by AddBlock carry 0x80000000 and so read as negative: compare

@@ -529,7 +529,9 @@ bool GrfFile::WriteTo(const std::string& fileName, std::string* error, const Saf
   auto produce = [&](SafeFileOutput& out) {
     Emit(layout, [&](const uint8_t* bytes, size_t count) { out.PutLasting(bytes, count); });
   };
-  // The written file is read back whole: its bytes are the ones laid out, gaps included.
+  // A checked save reads the written file back first: its bytes are the ones laid out, gaps
+  // included. (An unchecked one, a plain Save, trusts the writer as before.)
+  if (!check) return WriteFileSafely(fileName, layout.size, produce, error);
   auto readBack = [&](const std::string& tempPath, std::string* reason) {
     std::string openError;
     FILE* file = OpenRegularFile(tempPath.c_str(), openError);
@@ -552,7 +554,7 @@ bool GrfFile::WriteTo(const std::string& fileName, std::string* error, const Saf
       if (reason) *reason = "the written file does not read back as the bytes written";
       return false;
     }
-    return !check || check(tempPath, reason);
+    return check(tempPath, reason);
   };
   return WriteFileSafely(fileName, layout.size, produce, error, readBack);
 }
