@@ -101,7 +101,7 @@ bool FollowLinks(const std::string& path, std::string& target, std::string* erro
       return Fail(error, "cannot read the link", target, ENAMETOOLONG);
     }
     std::string next(text.data(), static_cast<size_t>(length));
-    target = next.front() == '/' ? next : FolderOf(target) + "/" + next;
+    target = !next.empty() && next.front() == '/' ? next : FolderOf(target) + "/" + next;
   }
   return Fail(error, "cannot follow the links of", path, ELOOP);
 }
