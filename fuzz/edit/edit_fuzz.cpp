@@ -1,5 +1,6 @@
-// Random sequences of edit operations on a level, then their reverts in reverse order: the bytes
-// come back exactly, and what the operations left always loads and builds again.
+// Random sequences of edit operations on a level, as written here or framed by another writer:
+// saved before any edit and after the reverts in reverse order, the file comes back byte for
+// byte, and what the operations left always loads and builds again.
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "edit/edit.h"
 #include "edit/quirky_level.h"
 #include "edit_fuzz_input.h"
+#include "levelkit/levelkit.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 
@@ -17,7 +19,7 @@ void Check(bool condition) {
 }
 
 HeadlessPlatform gPlatform;
-std::vector<uint8_t> gLevels[kFuzzEditLevels];
+std::vector<uint8_t> gLevels[kFuzzEditLevels * kFuzzEditFramings];
 
 std::vector<int32_t> ObjectIds() {
   std::vector<int32_t> ids;
@@ -89,6 +91,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PidBuilder textures;
   BuildDemoLevel(demo, textures);
   gLevels[1] = demo.archive.Bytes();
+  for (int framing = 1; framing < kFuzzEditFramings; ++framing) {
+    for (int level = 0; level < kFuzzEditLevels; ++level) {
+      GrfFile archive;
+      const std::vector<uint8_t>& own = gLevels[level];
+      Check(archive.LoadFromMemory(own.data(), own.size(), "own"));
+      gLevels[framing * kFuzzEditLevels + level] = FramedByAnotherWriter(archive, framing);
+    }
+  }
   std::vector<uint8_t> directory = textures.PidBytes();
   pid.LoadFromMemory(directory.data(), directory.size());
   return 0;
@@ -96,8 +106,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const std::vector<uint8_t>& level = gLevels[data[0] % kFuzzEditLevels];
+  const int framing = data[0] / kFuzzEditLevels % kFuzzEditFramings;
+  const std::vector<uint8_t>& level =
+      gLevels[framing * kFuzzEditLevels + data[0] % kFuzzEditLevels];
   Install(level);
+  std::vector<uint8_t> saved;
+  Check(grf.SaveToMemory(saved) && saved == level);
   std::vector<std::unique_ptr<EditOperation>> done;
   for (size_t at = 1; at + kFuzzEditOperationSize <= size && done.size() < kFuzzEditMaxOperations;
        at += kFuzzEditOperationSize) {
@@ -117,9 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     done.back()->Revert();
     done.pop_back();
   }
-  GrfFile original;
-  Check(original.LoadFromMemory(level.data(), level.size(), "original"));
-  Check(ArchiveDifference(original, grf).empty());
+  Check(grf.SaveToMemory(saved) && saved == level);
   StopEditing();
 
   // What the edits left loads, builds and can be edited again.

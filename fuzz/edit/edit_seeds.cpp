@@ -28,7 +28,9 @@ bool WriteEditSeeds(const std::string& folder) {
   return WriteFileBytes(folder + "/quirky", Seed(0, 0)) &&
          WriteFileBytes(folder + "/quirky-later", Seed(0, 4)) &&
          WriteFileBytes(folder + "/demo", Seed(1, 2)) &&
-         WriteFileBytes(folder + "/level-only", {1});
+         WriteFileBytes(folder + "/level-only", {1}) &&
+         WriteFileBytes(folder + "/quirky-framed", Seed(2, 0)) &&
+         WriteFileBytes(folder + "/demo-framed", Seed(kFuzzEditLevels * 3 + 1, 2));
 }
 
 const SeedWriter gEditSeeds("fuzz_edit", WriteEditSeeds);

@@ -1,5 +1,5 @@
-// GrfFile::LoadFromMemory on any bytes, then every lookup on what loaded and a save and reload,
-// which must give the same archive.
+// GrfFile::LoadFromMemory on any bytes, then every lookup on what loaded, a save, which must give
+// the loaded bytes back exactly, and a save after edits, which must load as the edited archive.
 #include <cstring>
 
 #include "formats/formats.h"
@@ -16,6 +16,22 @@ void ReadAll(const GrfBlock& block) {
   unsigned sum = 0;
   while (bytes.ReadU8(byte)) sum += byte;
   Check(bytes.Position() == block.size || sum == ~0u);
+}
+
+void CheckSameArchive(const GrfFile& archive, const GrfFile& loaded) {
+  Check(loaded.blocks.size() == archive.blocks.size());
+  Check(loaded.symbols.size() == archive.symbols.size());
+  for (size_t i = 0; i < archive.blocks.size(); ++i) {
+    const GrfBlock& a = archive.blocks[i];
+    const GrfBlock& b = loaded.blocks[i];
+    Check(a.handle == b.handle && a.type == b.type && a.size == b.size);
+    Check(a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+  }
+  for (size_t i = 0; i < archive.symbols.size(); ++i) {
+    const GrfSymbol& a = archive.symbols[i];
+    const GrfSymbol& b = loaded.symbols[i];
+    Check(a.text == b.text && a.handle == b.handle && a.padding == b.padding);
+  }
 }
 
 }  // namespace
@@ -47,20 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<uint8_t> saved;
   Check(archive.SaveToMemory(saved));
+  Check(saved.size() == size && (size == 0 || std::memcmp(saved.data(), data, size) == 0));
   GrfFile reloaded;
   Check(reloaded.LoadFromMemory(saved.data(), saved.size(), "saved.grf"));
-  Check(reloaded.blocks.size() == archive.blocks.size());
-  Check(reloaded.symbols.size() == archive.symbols.size());
-  for (size_t i = 0; i < archive.blocks.size(); ++i) {
-    const GrfBlock& a = archive.blocks[i];
-    const GrfBlock& b = reloaded.blocks[i];
-    Check(a.handle == b.handle && a.type == b.type && a.size == b.size);
-    Check(a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
-  }
-  for (size_t i = 0; i < archive.symbols.size(); ++i) {
-    Check(archive.symbols[i].text == reloaded.symbols[i].text);
-    Check(archive.symbols[i].handle == reloaded.symbols[i].handle);
-  }
+  CheckSameArchive(archive, reloaded);
 
   // The editing side on loaded names.
   if (!archive.blocks.empty()) {
@@ -75,5 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     archive.AddBlock(archive.symbols.empty() ? "" : archive.symbols.back().text.c_str());
   }
   if (!archive.symbols.empty()) archive.ReleaseSymbol(archive.symbols.front().text.c_str());
+  if (!archive.blocks.empty() && archive.blocks.front().size) {
+    archive.blocks.front().MutableData()[0] ^= 0x5A;
+  }
+  if (archive.SaveToMemory(saved)) {
+    GrfFile edited;
+    Check(edited.LoadFromMemory(saved.data(), saved.size(), "edited.grf"));
+    CheckSameArchive(archive, edited);
+  }
   return 0;
 }

@@ -10,8 +10,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 namespace {
+
+class KeptFile {
+ public:
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// By what each file is.
+std::map<std::string, KeptFile> gKeptFiles;
 
 int64_t gWriteLimit = -1;
 int64_t gWritten = 0;
@@ -74,7 +85,70 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+constexpr int kMaxLinks = 40;  // as the kernel follows
+
+// The file path names once its symbolic links are followed, each relative to its own folder; a
+// link to a name that does not exist yet gives that name.
+bool FollowLinks(const std::string& path, std::string& target, std::string* error) {
+  target = path;
+  for (int followed = 0; followed < kMaxLinks; ++followed) {
+    struct stat info {};
+    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::vector<char> text(PATH_MAX);
+    ssize_t length = readlink(target.c_str(), text.data(), text.size());
+    if (length < 0) return Fail(error, "cannot read the link", target, errno);
+    if (static_cast<size_t>(length) >= text.size()) {
+      return Fail(error, "cannot read the link", target, ENAMETOOLONG);
+    }
+    std::string next(text.data(), static_cast<size_t>(length));
+    target = !next.empty() && next.front() == '/' ? next : FolderOf(target) + "/" + next;
+  }
+  return Fail(error, "cannot follow the links of", path, ELOOP);
+}
+
+bool SameFile(const struct stat& a, dev_t device, ino_t inode) {
+  return a.st_dev == device && a.st_ino == inode;
+}
+
+// Why the file at path may not be replaced; null when it may, or when there is none.
+const char* RefusalOf(const std::string& path, std::string& kept) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return nullptr;  // a new name
+  if (!S_ISREG(info.st_mode)) return NotRegularFileText(info.st_mode);
+  for (const auto& [what, file] : gKeptFiles) {
+    struct stat now {};
+    bool same = SameFile(info, file.device, file.inode) ||
+                (stat(file.path.c_str(), &now) == 0 && SameFile(info, now.st_dev, now.st_ino));
+    if (same) {
+      kept = "is " + what;
+      return kept.c_str();
+    }
+  }
+  // Write permission, not the access check alone: the superuser passes that for any file.
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0) {
+    return "is a read-only file";
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+const char* NotRegularFileText(unsigned mode) {
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISFIFO(mode)) return "is a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+  if (S_ISSOCK(mode)) return "is a socket";
+  return "is not a regular file";
+}
+
+void SetFileKeptFromWriting(const std::string& what, const std::string& path) {
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0) {
+    gKeptFiles.erase(what);
+    return;
+  }
+  gKeptFiles[what] = KeptFile{path, info.st_dev, info.st_ino};
+}
 
 // Gathers the pieces of a file into runs and writes each with one writev. Each run written is
 // handed to the disk at once (sync_file_range), so the final fsync waits only for the last one.
@@ -204,10 +278,17 @@ bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes,
   return WriteFileSafely(path, bytes.size(), produce, error, check);
 }
 
-bool WriteFileSafely(const std::string& path, uint64_t size, const SafeFileProducer& produce,
+bool WriteFileSafely(const std::string& givenPath, uint64_t size, const SafeFileProducer& produce,
                      std::string* error, const SafeFileCheck& check) {
-  if (path.empty() || path.back() == '/') {
+  if (givenPath.empty() || givenPath.back() == '/') {
     if (error) *error = "no file name given";
+    return false;
+  }
+  std::string path;
+  if (!FollowLinks(givenPath, path, error)) return false;
+  std::string kept;
+  if (const char* refusal = RefusalOf(path, kept)) {
+    if (error) *error = "'" + path + "' " + refusal;
     return false;
   }
   const std::string folder = FolderOf(path);

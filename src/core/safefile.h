@@ -12,8 +12,12 @@ using SafeFileCheck = std::function<bool(const std::string& tempPath, std::strin
 
 // Writes bytes to a temporary file in the target's folder, flushes and syncs it, and renames it
 // over path. An existing target keeps its permission bits; a new one gets 0666 less the umask.
-// On any failure the temporary file is removed, the target is untouched and *error (when not
-// null) says why, naming the file.
+// Only a regular file or a new name is written: a directory, a named pipe, a device, a socket, a
+// file kept from writing (SetFileKeptFromWriting) and a file the user may not write (no write
+// permission, also for the superuser) are refused. A symbolic link is followed: the file it
+// names is replaced, in that file's folder, and the link stays. On any failure the temporary
+// file is removed, the target is untouched and *error (when not null) says why, naming the file
+// ("'x.grf' is a read-only file").
 bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes,
                      std::string* error);
 // The same, with check run on the synced temporary file before the rename.
@@ -42,6 +46,16 @@ class SafeFileOutput {
 using SafeFileProducer = std::function<void(SafeFileOutput& out)>;
 bool WriteFileSafely(const std::string& path, uint64_t size, const SafeFileProducer& produce,
                      std::string* error, const SafeFileCheck& check = SafeFileCheck());
+
+// Keeps the file at path from being replaced by any safe write while it is in use, as what
+// ("the level's PID file"), which also names it in the refusal. The file is found by its device
+// and inode, so another spelling of its name or a link to it is refused too. An empty path
+// forgets the file kept as what.
+void SetFileKeptFromWriting(const std::string& what, const std::string& path);
+
+// What a file of this stat mode is, when it is not a regular file: "is a directory", "is a named
+// pipe", "is a device", "is a socket".
+const char* NotRegularFileText(unsigned mode);
 
 // Test seam: once this many bytes have been written by WriteFileSafely, its writes fail as on a
 // full disk (ENOSPC). Negative, the start value: no limit.

@@ -1,5 +1,6 @@
 // Saving the edited archive: written beside the original, read back and compared before it
 // replaces it, the original kept once as NAME.grf.bak.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,11 +22,11 @@ bool Exists(const std::string& path) {
 }
 
 // A hard link keeps the original's bytes under the new name at no cost; where the file system
-// has none, a copy through the safe writer.
+// has none, a copy through the safe writer. Both take the file a symbolic link names, not the link.
 bool KeepBackup(const std::string& path, std::string& error) {
   const std::string backup = path + ".bak";
   if (Exists(backup)) return true;
-  if (link(path.c_str(), backup.c_str()) == 0) return true;
+  if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   std::vector<uint8_t> bytes;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file) {

@@ -57,14 +57,6 @@ FileBytes AllocateFileBytes(size_t size) {
   return FileBytes(new (std::nothrow) uint8_t[size ? size : 1]);
 }
 
-const char* NotRegularFileText(unsigned mode) {
-  if (S_ISDIR(mode)) return "is a directory";
-  if (S_ISFIFO(mode)) return "is a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
-  if (S_ISSOCK(mode)) return "is a socket";
-  return "is not a regular file";
-}
-
 bool IsReadableRegularFile(const std::string& path, std::string& reason) {
   if (path.empty()) {
     reason = "no file name";

@@ -153,9 +153,14 @@ class GrfSymbol {
   int32_t handle = 0;
   int32_t useCount = 0;
   std::string text;
+  // The record's bytes after the text: its terminating zero and whatever the file's writer left
+  // after it within the stated length (empty for a record without the zero). Saved as loaded.
+  std::string padding = std::string(1, '\0');
 };
 
 class GrfIndex;
+class GrfFrame;
+class GrfLayout;
 
 // Frees the bytes of a loaded archive: mapped ones by their mapped length, others by delete[].
 class FileBytesRelease {
@@ -188,11 +193,18 @@ class GrfFile {
   bool Load(const char* fileName);
   // Load from bytes in memory (fuzzing, tests); name goes into path.
   bool LoadFromMemory(const uint8_t* bytes, size_t size, const char* name);
+  // A loaded archive is saved as it was framed: the header's and the directory's reserved words,
+  // the blocks' offsets and order, the gaps between them, the symbols' stated lengths and bytes
+  // and the bytes after the symbol table stay. A block or symbol table that changed is written
+  // where it was when it fits there (or ends the file); otherwise it goes after the file's end,
+  // its old bytes staying. Unchanged, the archive saves byte for byte as loaded. An archive built
+  // in memory is laid out afresh: the directory at 48, the blocks back to back, the symbols.
   bool Save(const char* fileName);
   // The bytes Save would write (fileOffset is updated the same way).
   bool SaveToMemory(std::vector<uint8_t>& out);
-  // Save's bytes through the safe writer, with its check, leaving path as it is; false with
-  // *error (when not null) saying why.
+  // Save's bytes through the safe writer, leaving path as it is; with a check, the written file
+  // is first read back and compared byte for byte, then checked. False with *error (when not
+  // null) saying why.
   bool WriteTo(const std::string& fileName, std::string* error, const SafeFileCheck& check);
   GrfBlock* GetBlock(uint32_t handle);
   // -1 when absent. Blocks made by AddBlock carry 0x80000000 and so read as negative: compare
@@ -213,11 +225,13 @@ class GrfFile {
   friend class GrfBlock;
   FileBytes fileBytes_;
   std::unique_ptr<GrfIndex> index_;
+  std::unique_ptr<GrfFrame> frame_;
   bool Parse(size_t fileSize);
+  void TakeFrame(size_t fileSize, const uint32_t* header);
   bool Fail(std::string reason);
-  uint64_t LayOut(uint64_t& tableOffset);
+  bool LayOut(GrfLayout& layout, std::string& error);
   template <class Put>
-  void Emit(uint64_t total, uint64_t tableOffset, Put&& put) const;
+  void Emit(const GrfLayout& layout, Put&& put) const;
   void EraseSymbol(size_t position);
   void SetBlockName(size_t position, uint32_t nameSymbol);
 };
@@ -245,9 +259,6 @@ class LzFileReader {
   std::string openError;  // why the last Open failed
 };
 
-// What a file of this stat mode is, when it is not a regular file: "is a directory", "is a named
-// pipe", "is a device", "is a socket".
-const char* NotRegularFileText(unsigned mode);
 // Whether path is a regular file that may be opened for reading, found without blocking on a
 // named pipe; otherwise reason says why ("No such file or directory", "is a named pipe", ...).
 bool IsReadableRegularFile(const std::string& path, std::string& reason);
@@ -282,17 +293,21 @@ constexpr int kBuiltInPaletteSize = 256;
 // Largest width or height ReadTexelIndices accepts; far beyond any texture the viewer draws.
 constexpr int kMaxTextureSide = 4096;
 
-// The offset just past the last texel byte of a record in the SWP file; 0 for a record that
-// reads no texels (a depth other than 8 and 16, a side out of range).
+// The bytes a texel of a record takes in the SWP file: bitsPerTexel / 8 rounded up, at least 1.
+// Only 8 and 16 bits are read; records of other depths are bounded by the same measure, so that
+// a record cannot claim more texels than the file could hold for it.
+uint64_t SwpTexelBytes(const TextureRecord& record);
+
+// The offset just past the last texel byte of a record in the SWP file; 0 for a record with a
+// side out of range.
 uint64_t SwpEndOf(const TextureRecord& record);
 
-// How many texels of a record (of 8 or 16 bits) lie whole within the first swpSize bytes of the
-// SWP file; 0 for a record that reads no texels.
+// How many texels of a record lie whole within the first swpSize bytes of the SWP file; 0 for a
+// record with a side out of range.
 uint64_t SwpTexelsWithin(const TextureRecord& record, uint64_t swpSize);
-// Whether at least half the texels of a record of 8 or 16 bits lie within the SWP file. Less
+// Whether at least half the texels of a record, of any depth, lie within the SWP file. Less
 // would be mostly made-up zeros at the full size's cost (a few bytes of file could claim a
-// texture of 64 MB), so such a record is not decoded. Records of other depths read no texels
-// and pass.
+// texture of 64 MB), so such a record is not decoded.
 bool MostlyWithinSwp(const TextureRecord& record, uint64_t swpSize);
 
 // The palette index of a 16-bit texel: its top six bits.
@@ -330,9 +345,10 @@ class PidFile {
   // Reads up to count bytes at offset of the SWP file; returns how many were read.
   size_t ReadSwp(uint64_t offset, uint8_t* out, size_t count) const;
   // The palette index of every texel of a record, row 0 first (width x height bytes). Rows or
-  // parts of rows past the end of the SWP file, and depths other than 8 and 16, give index 0.
-  // False for a bad record index, a side below 0 or above kMaxTextureSide, no SWP file, or a
-  // record of which less than half the texels lie within the SWP file (MostlyWithinSwp).
+  // parts of rows past the end of the SWP file, and depths other than 8 and 16 (nothing is read
+  // for them), give index 0. False for a bad record index, a side below 0 or above
+  // kMaxTextureSide, no SWP file, or a record of which less than half the texels lie within the
+  // SWP file (MostlyWithinSwp), whatever its depth.
   bool ReadTexelIndices(int recordIndex, std::vector<uint8_t>& indices) const;
 
  private:

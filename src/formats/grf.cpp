@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -150,13 +151,14 @@ void GrfBlock::SetData(const uint8_t* bytes, uint32_t count) {
 
 // ---- GrfFile: loading and saving ----------------------------------------------------------------
 
-GrfFile::GrfFile() : index_(std::make_unique<GrfIndex>()) {}
+GrfFile::GrfFile() : index_(std::make_unique<GrfIndex>()), frame_(std::make_unique<GrfFrame>()) {}
 GrfFile::~GrfFile() = default;
 
 void GrfFile::Clear() {
   blocks.clear();
   symbols.clear();
   fileBytes_.reset();
+  *frame_ = GrfFrame();
   Reindex();
 }
 
@@ -197,20 +199,89 @@ bool GrfFile::LoadFromMemory(const uint8_t* bytes, size_t size, const char* name
   return Parse(size);
 }
 
+namespace {
+
+enum class Placement : uint8_t { kMoves, kStays, kStaysWritten };
+
+// Where a part of the archive that the file held (at offset, loadedSize bytes) goes: where it
+// was when its bytes are those of the file, or when they changed but fit there without touching
+// another part; else after the end. size bytes at bytes now.
+Placement PlacementOf(const uint8_t* base, const uint8_t* bytes, uint64_t size, uint32_t offset,
+                      uint32_t loadedSize, bool shared, bool last) {
+  if (size == loadedSize &&
+      (size == 0 || bytes == base + offset || std::memcmp(bytes, base + offset, size) == 0)) {
+    return Placement::kStays;
+  }
+  if (loadedSize == 0 || shared) return Placement::kMoves;
+  return size <= loadedSize || last ? Placement::kStaysWritten : Placement::kMoves;
+}
+
+void PutWords(std::vector<uint8_t>& out, std::initializer_list<uint32_t> values) {
+  for (uint32_t value : values) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+// Marks the parts of the file (the header with the directory, each block's bytes, the symbol
+// records) that overlap another, the one that ends the file, and how far the bytes that belong
+// to no part reach.
+void MarkSharedParts(GrfFrame& frame) {
+  class Part {
+   public:
+    uint64_t start, end;
+    bool* shared;
+    bool* last;
+  };
+  bool headShared = false, headLast = false;
+  std::vector<Part> parts;
+  parts.push_back({0, kHeaderSize + kDirectoryEntrySize * uint64_t{frame.blocks.size()},
+                   &headShared, &headLast});
+  for (GrfFrameBlock& block : frame.blocks) {
+    if (block.size)
+      parts.push_back(
+          {block.offset, uint64_t{block.offset} + block.size, &block.shared, &block.last});
+  }
+  if (frame.tableSize) {
+    parts.push_back({frame.tableOffset, uint64_t{frame.tableOffset} + frame.tableSize,
+                     &frame.tableShared, &frame.tableLast});
+  }
+  std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  uint64_t reach = 0;  // the furthest end of the parts before
+  frame.keptEnd = 0;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const Part& part = parts[k];
+    bool overlapsEarlier = k > 0 && part.start < reach;
+    bool overlapsLater = k + 1 < parts.size() && parts[k + 1].start < part.end;
+    *part.shared = overlapsEarlier || overlapsLater;
+    if (part.start > reach) frame.keptEnd = part.start;  // a gap ends here
+    reach = std::max(reach, part.end);
+  }
+  if (reach < frame.fileSize) frame.keptEnd = frame.fileSize;
+  for (const Part& part : parts) *part.last = !*part.shared && part.end == frame.fileSize;
+}
+
+}  // namespace
+
 bool GrfFile::Parse(size_t fileSize) {
   ByteReader file(fileBytes_.get(), fileSize);
-  uint32_t magic = 0, fileLength, blockCount = 0, symbolCount = 0, tableSize, tableOffset = 0;
-  if (!file.ReadU32(magic) || !file.ReadU32(fileLength) || !file.ReadU32(blockCount) ||
-      !file.ReadU32(symbolCount) || !file.ReadU32(tableSize) || !file.ReadU32(tableOffset) ||
-      !file.Seek(kHeaderSize)) {
+  uint32_t header[kHeaderSize / 4] = {};
+  if (!file.U32sAt(0, header, kHeaderSize / 4) || !file.Seek(kHeaderSize)) {
     return Fail("the file is shorter than the 48-byte header");
   }
+  const uint32_t magic = header[0], blockCount = header[2], symbolCount = header[3];
+  const uint32_t tableOffset = header[5];
   if (magic != kGrfMagic) return Fail("not a GRF archive (wrong magic)");
   if (blockCount > file.Remaining() / kDirectoryEntrySize) {
     return Fail(FormatText("the directory of %u blocks runs past the end of the file", blockCount));
   }
 
+  GrfFrame frame;
+  frame.fileSize = fileSize;
+  std::copy(header, header + kHeaderSize / 4, frame.header);
   blocks.reserve(blockCount);
+  frame.blocks.reserve(blockCount);
   for (uint32_t i = 0; i < blockCount; ++i) {
     uint32_t entry[8] = {};
     for (uint32_t& word : entry) file.ReadU32(word);  // fits: checked against the count above
@@ -231,6 +302,7 @@ bool GrfFile::Parse(size_t fileSize) {
       return false;
     }
     blocks.push_back(block);
+    frame.blocks.push_back({entry[2], entry[3], {entry[1], entry[4], entry[5]}});
   }
 
   for (size_t i = 0; i < blocks.size(); ++i) {
@@ -261,84 +333,230 @@ bool GrfFile::Parse(size_t fileSize) {
     }
     // The text ends at its first zero byte, or at the record's end when the zero is missing.
     const char* chars = reinterpret_cast<const char*>(text);
-    symbol.text.assign(chars, strnlen(chars, length));
+    size_t textLength = strnlen(chars, length);
+    symbol.text.assign(chars, textLength);
+    symbol.padding.assign(chars + textLength, length - textLength);
   }
+  frame.tableOffset = tableOffset;
+  frame.tableSize = symbolCount > 0 ? static_cast<uint32_t>(file.Position() - tableOffset) : 0;
+  MarkSharedParts(frame);
+  *frame_ = std::move(frame);
 
   loadError.clear();
   Reindex();
   return true;
 }
 
-// Returns the archive's size and where its symbol table starts, and sets each block's
-// fileOffset; UINT64_MAX, with the offsets untouched, when it does not fit the format's 32 bits.
-uint64_t GrfFile::LayOut(uint64_t& tableOffset) {
-  uint64_t total = kHeaderSize + kDirectoryEntrySize * uint64_t{blocks.size()};
-  for (const GrfBlock& block : blocks) total += block.size;
-  tableOffset = total;
-  for (const GrfSymbol& symbol : symbols) total += kSymbolHeaderSize + symbol.text.size() + 1;
-  if (total > UINT32_MAX) return UINT64_MAX;
-  uint64_t at = kHeaderSize + kDirectoryEntrySize * uint64_t{blocks.size()};
-  for (GrfBlock& block : blocks) {
-    block.fileOffset = static_cast<uint32_t>(at);
-    at += block.size;
+bool GrfFile::LayOut(GrfLayout& layout, std::string& error) {
+  const GrfFrame& frame = *frame_;
+  const uint8_t* base = fileBytes_.get();
+  const size_t count = blocks.size();
+  const uint64_t directoryEnd = kHeaderSize + kDirectoryEntrySize * uint64_t{count};
+
+  layout.table.clear();
+  for (const GrfSymbol& symbol : symbols) {
+    uint64_t length = symbol.text.size() + symbol.padding.size();
+    if (length > UINT32_MAX) {
+      error = "a symbol does not fit the format's 4 GiB";
+      return false;
+    }
+    PutWords(layout.table, {static_cast<uint32_t>(symbol.handle), static_cast<uint32_t>(length),
+                            static_cast<uint32_t>(symbol.useCount)});
+    layout.table.insert(layout.table.end(), symbol.text.begin(), symbol.text.end());
+    layout.table.insert(layout.table.end(), symbol.padding.begin(), symbol.padding.end());
   }
-  return total;
+
+  // A part that stays unchanged under the header or the directory stays only while their bytes
+  // are its bytes; otherwise it is moved and everything placed again.
+  std::vector<uint8_t> forced(count + 1, 0);  // the last one: the symbol table
+  auto overlapsHead = [&](uint32_t offset, uint64_t size) {
+    return size > 0 && offset < directoryEnd;
+  };
+  for (;;) {
+    layout.offsets.assign(count, 0);
+    layout.blockWritten.assign(count, 0);
+    std::vector<Placement> placements(count + 1, Placement::kMoves);
+    uint64_t end = std::max<uint64_t>(directoryEnd, frame.keptEnd);
+    for (size_t i = 0; i <= count; ++i) {
+      if (forced[i]) continue;
+      const bool isTable = i == count;
+      if (!isTable && i >= frame.blocks.size()) continue;
+      const uint64_t size = isTable ? layout.table.size() : blocks[i].size;
+      const uint8_t* bytes = isTable ? layout.table.data() : blocks[i].data;
+      const uint32_t offset = isTable ? frame.tableOffset : frame.blocks[i].offset;
+      const uint32_t loadedSize = isTable ? frame.tableSize : frame.blocks[i].size;
+      const bool shared = (isTable ? frame.tableShared : frame.blocks[i].shared) ||
+                          overlapsHead(offset, loadedSize);
+      const bool last = isTable ? frame.tableLast : frame.blocks[i].last;
+      if (isTable && !base) continue;
+      placements[i] = PlacementOf(base, bytes, size, offset, loadedSize, shared, last);
+      if (placements[i] == Placement::kMoves) continue;
+      if (size > 0) end = std::max(end, offset + size);
+      if (isTable) {
+        layout.tableOffset = offset;
+        layout.tableWritten = placements[i] == Placement::kStaysWritten;
+      } else {
+        layout.offsets[i] = offset;
+        layout.blockWritten[i] = placements[i] == Placement::kStaysWritten;
+      }
+    }
+    for (size_t i = 0; i <= count; ++i) {
+      if (placements[i] != Placement::kMoves) continue;
+      const bool isTable = i == count;
+      if (isTable) {
+        layout.tableOffset = static_cast<uint32_t>(end);
+        layout.tableWritten = true;
+      } else {
+        layout.offsets[i] = static_cast<uint32_t>(end);
+        layout.blockWritten[i] = 1;
+      }
+      end += isTable ? layout.table.size() : blocks[i].size;
+      if (end > UINT32_MAX) {
+        error = "the archive does not fit the format's 4 GiB";
+        return false;
+      }
+    }
+    layout.size = end;
+
+    // The length fields are kept as the file had them, and kept right where they were right.
+    const uint64_t loadedTableEnd = uint64_t{frame.tableOffset} + frame.tableSize;
+    uint32_t fileLength = frame.header[1];
+    if (fileLength == frame.fileSize) {
+      fileLength = static_cast<uint32_t>(end);
+    } else if (fileLength == loadedTableEnd) {
+      fileLength = static_cast<uint32_t>(layout.tableOffset + layout.table.size());
+    }
+    uint32_t tableSize = frame.header[4];
+    if (tableSize == frame.tableSize) tableSize = static_cast<uint32_t>(layout.table.size());
+    layout.head.clear();
+    layout.head.reserve(directoryEnd);
+    PutWords(layout.head, {frame.header[0], fileLength, static_cast<uint32_t>(count),
+                           static_cast<uint32_t>(symbols.size()), tableSize, layout.tableOffset});
+    for (size_t w = 6; w < kHeaderSize / 4; ++w) PutWords(layout.head, {frame.header[w]});
+    for (size_t i = 0; i < count; ++i) {
+      const GrfBlock& block = blocks[i];
+      static const GrfFrameBlock kNewBlock;
+      const uint32_t* reserved =
+          i < frame.blocks.size() ? frame.blocks[i].reserved : kNewBlock.reserved;
+      PutWords(layout.head, {block.nameSymbol, reserved[0], layout.offsets[i], block.size,
+                             reserved[1], reserved[2], block.type, block.handle});
+    }
+
+    bool again = false;
+    auto verify = [&](size_t i, uint32_t offset, uint64_t size) {
+      if (placements[i] != Placement::kStays || !overlapsHead(offset, size)) return;
+      uint64_t overlap = std::min<uint64_t>(directoryEnd, offset + size) - offset;
+      if (std::memcmp(layout.head.data() + offset, base + offset, overlap) != 0) {
+        forced[i] = 1;
+        again = true;
+      }
+    };
+    for (size_t i = 0; i < count && i < frame.blocks.size(); ++i) {
+      verify(i, frame.blocks[i].offset, blocks[i].size);
+    }
+    verify(count, frame.tableOffset, layout.table.size());
+    if (!again) break;
+  }
+  for (size_t i = 0; i < count; ++i) blocks[i].fileOffset = layout.offsets[i];
+  return true;
 }
 
-// The laid-out archive in file order: put(bytes, count, lasting), lasting for the blocks' bytes,
-// which stay as they are while the archive is written.
+// The laid-out archive in file order: put(bytes, count), the bytes staying as they are while
+// the archive is written.
 template <class Put>
-void GrfFile::Emit(uint64_t total, uint64_t tableOffset, Put&& put) const {
-  uint8_t words[kHeaderSize];
-  auto putWords = [&](std::initializer_list<uint32_t> values) {
-    size_t at = 0;
-    for (uint32_t value : values) {
-      for (int i = 0; i < 4; ++i) words[at++] = static_cast<uint8_t>(value >> (8 * i));
-    }
-    put(words, at, false);
+void GrfFile::Emit(const GrfLayout& layout, Put&& put) const {
+  class Piece {
+   public:
+    uint64_t offset;
+    const uint8_t* bytes;
+    uint64_t size;
   };
-  putWords({kGrfMagic, static_cast<uint32_t>(total), static_cast<uint32_t>(blocks.size()),
-            static_cast<uint32_t>(symbols.size()), static_cast<uint32_t>(total - tableOffset),
-            static_cast<uint32_t>(tableOffset), 0, 12, 10, 0, 0, 0});
-  for (const GrfBlock& block : blocks) {
-    putWords({block.nameSymbol, 0, block.fileOffset, block.size, 0, 0, block.type, block.handle});
+  std::vector<Piece> pieces{{0, layout.head.data(), layout.head.size()}};
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (layout.blockWritten[i] && blocks[i].size) {
+      pieces.push_back({layout.offsets[i], blocks[i].data, blocks[i].size});
+    }
   }
-  for (const GrfBlock& block : blocks) {
-    if (block.size) put(block.data, block.size, true);
+  if (layout.tableWritten && !layout.table.empty()) {
+    pieces.push_back({layout.tableOffset, layout.table.data(), layout.table.size()});
   }
-  for (const GrfSymbol& symbol : symbols) {
-    uint32_t length = static_cast<uint32_t>(symbol.text.size() + 1);
-    putWords(
-        {static_cast<uint32_t>(symbol.handle), length, static_cast<uint32_t>(symbol.useCount)});
-    put(reinterpret_cast<const uint8_t*>(symbol.text.c_str()), length, false);
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+  static const uint8_t kZeros[4096] = {};
+  const uint8_t* base = fileBytes_.get();
+  const uint64_t baseSize = frame_->fileSize;
+  uint64_t at = 0;
+  // The file's own bytes up to until; zeros past its end (never reached: nothing is placed
+  // beyond what precedes it).
+  auto keep = [&](uint64_t until) {
+    if (at < until && at < baseSize) {
+      uint64_t count = std::min(until, baseSize) - at;
+      put(base + at, count);
+      at += count;
+    }
+    while (at < until) {
+      uint64_t count = std::min<uint64_t>(until - at, sizeof kZeros);
+      put(kZeros, count);
+      at += count;
+    }
+  };
+  for (const Piece& piece : pieces) {
+    keep(piece.offset);
+    put(piece.bytes, piece.size);
+    at += piece.size;
   }
+  keep(layout.size);
 }
 
 bool GrfFile::SaveToMemory(std::vector<uint8_t>& out) {
-  uint64_t tableOffset = 0;
-  uint64_t total = LayOut(tableOffset);
-  if (total == UINT64_MAX) return false;
+  GrfLayout layout;
+  std::string error;
+  if (!LayOut(layout, error)) return false;
   out.clear();
-  out.reserve(total);
-  Emit(total, tableOffset, [&](const uint8_t* bytes, size_t count, bool) {
-    out.insert(out.end(), bytes, bytes + count);
-  });
+  out.reserve(layout.size);
+  Emit(layout,
+       [&](const uint8_t* bytes, size_t count) { out.insert(out.end(), bytes, bytes + count); });
   return true;
 }
 
 bool GrfFile::WriteTo(const std::string& fileName, std::string* error, const SafeFileCheck& check) {
-  uint64_t tableOffset = 0;
-  uint64_t total = LayOut(tableOffset);
-  if (total == UINT64_MAX) {
-    if (error) *error = "the archive does not fit the format's 4 GiB";
+  GrfLayout layout;
+  std::string why;
+  if (!LayOut(layout, why)) {
+    if (error) *error = why;
     return false;
   }
   auto produce = [&](SafeFileOutput& out) {
-    Emit(total, tableOffset, [&](const uint8_t* bytes, size_t count, bool lasting) {
-      lasting ? out.PutLasting(bytes, count) : out.Put(bytes, count);
-    });
+    Emit(layout, [&](const uint8_t* bytes, size_t count) { out.PutLasting(bytes, count); });
   };
-  return WriteFileSafely(fileName, total, produce, error, check);
+  // A checked save reads the written file back first: its bytes are the ones laid out, gaps
+  // included. (An unchecked one, a plain Save, trusts the writer as before.)
+  if (!check) return WriteFileSafely(fileName, layout.size, produce, error);
+  auto readBack = [&](const std::string& tempPath, std::string* reason) {
+    std::string openError;
+    FILE* file = OpenRegularFile(tempPath.c_str(), openError);
+    bool same = file != nullptr;
+    std::vector<uint8_t> buffer(size_t{1} << 20);
+    Emit(layout, [&](const uint8_t* bytes, size_t count) {
+      while (same && count > 0) {
+        size_t chunk = std::min(count, buffer.size());
+        same = std::fread(buffer.data(), 1, chunk, file) == chunk &&
+               std::memcmp(buffer.data(), bytes, chunk) == 0;
+        bytes += chunk;
+        count -= chunk;
+      }
+    });
+    if (file) {
+      same = same && std::fgetc(file) == EOF;
+      std::fclose(file);
+    }
+    if (!same) {
+      if (reason) *reason = "the written file does not read back as the bytes written";
+      return false;
+    }
+    return check(tempPath, reason);
+  };
+  return WriteFileSafely(fileName, layout.size, produce, error, readBack);
 }
 
 bool GrfFile::Save(const char* fileName) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/formats.h"
+
 // An open-addressing table of positions into one array. For every distinct key it holds the
 // lowest position that carries the key: the answer of a first-match linear scan. Keys are not
 // stored; callers pass a predicate that tells whether the element at a position has the key.
@@ -108,6 +110,45 @@ class GrfIndex {
   FirstPositionTable symbolByText;
   FirstPositionTable symbolByHandle;
   FirstPositionTable blockByNameSymbol;
+};
+
+// A block as the loaded file framed it.
+class GrfFrameBlock {
+ public:
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  uint32_t reserved[3] = {};  // directory words 1, 4 and 5
+  // Its bytes overlap the header, the directory, another block or the symbol table.
+  bool shared = false;
+  bool last = false;  // it ends the file, so it can grow where it is
+};
+
+// The layout of the file an archive was loaded from: what a save keeps. An archive built in
+// memory has an empty frame, and its save lays everything out afresh.
+class GrfFrame {
+ public:
+  size_t fileSize = 0;
+  uint32_t header[12] = {kGrfMagic, 0, 0, 0, 0, 0, 0, 12, 10, 0, 0, 0};
+  std::vector<GrfFrameBlock> blocks;  // by position in the directory
+  uint32_t tableOffset = 0;           // the symbol records as loaded
+  uint32_t tableSize = 0;
+  bool tableShared = false;
+  bool tableLast = false;
+  // The end of the last byte that belongs to no part of the archive: gaps and trailing bytes
+  // up to here are kept.
+  uint64_t keptEnd = 0;
+};
+
+// Where a save puts each part of the archive, and the bytes it writes besides the blocks'.
+class GrfLayout {
+ public:
+  std::vector<uint32_t> offsets;      // per block
+  std::vector<uint8_t> blockWritten;  // per block: its bytes go into the file (changed or moved)
+  std::vector<uint8_t> table;         // the symbol records
+  uint32_t tableOffset = 0;
+  bool tableWritten = false;
+  std::vector<uint8_t> head;  // the header and the directory
+  uint64_t size = 0;
 };
 
 // printf-style formatting into a string of at most 255 characters (load failure reasons).

@@ -39,20 +39,23 @@ bool ReadPalette(ByteReader& file, std::vector<PaletteEntry>& entries) {
 
 }  // namespace
 
+uint64_t SwpTexelBytes(const TextureRecord& record) {
+  return std::max<uint64_t>(1, (uint64_t{record.bitsPerTexel} + 7) / 8);
+}
+
 uint64_t SwpEndOf(const TextureRecord& record) {
-  if (record.bitsPerTexel != 8 && record.bitsPerTexel != 16) return 0;
   if (record.width <= 0 || record.height <= 0 || record.width > kMaxTextureSide ||
       record.height > kMaxTextureSide) {
     return 0;
   }
-  uint64_t rowBytes = uint64_t{record.bitsPerTexel / 8} * static_cast<uint64_t>(record.width);
+  uint64_t rowBytes = SwpTexelBytes(record) * static_cast<uint64_t>(record.width);
   return record.swpOffset + uint64_t{record.rowPitch} * static_cast<uint64_t>(record.height - 1) +
          rowBytes;
 }
 
 uint64_t SwpTexelsWithin(const TextureRecord& record, uint64_t swpSize) {
   if (SwpEndOf(record) == 0) return 0;
-  const uint64_t texelBytes = record.bitsPerTexel / 8;
+  const uint64_t texelBytes = SwpTexelBytes(record);
   const uint64_t rowBytes = texelBytes * static_cast<uint64_t>(record.width);
   uint64_t within = 0;
   for (int32_t y = 0; y < record.height; ++y) {

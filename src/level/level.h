@@ -54,6 +54,10 @@ bool InitModels(LevelFiles& files);
 void KillModels();
 // The last InitModels ran to the end (set by it; the release leaves it as it was).
 extern bool gLevelLoaded;
+// What the loaded level's PID and SWP files are kept from writing as (SetFileKeptFromWriting):
+// no save replaces them.
+inline constexpr const char* kLevelPidFile = "the level's PID file";
+inline constexpr const char* kLevelSwpFile = "the level's SWP file";
 
 // ---- Releasing ------------------------------------------------------------------------------
 

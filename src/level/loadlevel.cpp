@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/core.h"
+#include "core/safefile.h"
 #include "formats/formats.h"
 #include "level/level.h"
 #include "platform/platform.h"
@@ -82,8 +83,13 @@ bool LoadLevel(LevelFiles* files) {
 
   // A level whose archive does not load has no textures either, not the previous level's.
   pid.Clear();
+  SetFileKeptFromWriting(kLevelPidFile, "");
+  SetFileKeptFromWriting(kLevelSwpFile, "");
   LogMessage("\n\nLoading Level '%s'", gLevelName.c_str());
   if (!LoadFiles(files)) return false;
+  // Textures are read from these while the level is shown; a save never writes over them.
+  SetFileKeptFromWriting(kLevelPidFile, gPidPath);
+  SetFileKeptFromWriting(kLevelSwpFile, gSwpPath);
   CheckSwpSize();
 
   gVisibleTris.value = 0;

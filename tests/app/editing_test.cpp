@@ -1,6 +1,11 @@
 // Editing in the window, driven through the window procedure on the headless platform: the undo
 // history and its menu entries, Delete Object and Duplicate Object, Save and Save As, the title's
 // '*', the question about unsaved changes, and Ctrl shortcuts that leave the camera alone.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -554,6 +559,72 @@ TEST_F(EditingTest, TheHistoryKeepsItsNewestStepsUpToItsLimit) {
   EXPECT_EQ(Named("demo_tower")->position, start + Vector3(2, 0, 0));
   EXPECT_TRUE(HasUnsavedChanges());  // the saved place was the first step's
   EXPECT_EQ(platform.windowTitle, kTitleDemo + "*");
+}
+
+}  // namespace
+
+namespace {
+
+// Save As writes regular files and new names only: each refused target says why and leaves the
+// level's files, its paths and its changes as they were; a symbolic link is followed.
+TEST_F(EditingTest, SaveAsRefusesTargetsThatAreNotRegularFilesOrTheLevelsOwn) {
+  MoveTowerBy(Vector3(0, 0, 1));
+  const fs::path folder = root / "targets";
+  fs::create_directories(folder);
+  const std::string textures = FileContents(swp);
+  class Target {
+   public:
+    const char* what;
+    std::string name;            // chosen as NAME.grf
+    std::function<bool()> make;  // false: the system cannot make it here
+    const char* refusal;
+  };
+  auto at = [&](const char* file) { return (folder / file).string(); };
+  const std::vector<Target> targets = {
+      {"a named pipe", "pipe", [&] { return mkfifo(at("pipe.grf").c_str(), 0644) == 0; },
+       "is a named pipe"},
+      {"a device node", "null",
+       [&] { return mknod(at("null.grf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       "is a device"},
+      {"a directory", "dir", [&] { return fs::create_directory(at("dir.grf")); }, "is a directory"},
+      {"a read-only file", "ro",
+       [&] {
+         std::FILE* file = std::fopen(at("ro.grf").c_str(), "w");
+         return file && std::fclose(file) == 0 && chmod(at("ro.grf").c_str(), 0444) == 0;
+       },
+       "is a read-only file"},
+      // (A link to the level's SWP file as the new SWP file is that file already: not copied.)
+      {"a link to the level's SWP file as the new PID file", "linked",
+       [&] { return symlink(fs::absolute(swp).c_str(), at("linked-130.pid").c_str()) == 0; },
+       "is the level's SWP file"},
+  };
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.what);
+    if (!t.make()) {
+      std::printf("skipped: %s cannot be made here\n", t.what);
+      continue;
+    }
+    platform.boxes.clear();
+    platform.fileAnswers.push_back(at((t.name + ".grf").c_str()));
+    KeyWith({kVkControl, kVkShift}, 'S');
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_NE(platform.boxes[0].text.find(t.refusal), std::string::npos) << platform.boxes[0].text;
+    EXPECT_EQ(FileContents(swp), textures);
+    EXPECT_EQ(FileContents(grf), original);
+    EXPECT_EQ(gGrfPath, grf);
+    EXPECT_TRUE(HasUnsavedChanges());
+  }
+
+  platform.boxes.clear();
+  std::FILE* real = std::fopen(at("real.grf").c_str(), "w");
+  ASSERT_TRUE(real && std::fclose(real) == 0);
+  ASSERT_EQ(symlink("real.grf", at("link.grf").c_str()), 0);
+  platform.fileAnswers.push_back(at("link.grf"));
+  KeyWith({kVkControl, kVkShift}, 'S');
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_TRUE(fs::is_symlink(at("link.grf")));
+  GrfFile saved;
+  EXPECT_TRUE(saved.Load(at("real.grf").c_str())) << saved.loadError;
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,101 @@ TEST_F(SafeFileTest, StreamedPiecesArriveInOrderAndAFailureKeepsTheTarget) {
   ASSERT_TRUE(WriteFileSafely(path, size, stream, &error)) << error;
   EXPECT_EQ(ReadFile(path), std::string(expected.begin(), expected.end()));
   EXPECT_EQ(Entries(), std::vector<std::string>{"level.grf"});
+}
+
+}  // namespace
+
+namespace {
+
+// Every kind of target: refused with the reason and left as it was, or written; a symbolic link
+// is followed, the file it names replaced and the link kept.
+TEST_F(SafeFileTest, OnlyRegularFilesAndNewNamesAreWritten) {
+  class Target {
+   public:
+    const char* what;
+    std::function<bool(const std::string& path)> make;  // false: the system cannot make it
+    const char* refusal;                                // null: written
+    std::string written;                                // where the bytes land, relative
+  };
+  const std::string kept = folder + "/level-130.pid";
+  WriteFile(kept, "directory");
+  SetFileKeptFromWriting("the level's PID file", kept);
+  const std::vector<Target> targets = {
+      {"a new name", [](const std::string&) { return true; }, nullptr, "target"},
+      {"a regular file", [](const std::string& p) { return WriteFile(p, "old"), true; }, nullptr,
+       "target"},
+      {"a named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; },
+       "is a named pipe", ""},
+      {"a device node",
+       [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; },
+       "is a device", ""},
+      {"a directory", [](const std::string& p) { return fs::create_directory(p); },
+       "is a directory", ""},
+      {"a file kept from writing",
+       [&](const std::string& p) { return link(kept.c_str(), p.c_str()) == 0; },
+       "is the level's PID file", ""},
+      {"a link to a kept file",
+       [&](const std::string& p) { return symlink(kept.c_str(), p.c_str()) == 0; },
+       "is the level's PID file", ""},
+      {"a read-only file",
+       [](const std::string& p) { return WriteFile(p, "old"), chmod(p.c_str(), 0444) == 0; },
+       "is a read-only file", ""},
+      {"a link to a file",
+       [&](const std::string& p) {
+         WriteFile(folder + "/named.grf", "old");
+         return symlink("named.grf", p.c_str()) == 0;
+       },
+       nullptr, "named.grf"},
+      {"a link to a link to a new name",
+       [&](const std::string& p) {
+         return symlink("second", p.c_str()) == 0 &&
+                symlink("sub/new.grf", (folder + "/second").c_str()) == 0 &&
+                fs::create_directory(folder + "/sub");
+       },
+       nullptr, "sub/new.grf"},
+      {"a link to a named pipe",
+       [&](const std::string& p) {
+         return mkfifo((folder + "/pipe").c_str(), 0644) == 0 && symlink("pipe", p.c_str()) == 0;
+       },
+       "is a named pipe", ""},
+  };
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.what);
+    const std::string path = folder + "/target";
+    for (const char* name : {"target", "named.grf", "second", "sub", "pipe"}) {
+      fs::remove_all(folder + "/" + name);
+    }
+    if (!t.make(path)) {
+      std::printf("skipped: %s cannot be made here\n", t.what);
+      continue;
+    }
+    struct stat before {};
+    lstat(path.c_str(), &before);
+    std::string error;
+    bool written = WriteFileSafely(path, BytesOf("new"), &error);
+    if (t.refusal) {
+      EXPECT_FALSE(written);
+      EXPECT_NE(error.find(t.refusal), std::string::npos) << error;
+      struct stat after {};
+      lstat(path.c_str(), &after);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(ReadFile(kept), "directory");
+    } else {
+      EXPECT_TRUE(written) << error;
+      EXPECT_EQ(ReadFile(folder + "/" + t.written), "new");
+      struct stat after {};
+      lstat(path.c_str(), &after);
+      EXPECT_EQ(S_ISLNK(after.st_mode), S_ISLNK(before.st_mode));  // the link stays a link
+    }
+    EXPECT_EQ(std::count_if(fs::directory_iterator(folder), fs::directory_iterator(),
+                            [](const fs::directory_entry& e) {
+                              return e.path().filename().string().front() == '.';
+                            }),
+              0);
+  }
+  SetFileKeptFromWriting("the level's PID file", "");
+  EXPECT_TRUE(WriteFileSafely(kept, BytesOf("now free"), nullptr));
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // bad input that must leave every file as it was.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "edit_fixture.h"
@@ -359,6 +363,83 @@ TEST_F(InspectEditTest, InPlaceKeepsABakAndAFullDiskKeepsTheLevel) {
   EXPECT_EQ(ReadFile(folder + "/data/demo-130.pid"), pidBytes);
   EXPECT_EQ(ReadFile(folder + "/demo-130.swp"), swpBytes);
   EXPECT_EQ(ObjectLines(SceneJson()).size(), ObjectLines(SceneJson(Grf() + ".bak")).size() - 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The targets edit may not write are refused with the reason, exit 1 and every file as it was;
+// a symbolic link is followed and stays.
+TEST_F(InspectEditTest, WritesOnlyRegularFilesOrNewNamesAndNeverTheLevelsOwn) {
+  Write(kQuirky);
+  const std::string grf = Grf(), pidPath = folder + "/data/quirky-130.pid",
+                    swp = folder + "/quirky-130.swp";
+  auto levelFiles = [&] { return ReadFile(grf) + ReadFile(pidPath) + ReadFile(swp); };
+  const std::string before = levelFiles(), archive = ReadFile(grf);
+  const std::string edit = "edit " + Swp() + " --object 1 --move 4,5,6 ";
+
+  class Target {
+   public:
+    const char* what;
+    std::string path;
+    std::function<bool()> make;  // false: the system cannot make it here
+    const char* refusal;
+  };
+  const std::string other = folder + "/other.grf";
+  const std::vector<Target> targets = {
+      {"a named pipe", folder + "/pipe.grf",
+       [&] { return mkfifo((folder + "/pipe.grf").c_str(), 0644) == 0; }, "is a named pipe"},
+      {"a device node", folder + "/null.grf",
+       [&] { return mknod((folder + "/null.grf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       "is a device"},
+      {"a directory", folder + "/dir.grf",
+       [&] { return fs::create_directory(folder + "/dir.grf"); }, "is a directory"},
+      {"its own PID file", pidPath, [] { return true; }, "is the level's PID file"},
+      {"its own SWP file", swp, [] { return true; }, "is the level's SWP file"},
+      {"its own GRF file", grf, [] { return true; }, "is the level's GRF file"},
+      {"a link to its SWP file", folder + "/link.grf",
+       [&] { return symlink(fs::absolute(swp).c_str(), (folder + "/link.grf").c_str()) == 0; },
+       "is the level's SWP file"},
+      {"a read-only file", other,
+       [&] { return WriteFile(other, "mine"), chmod(other.c_str(), 0444) == 0; },
+       "is a read-only file"},
+  };
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.what);
+    if (!t.make()) {
+      std::printf("skipped: %s cannot be made here\n", t.what);
+      continue;
+    }
+    EXPECT_EQ(Inspect(edit + "-o '" + t.path + "'"), 1) << err;
+    EXPECT_NE(err.find(t.refusal), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(levelFiles() == before);
+  }
+  EXPECT_EQ(ReadFile(other), "mine");
+
+  // A link is followed: the file it names is replaced, the link stays.
+  const std::string link = folder + "/to-real.grf", real = folder + "/real.grf";
+  WriteFile(real, "old");
+  ASSERT_EQ(symlink("real.grf", link.c_str()), 0);
+  ASSERT_EQ(Inspect(edit + "-o '" + link + "'"), 0) << err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  GrfFile written;
+  EXPECT_TRUE(written.Load(real.c_str())) << written.loadError;
+  EXPECT_EQ(ReadFile(link + ".bak"), "old");  // the file it named, under the name given
+
+  // --in-place: a read-only archive is refused, one behind a link is replaced where it lies.
+  chmod(grf.c_str(), 0444);
+  EXPECT_EQ(Inspect(edit + "--in-place"), 1);
+  EXPECT_NE(err.find("is a read-only file"), std::string::npos) << err;
+  EXPECT_TRUE(levelFiles() == before);
+  chmod(grf.c_str(), 0644);
+  fs::rename(grf, folder + "/moved.grf");
+  ASSERT_EQ(symlink("../moved.grf", grf.c_str()), 0);
+  ASSERT_EQ(Inspect(edit + "--in-place"), 0) << err;
+  EXPECT_TRUE(fs::is_symlink(grf));
+  EXPECT_TRUE(ReadFile(grf + ".bak") == archive);
+  EXPECT_FALSE(ReadFile(folder + "/moved.grf") == archive);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/safefile.h"
 #include "edit/edit.h"
 #include "edit_fixture.h"
+#include "levelkit/levelkit.h"
 
 namespace {
 
@@ -69,6 +70,58 @@ TEST_F(SaveTest, TheFirstSaveKeepsTheOriginalAsBakAndTheSavedFileLoadsAsTheArchi
   // A new file has nothing to keep.
   ASSERT_TRUE(SaveLevelArchive(folder + "/new.grf", error)) << error;
   EXPECT_FALSE(fs::exists(folder + "/new.grf.bak"));
+}
+
+// The offsets at which two files differ; the bytes the second adds count too.
+std::vector<size_t> ChangedOffsets(const std::string& a, const std::string& b) {
+  std::vector<size_t> changed;
+  for (size_t at = 0; at < std::max(a.size(), b.size()); ++at) {
+    if (at >= a.size() || at >= b.size() || a[at] != b[at]) changed.push_back(at);
+  }
+  return changed;
+}
+
+// A level framed by another writer, saved by the editor: without edits byte for byte as it was,
+// a move changes at most the 12 bytes of the position, a longer text changes the value table
+// (written after the file's end, its old bytes staying) and its directory entry, nothing else.
+TEST_F(SaveTest, ALevelFramedByAnotherWriterChangesOnlyWhereItWasEdited) {
+  const std::vector<uint8_t> bytes = FramedByAnotherWriter(grf);
+  const std::string framed(bytes.begin(), bytes.end());
+  WriteFile(path, framed);
+  StopEditing();
+  ResetScene();
+  ASSERT_TRUE(grf.Load(path.c_str())) << grf.loadError;
+  BuildScene();
+  StartEditing(true);
+  std::string error;
+  ASSERT_TRUE(SaveLevelArchive(path, error)) << error;
+  EXPECT_TRUE(ReadFile(path) == framed);
+
+  Move();
+  ASSERT_TRUE(SaveLevelArchive(path, error)) << error;
+  const std::string moved = ReadFile(path);
+  std::vector<size_t> changed = ChangedOffsets(framed, moved);
+  ASSERT_FALSE(changed.empty());
+  EXPECT_LT(changed.back() - changed.front(), 12u);
+  const GrfBlock* region = grf.FindBlock(".region");
+  EXPECT_GE(changed.front(), region->fileOffset);
+  EXPECT_LT(changed.back(), region->fileOffset + region->size);
+
+  PropertyValue note;
+  note.type = ValueType::String;
+  note.stringValue = "hi there";
+  ASSERT_TRUE(SetProperty(kBox, "Note", note).Apply(error)) << error;
+  ASSERT_TRUE(SaveLevelArchive(path, error)) << error;
+  const std::string longer = ReadFile(path);
+  const GrfBlock* values = grf.FindBlock(".valuetable");
+  ASSERT_EQ(longer.size(), moved.size() + values->size);
+  EXPECT_EQ(values->fileOffset, moved.size());
+  EXPECT_TRUE(longer.compare(moved.size(), values->size,
+                             reinterpret_cast<const char*>(values->data), values->size) == 0);
+  const size_t entry = 48 + 32 * (values->handle & kGrfHandleMask);
+  for (size_t at : ChangedOffsets(moved, longer.substr(0, moved.size()))) {
+    EXPECT_TRUE(at >= entry && at < entry + 32) << "byte " << at << " changed";
+  }
 }
 
 TEST_F(SaveTest, AFailedSaveLeavesTheOriginalAndNoFileBehind) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "core/safefile.h"
@@ -222,6 +223,125 @@ TEST(GrfSave, TheStreamedFileIsTheArchiveInMemoryByteForByte) {
   ASSERT_TRUE(loaded.Save("again.grf"));
   ASSERT_TRUE(ReadFileBytes("again.grf", file));
   EXPECT_TRUE(file == inMemory);
+}
+
+class ByteRange {
+ public:
+  uint64_t from, to;  // to exclusive
+};
+
+// The first offset at which the second file differs from the first outside the ranges given
+// (bytes it adds count as different); -1 when there is none. Also sets any to whether they
+// differ at all.
+int64_t ChangeOutside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                      const std::vector<ByteRange>& allowed, bool& any) {
+  any = false;
+  for (size_t at = 0; at < std::max(a.size(), b.size()); ++at) {
+    if (at < a.size() && at < b.size() && a[at] == b[at]) continue;
+    any = true;
+    bool inside = false;
+    for (const ByteRange& range : allowed) inside = inside || (range.from <= at && at < range.to);
+    if (!inside) return static_cast<int64_t>(at);
+  }
+  return -1;
+}
+
+// An archive framed by another writer saves as it was: unchanged byte for byte, changed only
+// where the edit changed it, a part that grew after the file's end.
+TEST(GrfSave, AnArchiveFramedByAnotherWriterKeepsItsFrame) {
+  GrfBuilder builder;
+  AddThreeBlocks(builder);
+  const std::vector<uint8_t> framed = FramedByAnotherWriter(builder.Archive());
+  const uint32_t tableEnd = WordAt(framed, 4);
+  ASSERT_LT(tableEnd, framed.size());  // bytes after the table that fileLength leaves out
+
+  class Case {
+   public:
+    const char* what;
+    std::function<void(GrfFile&)> edit;
+    std::vector<ByteRange> changes;  // where the save may differ from the file
+  };
+  auto entry = [](size_t block) { return ByteRange{48 + 32 * block, 48 + 32 * block + 32}; };
+  GrfFile loaded;
+  ASSERT_TRUE(LoadBytes(loaded, framed));
+  auto block = [&](size_t i) {
+    return ByteRange{loaded.blocks[i].fileOffset,
+                     uint64_t{loaded.blocks[i].fileOffset} + loaded.blocks[i].size};
+  };
+  const uint32_t tableOffset = WordAt(framed, 20);
+  const std::vector<Case> cases = {
+      {"no edit", [](GrfFile&) {}, {}},
+      {"a byte of a block changed in place",
+       [](GrfFile& a) { a.blocks[1].MutableData()[3] ^= 0xFF; },
+       {{block(1).from + 3, block(1).from + 4}}},
+      {"a block that grew goes after the file's end",
+       [](GrfFile& a) { a.blocks[0].SetData(Bytes("longer values").data(), 13); },
+       {entry(0), {framed.size(), framed.size() + 13}}},
+      {"a block that shrank stays where it was",
+       [](GrfFile& a) { a.blocks[2].SetData(Bytes("tree").data(), 4); },
+       {entry(2), block(2)}},
+      {"a released symbol: the table is rewritten where it was",
+       [](GrfFile& a) { a.ReleaseSymbol("tree"); },
+       {{4, 8}, {12, 20}, {tableOffset, tableEnd}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GrfFile archive;
+    ASSERT_TRUE(LoadBytes(archive, framed));
+    c.edit(archive);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(archive.SaveToMemory(saved));
+    bool any = false;
+    EXPECT_EQ(ChangeOutside(framed, saved, c.changes, any), -1);
+    EXPECT_EQ(any, !c.changes.empty());
+    GrfFile reloaded;
+    ASSERT_TRUE(LoadBytes(reloaded, saved)) << reloaded.loadError;
+    ASSERT_EQ(reloaded.blocks.size(), archive.blocks.size());
+    for (size_t i = 0; i < archive.blocks.size(); ++i) {
+      EXPECT_EQ(BlockText(&reloaded.blocks[i]), BlockText(&archive.blocks[i]));
+    }
+    ASSERT_EQ(reloaded.symbols.size(), archive.symbols.size());
+    for (size_t i = 0; i < archive.symbols.size(); ++i) {
+      EXPECT_EQ(reloaded.symbols[i].text, archive.symbols[i].text);
+      EXPECT_EQ(reloaded.symbols[i].padding, archive.symbols[i].padding);
+    }
+    // The file written is the bytes in memory.
+    ASSERT_TRUE(archive.Save("framed.grf"));
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadFileBytes("framed.grf", file));
+    EXPECT_TRUE(file == saved);
+  }
+}
+
+// A block whose bytes lie under the directory, or inside another block's, cannot change in
+// place: it moves, and the part it shared keeps its bytes.
+TEST(GrfSave, BytesSharedByTwoPartsAreNeverOverwritten) {
+  GrfBuilder builder;
+  builder.AddBlock("outer", Bytes("abcdefgh"));
+  builder.AddBlock("inner", Bytes("cdef"));
+  std::vector<uint8_t> bytes = builder.Bytes();
+  const uint32_t outer = WordAt(bytes, 48 + 8);
+  PatchU32(bytes, 48 + 32 + 8, outer + 2);  // inner now reads "cdef" inside outer
+  GrfFile archive;
+  ASSERT_TRUE(LoadBytes(archive, bytes));
+  std::vector<uint8_t> saved;
+  ASSERT_TRUE(archive.SaveToMemory(saved));
+  EXPECT_TRUE(saved == bytes);
+
+  archive.blocks[1].MutableData()[0] = 'X';
+  ASSERT_TRUE(archive.SaveToMemory(saved));
+  GrfFile reloaded;
+  ASSERT_TRUE(LoadBytes(reloaded, saved));
+  EXPECT_EQ(BlockText(&reloaded.blocks[0]), "abcdefgh");
+  EXPECT_EQ(BlockText(&reloaded.blocks[1]), "Xdef");
+  EXPECT_EQ(reloaded.blocks[1].fileOffset, bytes.size());
+
+  // A new block grows the directory over the first block's bytes, which move.
+  archive.AddBlock("third");
+  ASSERT_TRUE(archive.SaveToMemory(saved));
+  ASSERT_TRUE(LoadBytes(reloaded, saved)) << reloaded.loadError;
+  EXPECT_EQ(BlockText(&reloaded.blocks[0]), "abcdefgh");
+  EXPECT_EQ(BlockText(&reloaded.blocks[1]), "Xdef");
 }
 
 TEST(GrfSave, FailsWhenTheFileCannotBeCreated) {

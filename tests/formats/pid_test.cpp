@@ -136,6 +136,7 @@ TEST_F(PidTest, TexelIndicesOf8And16BitTexturesWithWidePitches) {
   builder.AddTexture(layout, sixteen);
   layout.bitsPerTexel = 24;
   builder.AddTexture(layout, {});
+  builder.swp.resize(builder.swp.size() + 14 * 2 + 5 * 3);  // what 24-bit texels would take
   LoadFiles();
 
   std::vector<uint8_t> indices;
@@ -165,6 +166,43 @@ TEST_F(PidTest, TexelRowsPastTheEndOfTheSwpFileAreZero) {
   EXPECT_FALSE(directory.ReadTexelIndices(2, indices));
   EXPECT_FALSE(directory.ReadTexelIndices(3, indices));
   EXPECT_FALSE(directory.ReadTexelIndices(-1, indices));
+}
+
+// A PID of a few kilobytes whose records of every depth claim 4096 x 4096 texels, and an SWP
+// file of one: not one of them is decoded, and nothing is allocated for them. A record of another
+// depth that the file holds decodes to index 0 (its texels are not read).
+TEST_F(PidTest, RecordsOfEveryDepthAreBoundedByTheTexelsTheSwpFileHolds) {
+  builder.swp.assign(1024, 5);
+  const uint32_t depths[] = {0, 1, 4, 8, 16, 24, 32, 64, 0xFFFFFFFF};
+  TextureRecord record;  // its texels at offset 0
+  record.width = record.height = kMaxTextureSide;
+  record.rowPitch = kMaxTextureSide * 4;
+  record.palette = -1;
+  for (int copy = 0; copy < 20; ++copy) {
+    for (uint32_t depth : depths) {
+      record.bitsPerTexel = depth;
+      builder.records.push_back(record);
+    }
+  }
+  const int held = static_cast<int>(builder.records.size());
+  record.width = 8;
+  record.height = 4;
+  record.rowPitch = 32;
+  record.bitsPerTexel = 32;  // 8 x 4 x 4 bytes: within the 1024
+  builder.records.push_back(record);
+  LoadFiles();
+  ASSERT_LT(builder.PidBytes().size(), 12u << 10);
+
+  for (int i = 0; i < held; ++i) {
+    SCOPED_TRACE(directory.records[i].bitsPerTexel);
+    EXPECT_FALSE(MostlyWithinSwp(directory.records[i], 1024));
+    std::vector<uint8_t> indices;
+    EXPECT_FALSE(directory.ReadTexelIndices(i, indices));
+    EXPECT_EQ(indices.capacity(), 0u);
+  }
+  std::vector<uint8_t> indices;
+  ASSERT_TRUE(directory.ReadTexelIndices(held, indices));
+  EXPECT_EQ(indices, std::vector<uint8_t>(32, 0));
 }
 
 TEST_F(PidTest, LoadReplacesTheContentsAndClearClosesTheSwpFile) {

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "core/safefile.h"
 #include "edit/edit.h"
 #include "inspect.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 
 namespace {
+
+constexpr const char* kLevelGrfFile = "the level's GRF file (--in-place replaces it)";
 
 // The options that take a value: the output, the selections, then the edits.
 const std::vector<OptionSpec> kSpecs = {{"-o", true},
@@ -375,6 +378,8 @@ int RunEdit(const std::vector<std::string>& args) {
   if (status == 0) {
     const std::string target = plan.inPlace ? options.grfPath : plan.output;
     const bool toStandardOutput = target == kStandardOutput;
+    // -o names another file: the level's own archive is replaced only by --in-place.
+    if (!plan.inPlace) SetFileKeptFromWriting(kLevelGrfFile, options.grfPath);
     if (!(toStandardOutput ? WriteArchiveToStandardOutput(error)
                            : SaveLevelArchive(target, error))) {
       status = InspectFailure("%s", error.c_str());
@@ -389,6 +394,7 @@ int RunEdit(const std::vector<std::string>& args) {
         std::fprintf(stderr, "veldview-inspect: note: %s\n", gSceneGap.c_str());
     }
   }
+  SetFileKeptFromWriting(kLevelGrfFile, "");
   done.clear();
   StopEditing();
   ReleaseLevelHeadless();

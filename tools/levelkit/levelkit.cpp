@@ -129,6 +129,53 @@ std::vector<uint8_t> GrfBuilder::Bytes() {
   return bytes;
 }
 
+std::vector<uint8_t> FramedByAnotherWriter(const GrfFile& archive, uint32_t variant) {
+  const uint32_t blockCount = static_cast<uint32_t>(archive.blocks.size());
+  ByteWriter file;
+  file.Zeros(48 + 32 * size_t{blockCount});
+  std::vector<uint32_t> offsets(blockCount);
+  for (uint32_t i = blockCount; i-- > 0;) {
+    const GrfBlock& block = archive.blocks[i];
+    file.bytes.insert(file.bytes.end(), 3 + (i + variant) % 11, 0xCD);
+    offsets[i] = static_cast<uint32_t>(file.Size());
+    if (block.size) file.Bytes(block.data, block.size);
+  }
+  file.bytes.insert(file.bytes.end(), 5 + variant % 4, 0xCD);
+  const uint32_t tableOffset = static_cast<uint32_t>(file.Size());
+  for (size_t i = 0; i < archive.symbols.size(); ++i) {
+    const GrfSymbol& symbol = archive.symbols[i];
+    const size_t padding = (i + variant) % 4;
+    file.I32(symbol.handle)
+        .U32(static_cast<uint32_t>(symbol.text.size() + 1 + padding))
+        .I32(symbol.useCount)
+        .CString(symbol.text);
+    file.bytes.insert(file.bytes.end(), padding, static_cast<uint8_t>(0xE0 + i % 16));
+  }
+  const uint32_t tableEnd = static_cast<uint32_t>(file.Size());
+  for (uint32_t i = 0; i < 16 + variant % 8; ++i) file.U8(static_cast<uint8_t>(0x70 + i));
+
+  const uint32_t header[12] = {kGrfMagic,
+                               tableEnd,
+                               blockCount,
+                               static_cast<uint32_t>(archive.symbols.size()),
+                               tableEnd - tableOffset,
+                               tableOffset,
+                               7,
+                               0xDEADBEEF,
+                               3,
+                               1,
+                               2,
+                               0xFFFFFFFF};
+  for (size_t w = 0; w < 12; ++w) file.PatchU32(4 * w, header[w]);
+  for (uint32_t i = 0; i < blockCount; ++i) {
+    const GrfBlock& block = archive.blocks[i];
+    const uint32_t entry[8] = {block.nameSymbol, i + 1,           offsets[i], block.size,
+                               0xA5A5A5A5,       i * 3 + variant, block.type, block.handle};
+    for (size_t w = 0; w < 8; ++w) file.PatchU32(48 + 32 * size_t{i} + 4 * w, entry[w]);
+  }
+  return file.bytes;
+}
+
 // ---- PID texture directory and SWP texel store ------------------------------------------------
 
 PaletteEntry Colour(uint8_t red, uint8_t green, uint8_t blue) {

@@ -61,6 +61,13 @@ class GrfBuilder {
   int32_t nextSymbol_ = 0x100000;
 };
 
+// The archive as another writer might frame it, all of which the reader accepts: the header's
+// and the directory's reserved words set, the blocks' bytes in reverse directory order with gaps
+// of 0xCD between them, each symbol's text followed by its zero and padding bytes within its
+// stated length, and bytes after the symbol table that fileLength (the table's end) leaves out.
+// variant changes the gaps' and paddings' lengths.
+std::vector<uint8_t> FramedByAnotherWriter(const GrfFile& archive, uint32_t variant = 0);
+
 // ---- PID texture directory and SWP texel store ------------------------------------------------
 
 PaletteEntry Colour(uint8_t red, uint8_t green, uint8_t blue);
