@@ -8,6 +8,7 @@
 #include "edit/edit.h"
 #include "edit/quirky_level.h"
 #include "edit_fuzz_input.h"
+#include "level/document.h"
 #include "levelkit/levelkit.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<EditOperation> operation =
         OperationOf(data + at, ids[data[at + 1] % ids.size()]);
     std::string error;
-    if (operation->Apply(error)) {
+    if (operation->Apply(gDocument, error)) {
       operation->Describe();
       done.push_back(std::move(operation));
     }
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> edited;
   Check(grf.SaveToMemory(edited));
   while (!done.empty()) {
-    done.back()->Revert();
+    done.back()->Revert(gDocument);
     done.pop_back();
   }
   Check(grf.SaveToMemory(saved) && saved == level);

@@ -110,7 +110,7 @@ TEST_F(SaveTest, ALevelFramedByAnotherWriterChangesOnlyWhereItWasEdited) {
   PropertyValue note;
   note.type = ValueType::String;
   note.stringValue = "hi there";
-  ASSERT_TRUE(SetProperty(kBox, "Note", note).Apply(error)) << error;
+  ASSERT_TRUE(SetProperty(kBox, "Note", note).Apply(gDocument, error)) << error;
   ASSERT_TRUE(SaveLevelArchive(path, error)) << error;
   const std::string longer = ReadFile(path);
   const GrfBlock* values = grf.FindBlock(".valuetable");
