@@ -1,4 +1,4 @@
-// The command line: what it adds to the specified behaviour and its parse.
+// The command line: the options beyond a plain start, and their parse.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "ui/ui.h"
 
-// What the command line adds to the specified behaviour; without arguments nothing changes.
+// What the options change from a plain start; without arguments nothing changes.
 class RunOptions {
  public:
   std::string levelSwp;        // replaces the first SWP dialog
