@@ -53,9 +53,6 @@ void ForgetRemovedSelection() {
 // A run of the same change to the same object within this many seconds of the last is one step.
 constexpr double kCollateSeconds = 1.0;
 
-// The clock edits are collated by; negative: TimeNow.
-double gEditClock = -1;
-
 // One step of the history: its operation, applied by the history's Push and by each redo.
 class EditStep : public UndoStep {
  public:
@@ -290,11 +287,11 @@ void StopLevelEditing() {
 }
 
 double EditClock() {
-  return gEditClock >= 0 ? gEditClock : TimeNow();
+  return gDocument.editClock >= 0 ? gDocument.editClock : TimeNow();
 }
 
 void SetEditClock(double seconds) {
-  gEditClock = seconds;
+  gDocument.editClock = seconds;
 }
 
 bool HasUnsavedChanges() {
@@ -371,7 +368,7 @@ bool ConfirmLeavingLevel() {
 
 void ResetEditCommands() {
   gGridStepIndex = -1;
-  gEditClock = -1;
+  gDocument.editClock = -1;
   ForgetMoveInView();
   ForgetLevelStamps();
 }

@@ -112,6 +112,11 @@ class GrfIndex {
   FirstPositionTable blockByNameSymbol;
 };
 
+// The archive's fixed sizes: the header, a directory entry, a symbol record's words.
+constexpr size_t kHeaderSize = 48;
+constexpr size_t kDirectoryEntrySize = 32;
+constexpr size_t kSymbolHeaderSize = 12;
+
 // A block as the loaded file framed it.
 class GrfFrameBlock {
  public:

@@ -54,6 +54,8 @@ class LevelDocument {
   std::vector<SceneObject*> selection;
   SceneObject* active = nullptr;
   bool open = false;
+  // The clock its history collates edits by (set by tests); negative: TimeNow.
+  double editClock = -1;
 
   LevelDocument() = default;
   LevelDocument(const LevelDocument&) = delete;

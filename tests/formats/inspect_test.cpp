@@ -195,7 +195,7 @@ TEST(InspectOptions, LevelFilesDefaultBesideTheSwpFile) {
   // No game settings, no Wine prefix: nothing but the SWP's folder to look in.
   setenv("XDG_CONFIG_HOME", "/nonexistent/config", 1);
   setenv("WINEPREFIX", "/nonexistent/wine", 1);
-  const std::vector<OptionSpec> specs = {{"--record", true}, {"-o", true}, {"--raw"}};
+  const std::vector<OptionRule> specs = {{"--record", true}, {"-o", true}, {"--raw"}};
   LevelOptions options;
   std::string error;
   ASSERT_TRUE(ParseLevelOptions({"--record", "5", "levels/alpha-130.swp", "-o", "x.png", "--raw"},
@@ -218,7 +218,7 @@ TEST(InspectOptions, LevelFilesDefaultBesideTheSwpFile) {
 }
 
 TEST(InspectOptions, UsageErrorsAreRefusedWithTheReason) {
-  const std::vector<OptionSpec> specs = {{"-o", true}, {"--at", true, true}, {"--raw"}};
+  const std::vector<OptionRule> specs = {{"-o", true}, {"--at", true, true}, {"--raw"}};
   class Row {
    public:
     std::vector<std::string> args;

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kLevelGrfFile = "the level's GRF file (--in-place replaces it)";
 
 // The options that take a value: the output, the selections, then the edits.
-const std::vector<OptionSpec> kSpecs = {{"-o", true},
+const std::vector<OptionRule> kSpecs = {{"-o", true},
                                         {"--in-place"},
                                         {"--object", true, true},
                                         {"--entry", true, true},

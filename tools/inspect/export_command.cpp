@@ -61,9 +61,9 @@ const InspectCommand gExportCommand(
 int RunExport(const std::vector<std::string>& args) {
   LevelOptions level;
   std::string error;
-  const std::vector<OptionSpec> specs = {
+  const std::vector<OptionRule> rules = {
       {"-o", true}, {"--object", true, true}, {"--no-terrain"}, {"--terrain-error", true}};
-  if (!ParseLevelOptions(args, specs, kGrfAndPidOptions, 1, level, error)) {
+  if (!ParseLevelOptions(args, rules, kGrfAndPidOptions, 1, level, error)) {
     return InspectUsageError(gExportCommand, error);
   }
   const CommandLine& line = level.line;

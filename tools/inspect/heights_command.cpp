@@ -79,8 +79,8 @@ const InspectCommand gHeightsCommand("heights",
 int RunHeights(const std::vector<std::string>& args) {
   LevelOptions options;
   std::string error;
-  const std::vector<OptionSpec> specs = {{"--at", true, true}};
-  if (!ParseLevelOptions(args, specs, kGrfAndPidOptions, 1, options, error)) {
+  const std::vector<OptionRule> rules = {{"--at", true, true}};
+  if (!ParseLevelOptions(args, rules, kGrfAndPidOptions, 1, options, error)) {
     return InspectUsageError(gHeightsCommand, error);
   }
   std::vector<Point> points;

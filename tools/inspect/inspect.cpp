@@ -20,9 +20,9 @@ std::vector<const InspectCommand*>& Registry() {
   return commands;
 }
 
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs) {
-    if (name == spec.name) return &spec;
+const OptionRule* FindRule(const std::vector<OptionRule>& rules, const std::string& name) {
+  for (const OptionRule& rule : rules) {
+    if (name == rule.name) return &rule;
   }
   return nullptr;
 }
@@ -150,7 +150,7 @@ std::string CommandLine::Value(const std::string& name, const std::string& fallb
   return fallback;
 }
 
-bool ParseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseCommandLine(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                       CommandLine& out, std::string& error) {
   out = CommandLine();
   bool optionsEnded = false;
@@ -166,26 +166,26 @@ bool ParseCommandLine(const std::vector<std::string>& args, const std::vector<Op
     }
     size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = FindSpec(specs, name);
-    if (!spec) {
+    const OptionRule* rule = FindRule(rules, name);
+    if (!rule) {
       error = "unknown option '" + name + "'";
       return false;
     }
     std::string value;
     if (equals != std::string::npos) {
-      if (!spec->takesValue) {
+      if (!rule->takesValue) {
         error = "option " + name + " takes no value";
         return false;
       }
       value = arg.substr(equals + 1);
-    } else if (spec->takesValue) {
+    } else if (rule->takesValue) {
       if (i + 1 >= args.size()) {
         error = "option " + name + " needs a value";
         return false;
       }
       value = args[++i];
     }
-    if (!spec->repeatable && out.Has(name)) {
+    if (!rule->repeatable && out.Has(name)) {
       error = "option " + name + " is given more than once";
       return false;
     }
@@ -194,10 +194,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, const std::vector<Op
   return true;
 }
 
-bool ParseLevelOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseLevelOptions(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                        int levelFiles, size_t operands, LevelOptions& out, std::string& error) {
   out = LevelOptions();
-  std::vector<OptionSpec> all = specs;
+  std::vector<OptionRule> all = rules;
   if (levelFiles & kGrfOption) all.push_back({"--grf", true});
   if (levelFiles & kPidOption) all.push_back({"--pid", true});
   if (!ParseCommandLine(args, all, out.line, error)) return false;

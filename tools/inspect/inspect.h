@@ -43,7 +43,7 @@ int InspectUsageError(const InspectCommand& command, const std::string& message)
 bool ParseIndex(const std::string& text, int32_t& value);
 
 // An option a subcommand takes.
-class OptionSpec {
+class OptionRule {
  public:
   const char* name;  // "--record", "-o"
   bool takesValue = false;
@@ -61,10 +61,10 @@ class CommandLine {
   std::string Value(const std::string& name, const std::string& fallback = "") const;
 };
 
-// Splits args by specs. "--" ends the options; "-" alone is an argument. False, with error set,
+// Splits args by rules. "--" ends the options; "-" alone is an argument. False, with error set,
 // for an unknown option, a missing value, a value given to a flag, or a single-value option
 // given twice.
-bool ParseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseCommandLine(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                       CommandLine& out, std::string& error);
 
 // Which of --grf G and --pid P a subcommand reads.
@@ -83,10 +83,10 @@ class LevelOptions {
   CommandLine line;
 };
 
-// Parses LEVEL.swp, the level options that levelFiles names and the subcommand's own specs;
+// Parses LEVEL.swp, the level options that levelFiles names and the subcommand's own rules;
 // operands is the number of arguments the subcommand takes, LEVEL.swp included. False, with error
 // set, for a usage error.
-bool ParseLevelOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseLevelOptions(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                        int levelFiles, size_t operands, LevelOptions& out, std::string& error);
 
 // Whether LEVEL.swp is a regular file that can be read and is no other kind of level file;

@@ -142,8 +142,8 @@ std::map<uint32_t, int32_t> IdsByEntry() {
 int RunProperties(const std::vector<std::string>& args) {
   LevelOptions options;
   std::string error;
-  const std::vector<OptionSpec> specs = {{"--object", true}, {"--entry", true}};
-  if (!ParseLevelOptions(args, specs, kGrfAndPidOptions, 1, options, error)) {
+  const std::vector<OptionRule> rules = {{"--object", true}, {"--entry", true}};
+  if (!ParseLevelOptions(args, rules, kGrfAndPidOptions, 1, options, error)) {
     return InspectUsageError(gPropertiesCommand, error);
   }
   const CommandLine& line = options.line;

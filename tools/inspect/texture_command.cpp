@@ -54,8 +54,8 @@ bool ChooseFormat(const std::string& output, bool rawAsked, bool& raw, std::stri
 int RunTexture(const std::vector<std::string>& args) {
   LevelOptions level;
   std::string error;
-  const std::vector<OptionSpec> specs = {{"--record", true}, {"-o", true}, {"--raw"}};
-  if (!ParseLevelOptions(args, specs, kPidOption, 1, level, error)) {
+  const std::vector<OptionRule> rules = {{"--record", true}, {"-o", true}, {"--raw"}};
+  if (!ParseLevelOptions(args, rules, kPidOption, 1, level, error)) {
     return InspectUsageError(gTextureCommand, error);
   }
   const CommandLine& line = level.line;

@@ -32,8 +32,7 @@ class QtPlatform : public Platform, public TextWindowHost, public ViewWindowHost
   void CaptureMouse(bool capture) override;
   short GetAsyncKeyState(int virtualKey) override;
 
-  bool RegisterWindowClass(const std::vector<MenuItem>& menu,
-                           WindowProcedure procedure) override;
+  bool RegisterWindowClass(const std::vector<MenuItem>& menu, WindowProcedure procedure) override;
   bool UnregisterWindowClass() override;
   bool ChangeDisplayMode(int width, int height, int bits) override;
   void RestoreDisplayMode() override;
